@@ -1,0 +1,24 @@
+# Warnings for our own targets only; third-party headers come in as SYSTEM.
+function(osk_warnings target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+        -Wformat=2 -Wimplicit-fallthrough)
+    if(OSK_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# One GoogleTest executable per test folder, registered with CTest.
+function(osk_test_folder name folder)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${name} PRIVATE
+        OSK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+        OSK_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    osk_warnings(${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()

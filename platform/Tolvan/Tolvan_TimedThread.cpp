@@ -1,0 +1,64 @@
+#include <Tolvan/TimedThread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace Tolvan {
+
+struct TimedThread::State {
+    std::mutex mutex;  // protects finished
+    std::condition_variable done;
+    bool finished = false;
+    std::thread thread;
+};
+
+TimedThread::TimedThread(std::function<void()> function) : m_state(std::make_shared<State>()) {
+    std::shared_ptr<State> state = m_state;
+    // The thread keeps the state alive, so a thread that outlives this object
+    // still has somewhere to report.
+    m_state->thread = std::thread([state, fn = std::move(function)]() {
+        try {
+            if (fn)
+                fn();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "thread ended by an exception: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "thread ended by an unknown exception\n");
+        }
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->finished = true;
+        state->done.notify_all();
+    });
+}
+
+TimedThread::~TimedThread() {
+    if (!m_state->thread.joinable())
+        return;
+    if (isFinished() && m_state->thread.get_id() != std::this_thread::get_id())
+        m_state->thread.join();
+    else
+        m_state->thread.detach();
+}
+
+bool TimedThread::join(double seconds) {
+    {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        const auto bound = std::chrono::duration<double>(seconds < 0 ? 0 : seconds);
+        if (!m_state->done.wait_for(lock, bound, [this] { return m_state->finished; }))
+            return false;
+    }
+    if (m_state->thread.joinable() && m_state->thread.get_id() != std::this_thread::get_id())
+        m_state->thread.join();
+    return true;
+}
+
+bool TimedThread::isFinished() const {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->finished;
+}
+
+}  // namespace Tolvan

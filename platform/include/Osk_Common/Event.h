@@ -1,0 +1,12 @@
+#pragma once
+// Base of every event. Events are built on the sender's stack and live only
+// while they are delivered; observers tell them apart by dynamic type.
+
+namespace Osk_Common {
+
+class Event {
+public:
+    virtual ~Event() = default;
+};
+
+}  // namespace Osk_Common

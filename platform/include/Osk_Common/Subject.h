@@ -1,0 +1,36 @@
+#pragma once
+// Sends events to attached observers, synchronously on the caller's thread.
+
+#include <memory>
+
+namespace Osk_Common {
+
+class Event;
+class Observer;
+
+class Subject {
+public:
+    Subject();
+    // A copy starts with no observers.
+    Subject(const Subject&);
+    Subject& operator=(const Subject&);
+    virtual ~Subject();
+
+    // Attaching an attached observer again does nothing.
+    void attach(Observer* observer);
+    void detach(Observer* observer);
+    bool isAttached(const Observer* observer) const;
+    int getNumObservers() const;
+
+    // Calls update of every observer attached when delivery starts and still
+    // attached when its turn comes; answers false when any observer answered
+    // false. Observers may attach and detach observers, themselves included,
+    // and may destroy this subject: delivery then stops.
+    virtual bool sendEvent(const Event* event) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;  // shared with deliveries in progress
+};
+
+}  // namespace Osk_Common

@@ -1,0 +1,25 @@
+#pragma once
+// The console of a run: text out, and the lines the user types for the interpreter.
+
+#include <Kiv/StringBase.h>
+
+namespace Tolvan {
+
+class IConsole {
+public:
+    virtual void printText(const Kiv::String& text) = 0;
+    // Error text of the engine; by default printed like any text.
+    virtual void printError(const Kiv::String& text) { printText(text); }
+    // The next line the user typed, without its line break; false when the
+    // input has ended. Called on the run thread.
+    virtual bool readLine(Kiv::String& line) {
+        (void)line;
+        return false;
+    }
+    virtual ~IConsole() = default;
+    virtual void runStarted() = 0;
+    virtual void runEnded() = 0;
+    virtual void flush() {}
+};
+
+}  // namespace Tolvan

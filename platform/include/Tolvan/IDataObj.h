@@ -1,0 +1,53 @@
+#pragma once
+// Design objects of a result: signals, their elements, and scopes.
+
+#include <Kiv/StringBase.h>
+
+namespace Tolvan {
+
+class IType;
+
+class IDataObj {
+public:
+    virtual ~IDataObj() = default;
+
+    // "/top/cpu/pc", "/top/cpu/pc[3]"; a scope's full name the same way.
+    virtual Kiv::String getFullName() const = 0;
+    // The last name: "pc", "pc[3]" for an element.
+    virtual Kiv::String getName() const = 0;
+    virtual const IType* getType() const = 0;
+    // True when data is recorded for the object.
+    virtual bool isTraced() const = 0;
+    // Names with element indices; `reversed` mirrors the index order of the
+    // elements (index left + right - i of the declared range).
+    virtual Kiv::String getFullPathName(bool withIndices, bool reversed) const = 0;
+    virtual Kiv::String getObjectShortName(bool withIndices, bool reversed) const = 0;
+    virtual Kiv::String getElementShortName(bool withIndices, bool reversed) const = 0;
+    // The enclosing scope; null at the root of the design.
+    virtual const IDataObj* getScope() const = 0;
+    // Gives back an object that a call handed to the caller (a bus data
+    // object); does nothing for objects that the reader keeps.
+    virtual void release() const = 0;
+};
+
+// An array or a record: its elements are data objects too.
+class ICompoundDataObj : public IDataObj {
+public:
+    virtual int getNumChildren() const = 0;
+    // Null outside 0 to getNumChildren() - 1.
+    virtual const IDataObj* getChild(int i) const = 0;
+};
+
+// A scope of the design hierarchy (module instance, task, block, ...). The
+// reader's top scope is the root; its children are the top modules.
+class IScope : public IDataObj {
+public:
+    virtual int getNumChildren() const = 0;
+    virtual const IScope* getChild(int i) const = 0;
+    virtual int getNumSignals() const = 0;
+    virtual const IDataObj* getSignal(int i) const = 0;
+    // "module", "task", "function", "begin", "fork", ...
+    virtual Kiv::String getKind() const = 0;
+};
+
+}  // namespace Tolvan
