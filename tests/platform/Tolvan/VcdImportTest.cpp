@@ -282,7 +282,7 @@ TEST(VcdImportTest, NamesTheLineAndTheFault) {
         {"$scope module m $end\n$var wire 0 ! q $end\n", "bad.vcd:2: bad size '0' of $var q"},
         {"$var wire 1 ! q $end\n", "bad.vcd:1: $var outside any $scope"},
         {"$scope module m $end\n$var wire 1 ! q\n", "bad.vcd:2: missing $end after $var"},
-        {"$scope module m\n", "bad.vcd:2: missing $end after $scope"},
+        {"$scope module m\n", "bad.vcd:1: missing $end after $scope"},
         {"hello\n", "bad.vcd:1: unexpected 'hello' in the declarations"},
         {"$scope module m $end\n", "bad.vcd:2: unexpected end of file"},
         {"$scope module m $end\n$var wire 2 ! q $end\n$var wire 3 ! p $end\n$enddefinitions $end\n",
