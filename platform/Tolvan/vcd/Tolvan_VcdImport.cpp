@@ -2,6 +2,8 @@
 
 #include <Tolvan/WdbWriter.h>
 
+#include "wdb/Tolvan_WdbBlocks.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +23,15 @@ constexpr size_t kBufferSize = 4u << 20;       // bytes read at a time
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
 constexpr size_t kMaxToken = 64u << 20;
 
+struct SpaceTable {
+    bool space[256] = {};
+    SpaceTable() {
+        for (unsigned char c : {' ', '\n', '\t', '\r', '\f', '\v'})
+            space[c] = true;
+    }
+};
+const SpaceTable kSpace;
+
 // Whitespace-separated tokens of a file read in chunks, with line numbers.
 class Tokenizer {
 public:
@@ -29,22 +40,18 @@ public:
     // False at the end of the input.
     bool next(const char*& token, size_t& length) {
         for (;;) {
+            const char* buf = m_buffer.data();
             while (m_pos < m_end) {
-                char c = m_buffer[m_pos];
-                if (c == '\n')
-                    ++m_line;
-                else if (!(c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'))
+                unsigned char c = static_cast<unsigned char>(buf[m_pos]);
+                if (!kSpace.space[c])
                     break;
+                m_line += c == '\n';
                 ++m_pos;
             }
             if (m_pos < m_end) {
                 size_t start = m_pos;
-                while (m_pos < m_end) {
-                    char c = m_buffer[m_pos];
-                    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v')
-                        break;
+                while (m_pos < m_end && !kSpace.space[static_cast<unsigned char>(buf[m_pos])])
                     ++m_pos;
-                }
                 if (m_pos < m_end || m_eof) {
                     token = m_buffer.data() + start;
                     length = m_pos - start;
@@ -335,8 +342,7 @@ private:
             c.signal = m_out.addSignal(name, type);
             addCode(v.code, c);
         }
-        // Scopes left open at $enddefinitions close here.
-        m_out.getReader();  // fixes the hierarchy
+        m_out.prepare();  // scopes left open at $enddefinitions end here
     }
 
     // Identifier codes of up to three characters index a table; longer ones a map.
@@ -381,6 +387,7 @@ private:
     }
 
     void values() {
+        m_batch = std::make_unique<WdbWriter::Batch>(m_out);
         const char* t;
         size_t n;
         uint64_t nextProgress = kProgressStep;
@@ -428,13 +435,21 @@ private:
                 Code& c = code(t + 1, n - 1);
                 if (c.kind != Kind::Bits)
                     m_in.fail("logic value for a variable of another type");
-                m_out.appendLogic(c.signal, m_time, t, 1);
-                ++m_transitions;
+                if (c.width == 1) {
+                    const uint8_t packed = Wdb::logicCode(t[0]);
+                    m_out.appendPackedLogic(c.signal, m_time, &packed);
+                } else {
+                    appendBits(c, t, 1);  // a scalar value for a vector: extended
+                }
+                count();
                 break;
             }
             case 'b':
             case 'B': {
-                std::string bits(t + 1, n - 1);
+                const char* bits = t + 1;
+                const size_t nbits = n - 1;
+                std::string& saved = m_saved;  // the next token may reuse the buffer
+                saved.assign(bits, nbits);
                 const char* id;
                 size_t idn;
                 if (!m_in.next(id, idn))
@@ -442,21 +457,10 @@ private:
                 Code& c = code(id, idn);
                 if (c.kind != Kind::Bits)
                     m_in.fail("vector value for a variable of another type");
-                if (bits.empty())
+                if (saved.empty())
                     m_in.fail("vector value without bits");
-                for (char ch : bits)
-                    if (!std::strchr("01xXzZuUwWlLhH-", ch))
-                        m_in.fail("bad bit '" + std::string(1, ch) + "' in vector value");
-                if (bits.size() > c.width) {
-                    // Leading zeros beyond the width are harmless; other bits are not.
-                    size_t extra = bits.size() - c.width;
-                    for (size_t i = 0; i < extra; ++i)
-                        if (bits[i] != '0')
-                            m_in.fail("vector value wider than its variable");
-                    bits.erase(0, extra);
-                }
-                m_out.appendLogic(c.signal, m_time, bits.data(), bits.size());
-                ++m_transitions;
+                appendBits(c, saved.data(), saved.size());
+                count();
                 break;
             }
             case 'r':
@@ -477,7 +481,7 @@ private:
                     m_out.appendNumber(c.signal, m_time, static_cast<uint64_t>(static_cast<int64_t>(d)));
                 else
                     m_in.fail("real value for a string variable");
-                ++m_transitions;
+                count();
                 break;
             }
             case 's':
@@ -491,7 +495,7 @@ private:
                 if (c.kind != Kind::Text)
                     m_in.fail("string value for a variable of another type");
                 m_out.appendText(c.signal, m_time, text);
-                ++m_transitions;
+                count();
                 break;
             }
             case '$':
@@ -507,12 +511,58 @@ private:
                 m_in.fail("unexpected '" + std::string(t, n) + "'");
             }
         }
+        m_batch.reset();
         if (m_progress)
             m_progress(m_in.bytesRead(), m_total);
     }
 
+    // Packs a vector value, extended on the left by the VCD rules.
+    void appendBits(const Code& c, const char* bits, size_t n) {
+        if (n > c.width) {
+            // Leading zeros beyond the width are harmless; other bits are not.
+            size_t extra = n - c.width;
+            for (size_t i = 0; i < extra; ++i)
+                if (bits[i] != '0')
+                    m_in.fail("vector value wider than its variable");
+            bits += extra;
+            n = c.width;
+        }
+        if (m_packed.size() < c.width + 1)
+            m_packed.resize(c.width + 1);
+        uint8_t* codes = m_packed.data();  // one code per state first, packed in place after
+        const uint8_t first = Wdb::logicCode(bits[0]);
+        const uint8_t pad = first == Wdb::kX || first == Wdb::kZ ? first : Wdb::k0;
+        const size_t fill = c.width - n;
+        std::memset(codes, pad, fill);
+        uint8_t bad = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t code = Wdb::logicCode(bits[i]);
+            bad |= code;
+            codes[fill + i] = code;
+        }
+        if (bad > 15)
+            for (size_t i = 0; i < n; ++i)
+                if (Wdb::logicCode(bits[i]) > 8)
+                    m_in.fail("bad bit '" + std::string(1, bits[i]) + "' in vector value");
+        codes[c.width] = 0;
+        for (size_t i = 0; i < c.width; i += 2)
+            codes[i / 2] = static_cast<uint8_t>(codes[i] | (codes[i + 1] << 4));
+        m_out.appendPackedLogic(c.signal, m_time, codes);
+    }
+
+    // Counts a value change; the writer's lock is taken once per many.
+    void count() {
+        if (++m_transitions % 65536 == 0) {
+            m_batch.reset();
+            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+        }
+    }
+
     Tokenizer& m_in;
     WdbWriter& m_out;
+    std::unique_ptr<WdbWriter::Batch> m_batch;
+    std::vector<uint8_t> m_packed;
+    std::string m_saved;
     const VcdProgress& m_progress;
     uint64_t m_total;
     int m_precision = 0;
