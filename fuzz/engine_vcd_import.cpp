@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         Tolvan::importVcd(path, out);
     } catch (const Tolvan::VcdImportError&) {
+    }
     close(fd);
     return 0;
 }

@@ -33,7 +33,7 @@ struct Tables {
                                             SummaryKnown,         SummaryHighImpedance, SummaryWeak,
                                             SummaryWeak,          SummaryWeak,          SummaryDontCare};
         for (int i = 0; i < 16; ++i)
-            summary[i] = i < 9 ? kSummary[i] : SummaryUnknown;
+            summary[i] = i < 9 ? kSummary[i] : static_cast<uint8_t>(SummaryUnknown);
         for (int b = 0; b < 256; ++b)
             pairs[b] = static_cast<uint16_t>((1u << summary[b & 15]) | (1u << summary[b >> 4]));
     }
@@ -95,7 +95,7 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
     out.clear();
     int64_t prev = 0;
     for (int64_t t : block.times) {
-        putVarint(out, zigzag(t - prev));
+        putVarint(out, zigzag(wrappingAdd(t, -prev)));
         prev = t;
     }
     if (stream.encoding == Encoding::Text) {
@@ -116,7 +116,7 @@ void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uin
     out.times.resize(count);
     int64_t prev = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        prev += in.s64();
+        prev = wrappingAdd(prev, in.s64());
         if (i && prev < out.times[i - 1])
             throw std::runtime_error("times out of order");
         out.times[i] = prev;

@@ -88,6 +88,14 @@ void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uin
 void compressBlock(const std::string& raw, std::string& out);
 void uncompressBlock(const uint8_t* data, size_t size, size_t rawSize, std::string& out);
 
+// True when later - earlier < r, for later >= earlier, without overflow.
+inline bool closerThan(int64_t later, int64_t earlier, int64_t r) {
+    return r > 0 && static_cast<uint64_t>(later) - static_cast<uint64_t>(earlier) < static_cast<uint64_t>(r);
+}
+inline int64_t wrappingAdd(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
 // Variable-length integers.
 inline void putVarint(std::string& out, uint64_t v) {
     while (v >= 0x80) {

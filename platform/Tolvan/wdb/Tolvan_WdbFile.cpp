@@ -37,6 +37,13 @@ struct Foreign : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Fuzzing builds skip the checksums so that mutated files reach the deeper checks.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kVerifyChecksums = false;
+#else
+constexpr bool kVerifyChecksums = true;
+#endif
+
 bool inside(uint64_t offset, uint64_t size, uint64_t limit) {
     return offset <= limit && size <= limit - offset;
 }
@@ -106,7 +113,7 @@ void FileSource::load() {
     if (m_size < kHeaderSize)
         throw Truncated("incomplete header");
     const uint8_t* h = m_data;
-    if (getU64(h + 152) != checksum(h, 152)) {
+    if (kVerifyChecksums && getU64(h + 152) != checksum(h, 152)) {
         if (getU64(h + 152) == 0 && getU64(h + 40) == 0)
             throw Truncated("the write did not complete");
         throw Corrupt("damaged header");
@@ -131,9 +138,10 @@ void FileSource::load() {
         !inside(hierOffset, hierSize, fileSize) || !inside(streamsOffset, streamsSize, fileSize))
         throw Corrupt("section outside the file");
     m_dataEnd = m_dataOffset + dataSize;
-    if (checksum(m_data + hierOffset, static_cast<size_t>(hierSize)) != getU64(h + 96))
+    if (kVerifyChecksums && checksum(m_data + hierOffset, static_cast<size_t>(hierSize)) != getU64(h + 96))
         throw Corrupt("damaged hierarchy");
-    if (checksum(m_data + streamsOffset, static_cast<size_t>(streamsSize)) != getU64(h + 120))
+    if (kVerifyChecksums &&
+        checksum(m_data + streamsOffset, static_cast<size_t>(streamsSize)) != getU64(h + 120))
         throw Corrupt("damaged stream table");
     m_design.parse(m_data + hierOffset, static_cast<size_t>(hierSize));
     if (m_design.precision != precision)
@@ -167,7 +175,7 @@ const std::vector<BlockInfo>& FileSource::index(uint32_t stream) const {
     auto list = std::make_unique<std::vector<BlockInfo>>();
     const uint8_t* p = m_data + s.offset;
     const size_t bytes = static_cast<size_t>(s.blocks) * kIndexEntrySize;
-    bool good = checksum(p, bytes) == s.checksum;
+    bool good = !kVerifyChecksums || checksum(p, bytes) == s.checksum;
     uint64_t total = 0;
     for (uint32_t b = 0; good && b < s.blocks; ++b) {
         BlockInfo info = getIndexEntry(p + static_cast<size_t>(b) * kIndexEntrySize);

@@ -466,6 +466,8 @@ struct Reader::Impl {
     }
 
     int64_t prevTime(uint32_t s, int64_t t) const {
+        if (t == INT64_MIN)
+            return t;
         size_t n;
         const BlockInfo* b = infos(s, n);
         long bi = blockAtOrBefore(b, n, t - 1);
@@ -524,8 +526,8 @@ struct Reader::Impl {
                 if (++block >= n)
                     break;
                 // A whole block that continues the run needs no decoding.
-                while (r > 0 && inRun && block < n && b[block].first - runLast < r &&
-                       b[block].maxGap < r && b[block].last < end && block + 1 < n) {
+                while (inRun && block + 1 < n && closerThan(b[block].first, runLast, r) &&
+                       b[block].maxGap < r && b[block].last < end) {
                     runCount += b[block].count;
                     runLast = b[block].last;
                     runMask |= b[block].summaryMask;
@@ -539,8 +541,8 @@ struct Reader::Impl {
                     continue;
             }
             int64_t t = blk->times[idx];
-            if (!first && t >= end)
-                break;
+            if (t >= end && !(first && t <= start))
+                break;  // only the value in effect at start may lie at or after end
             first = false;
             if (r <= 0) {
                 onValue(t, *blk, idx);
@@ -555,7 +557,7 @@ struct Reader::Impl {
             } else {
                 mask = 1u << SummaryKnown;
             }
-            if (inRun && t - runLast < r) {
+            if (inRun && closerThan(t, runLast, r)) {
                 ++runCount;
                 runLast = t;
                 runMask |= mask;
@@ -592,7 +594,7 @@ struct Reader::Impl {
                 return 1u << summaryOfCodes(x.codes.data(), x.codes.size());
             };
             mask = maskOf(in[i]);
-            while (r > 0 && j + 1 < in.size() && in[j + 1].time - in[j].time < r) {
+            while (j + 1 < in.size() && closerThan(in[j + 1].time, in[j].time, r)) {
                 ++j;
                 mask |= maskOf(in[j]);
             }
@@ -811,7 +813,7 @@ struct Reader::Impl {
         for (size_t i = 0; i < merged.size();) {
             size_t j = i;
             int summary = merged[i].summary;
-            while (r2 > 0 && j + 1 < merged.size() && merged[j + 1].time - merged[j].time < r2)
+            while (j + 1 < merged.size() && closerThan(merged[j + 1].time, merged[j].time, r2))
                 summary = strongerSummary(summary, merged[++j].summary);
             if (j == i && !merged[i].box) {
                 out.emplace_back(merged[i].time, Value::makeString(merged[i].text, merged[i].summary));
@@ -918,6 +920,8 @@ struct Reader::Impl {
     int64_t memberPrev(const ObjCore::Member& m, int64_t t) const {
         if (m.first == 0 && m.count == d.streams[m.stream].width)
             return prevTime(m.stream, t);
+        if (t == INT64_MIN)
+            return t;
         BlockPtr blk;
         size_t i;
         if (!valueAt(m.stream, t - 1, blk, i))

@@ -209,7 +209,9 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     }
     BlockInfo& info = s.infos.back();
     if (o.size())
-        info.maxGap = std::max(info.maxGap, time - info.last);
+        info.maxGap = std::max(info.maxGap, static_cast<int64_t>(std::min<uint64_t>(
+                                                static_cast<uint64_t>(time) - static_cast<uint64_t>(info.last),
+                                                static_cast<uint64_t>(INT64_MAX))));
     info.last = time;
     info.count = static_cast<uint32_t>(o.size() + 1);
     info.summaryMask = static_cast<uint8_t>(info.summaryMask | mask);

@@ -186,6 +186,13 @@ TEST_F(SampleDataTest, WindowStartsWithTheValueInEffect) {
     EXPECT_EQ(out[1].time, 20 * kNs);
     EXPECT_EQ(out[4].time, 35 * kNs);
 
+    // Before the first transition there is no value in effect.
+    reader.getTransitions(find("/top/done"), -100, -50, 0, ValueFormat(), out);
+    EXPECT_TRUE(out.empty());
+    reader.getTransitions(clk, -100, 5 * kNs, 0, ValueFormat(), out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].time, 0);
+
     EXPECT_EQ(reader.getNextTransitionTime(clk, 17 * kNs), 20 * kNs);
     EXPECT_EQ(reader.getNextTransitionTime(clk, 20 * kNs), 25 * kNs);
     EXPECT_EQ(reader.getPrevTransitionTime(clk, 20 * kNs), 15 * kNs);

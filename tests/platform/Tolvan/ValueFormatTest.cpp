@@ -1,0 +1,80 @@
+// Value formatting: radixes, letters for non-binary digits, element limits,
+// reversal and summary states, through a reader over a writer's data.
+
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/WdbWriter.h>
+
+#include <gtest/gtest.h>
+
+using namespace Tolvan;
+
+namespace {
+
+struct Case {
+    const char* bits;
+    ValueFormat format;
+    const char* text;
+    int summary;
+};
+
+std::string format(unsigned width, const char* bits, const ValueFormat& f, int* summary = nullptr) {
+    WdbWriter w("", false);
+    auto type = w.vectorType(static_cast<int64_t>(width) - 1, 0);
+    w.beginScope("m");
+    auto sig = w.addSignal("v", type);
+    w.endScope();
+    w.appendLogic(sig, 0, bits);
+    IReader* r = w.getReader();
+    Value v;
+    r->getValue(r->findDataObject("/m/v"), 0, f, v);
+    if (summary)
+        *summary = v.getSummaryState();
+    return v.getString();
+}
+
+}  // namespace
+
+TEST(ValueFormatTest, FormatsVectorsInEveryRadix) {
+    const Case cases[] = {
+        {"11111110", ValueFormat(RadixSignedDecimal, 0, false), "-2", SummaryKnown},
+        {"11111110", ValueFormat(RadixUnsignedDecimal, 0, false), "254", SummaryKnown},
+        {"11111110", ValueFormat(RadixHexadecimal, 0, false), "FE", SummaryKnown},
+        {"11111110", ValueFormat(RadixOctal, 0, false), "376", SummaryKnown},
+        {"11111110", ValueFormat(RadixAscii, 0, false), ".", SummaryKnown},
+        {"01000001", ValueFormat(RadixAscii, 0, false), "A", SummaryKnown},
+        {"11111110", ValueFormat(0, 0, false), "FE", SummaryKnown},
+        {"11111110", ValueFormat(RadixDefault, 0, false), "FE", SummaryKnown},
+        {"ZZZZ0000", ValueFormat(RadixHexadecimal, 0, false), "Z0", SummaryHighImpedance},
+        {"X0010000", ValueFormat(RadixHexadecimal, 0, false), "X0", SummaryUnknown},
+        {"Z0010000", ValueFormat(RadixHexadecimal, 0, false), "X0", SummaryHighImpedance},
+        {"LLLLHHHH", ValueFormat(RadixHexadecimal, 0, false), "LH", SummaryWeak},
+        {"LLLLHHHH", ValueFormat(RadixBinary, 0, false), "LLLLHHHH", SummaryWeak},
+        {"0000000X", ValueFormat(RadixUnsignedDecimal, 0, false), "X", SummaryUnknown},
+        {"UUUUUUUU", ValueFormat(RadixSignedDecimal, 0, false), "U", SummaryUninitialized},
+        {"U000000X", ValueFormat(RadixBinary, 0, false), "U000000X", SummaryUninitialized},
+        {"-0000001", ValueFormat(RadixBinary, 0, false), "-0000001", SummaryDontCare},
+        {"-000000Z", ValueFormat(RadixBinary, 0, false), "-000000Z", SummaryHighImpedance},
+        {"W000000Z", ValueFormat(RadixBinary, 0, false), "W000000Z", SummaryWeak},
+        {"00000001", ValueFormat(RadixBinary, 0, true), "10000000", SummaryKnown},
+        {"00000001", ValueFormat(RadixBinary, 4, false), "0000...", SummaryKnown},
+        {"11110001", ValueFormat(RadixHexadecimal, 4, true), "8...", SummaryKnown},
+        {"101", ValueFormat(RadixBinary, 0, false), "00000101", SummaryKnown},  // extended with 0
+        {"x1", ValueFormat(RadixBinary, 0, false), "XXXXXXX1", SummaryUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bits) + " radix " + std::to_string(c.format.radix));
+        int summary = 0;
+        EXPECT_EQ(format(8, c.bits, c.format, &summary), c.text);
+        EXPECT_EQ(summary, c.summary);
+    }
+}
+
+TEST(ValueFormatTest, FormatsWideVectors) {
+    const std::string ones(100, '1');
+    EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixUnsignedDecimal, 0, false)),
+              "1267650600228229401496703205375");
+    EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixSignedDecimal, 0, false)), "-1");
+    EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixHexadecimal, 0, false)), std::string(25, 'F'));
+    EXPECT_EQ(format(100, "1", ValueFormat(RadixOctal, 0, false)), std::string(33, '0') + "1");
+}
