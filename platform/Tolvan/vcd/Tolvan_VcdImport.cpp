@@ -131,7 +131,9 @@ bool equals(const char* token, size_t length, const char* word) {
 class Importer {
 public:
     Importer(Tokenizer& in, WdbWriter& out, const VcdProgress& progress, uint64_t total)
-        : m_in(in), m_out(out), m_progress(progress), m_total(total) {}
+        : m_in(in), m_out(out), m_progress(progress), m_total(total) {
+        m_out.setPrecision(0);  // without $timescale the unit is 1 fs
+    }
 
     VcdImportResult run() {
         header();

@@ -391,8 +391,10 @@ void Store::finish() {
     putU64(header + 120, checksum(reinterpret_cast<const uint8_t*>(streamTable.data()), streamTable.size()));
     putU64(header + 152, checksum(header, 152));
     writeAll(m_fd, header, sizeof header, 0, m_tempPath);
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION  // fuzzing writes thousands of files
     if (::fsync(m_fd) != 0)
         throw ioError("Cannot write", m_tempPath);
+#endif
     if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         throw ioError("Cannot rename the result to", m_path);
     m_finished = true;

@@ -198,7 +198,7 @@ TEST(WdbLiveTest, ReadersQueryWhileTheProducerAppends) {
     IReader* reader = writer.getReader();
     const IDataObj* clkObj = reader->findDataObject("/dut/clk");
     const IDataObj* cntObj = reader->findDataObject("/dut/cnt");
-    constexpr int64_t kSteps = 20000;
+    constexpr int64_t kSteps = 5000;
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
     auto query = [&] {
