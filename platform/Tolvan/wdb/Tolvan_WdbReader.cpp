@@ -505,19 +505,20 @@ struct Reader::Impl {
         size_t runCount = 0;
         unsigned runMask = 0;
         size_t lastBlock = 0, lastIdx = 0;
+        BlockPtr lastBlk;  // the decoded block of lastBlock; null for a block passed over
+        auto lastValueBlock = [&]() -> const DecodedBlock& {
+            if (!lastBlk)
+                lastBlk = src.block(s, lastBlock);
+            return *lastBlk;
+        };
         auto flush = [&] {
             if (!inRun)
                 return;
-            if (runCount == 1) {
-                BlockPtr lb = src.block(s, lastBlock);
-                if (lastIdx < lb->size())
-                    onValue(runFirst, *lb, lastIdx);
-            } else {
+            if (runCount > 1)
                 onBox(runFirst, runMask);
-                BlockPtr lb = src.block(s, lastBlock);
-                if (lastIdx < lb->size())
-                    onValue(runLast, *lb, lastIdx);
-            }
+            const DecodedBlock& lb = lastValueBlock();
+            if (lastIdx < lb.size())
+                onValue(runCount > 1 ? runLast : runFirst, lb, lastIdx);
             inRun = false;
         };
         bool first = true;
@@ -532,6 +533,7 @@ struct Reader::Impl {
                     runLast = b[block].last;
                     runMask |= b[block].summaryMask;
                     lastBlock = block;
+                    lastBlk.reset();
                     lastIdx = b[block].count - 1;
                     ++block;
                 }
@@ -568,6 +570,8 @@ struct Reader::Impl {
                 runCount = 1;
                 runMask = mask;
             }
+            if (lastBlk.get() != blk.get())
+                lastBlk = blk;
             lastBlock = block;
             lastIdx = idx;
             ++idx;
