@@ -248,6 +248,28 @@ TEST(VcdImportTest, AppliesTheRulesOfTheFormat) {
     EXPECT_EQ(reader.getLatestTime(), 60000000);
 }
 
+TEST(VcdImportTest, ReadsStringsIntegersAndScalarsOfVectors) {
+    writeFile(scratch("kinds.vcd"), "$timescale 1ps $end $scope module m $end $var string 1 ! s $end "
+                                    "$var integer 32 \" i $end $var wire 1 # bit [5] $end "
+                                    "$var wire 3 $ v [0:2] $end $upscope $end $enddefinitions $end "
+                                    "#0 shello ! b11111111111111111111111111111110 \" 1# x$ #7 sworld ! z$\n");
+    importVcd(scratch("kinds.vcd"), scratch("kinds.wdb"));
+    StaticSimClient client(scratch("kinds.wdb"));
+    IReader& reader = *client.getReader();
+    Value v;
+    reader.getValue(reader.findDataObject("/m/s"), 7000, ValueFormat(), v);
+    EXPECT_EQ(v.getString(), "world");
+    EXPECT_TRUE(reader.findDataObject("/m/s")->getType()->isInstanceOf(kStringTypeId));
+    reader.getValue(reader.findDataObject("/m/i"), 0, ValueFormat(), v);
+    EXPECT_EQ(v.getString(), "-2");
+    const IDataObj* bit = reader.findDataObject("/m/bit[5]");
+    EXPECT_TRUE(bit->getType()->isInstanceOf(kLogicTypeId));
+    reader.getValue(bit, 0, ValueFormat(), v);
+    EXPECT_EQ(v.getLogic(), '1');
+    reader.getValue(reader.findDataObject("/m/v"), 7000, ValueFormat(RadixBinary, 0, false), v);
+    EXPECT_EQ(v.getString(), "ZZZ");  // a scalar value for a vector is extended
+}
+
 TEST(VcdImportTest, ReadsEveryTimescale) {
     const struct {
         const char* text;
