@@ -13,7 +13,7 @@ mkdir -p "$data"
 
 if ! command -v vcd2fst >/dev/null 2>&1; then
     echo "run_engine: installing gtkwave for vcd2fst" >&2
-    apt-get install -y -qq gtkwave >/dev/null
+    apt-get update -qq && apt-get install -y -qq gtkwave >/dev/null
 fi
 for tool in iverilog vvp; do
     command -v "$tool" >/dev/null 2>&1 || { echo "run_engine: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
