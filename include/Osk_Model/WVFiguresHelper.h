@@ -28,8 +28,7 @@ public:
     static int distanceOfPoint2Line(const WVPoint& p, const WVPoint& a, const WVPoint& b);
 
     static void circleRadius2Rect(int r, const WVPoint& c, WVPoint* lt, WVPoint* rb);
-    static void circleDiameter2Rect(const WVPoint& a, const WVPoint& b, WVPoint* lt,
-                                    WVPoint* rb);
+    static void circleDiameter2Rect(const WVPoint& a, const WVPoint& b, WVPoint* lt, WVPoint* rb);
     static void circleRect2Radius(const WVPoint& a, const WVPoint& b, WVPoint* centre, int* r);
 
     // p lies on the horizontal or vertical segment l, ends included.

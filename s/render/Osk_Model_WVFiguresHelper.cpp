@@ -17,10 +17,14 @@ constexpr int kRadiusLimit = 16384;
 // Products of two coordinate differences need up to 66 bits.
 __extension__ typedef __int128 Wide;
 
-double diff(int a, int b) { return static_cast<double>(a) - static_cast<double>(b); }
+double diff(int a, int b) {
+    return static_cast<double>(a) - static_cast<double>(b);
+}
 
 // Adds 0.5 to a positive value and subtracts it otherwise, then truncates.
-int roundAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
+int roundAway(double v) {
+    return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5);
+}
 
 // Truncates toward zero into out; false when the value is not a number or out of range.
 bool truncToInt(double v, int& out) {
@@ -67,8 +71,8 @@ int WVFiguresHelper::distanceOfPoint2Line(const WVPoint& p, const WVPoint& a, co
     const double dy = diff(b.y, a.y);
     // Rounded to the nearest pixel, as distanceOfPoints: a point 5 pixels from the line
     // is 5 away, not 4.
-    const double d = std::fabs(diff(p.y, a.y) * dx - diff(p.x, a.x) * dy) /
-                     std::sqrt(dx * dx + dy * dy);
+    const double d =
+        std::fabs(diff(p.y, a.y) * dx - diff(p.x, a.x) * dy) / std::sqrt(dx * dx + dy * dy);
     return static_cast<int>(std::min(d + 0.5, 2147483647.0));
 }
 

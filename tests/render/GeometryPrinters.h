@@ -10,11 +10,13 @@
 
 namespace Osk_Model {
 
-inline void PrintTo(const WVPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const WVPoint& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ")";
+}
 
 inline void PrintTo(const WVRect& r, std::ostream* os) {
-    *os << "[" << r.getLeft() << ", " << r.getTop() << ", " << r.getRight() << ", "
-        << r.getBottom() << "]";
+    *os << "[" << r.getLeft() << ", " << r.getTop() << ", " << r.getRight() << ", " << r.getBottom()
+        << "]";
 }
 
 inline void PrintTo(const WVLine& l, std::ostream* os) {

@@ -44,17 +44,17 @@ struct Arc {
 // Angles run counter-clockwise on screen. The computations use PI = 3.1415926 against a
 // full-precision arc tangent, so some angles land one sixteenth below the exact value.
 const Arc kArcs[] = {
-    {{20, 10}, {10, 0}, 0, 1440, WVRect(10, 0, 20, 10)},         // 0 to 90 degrees
-    {{10, 0}, {0, 10}, 1440, 1440, WVRect(0, 0, 10, 10)},        // 90 to 180
-    {{10, 0}, {20, 10}, 1440, 4320, kCircle},                    // 90 round to 0
-    {{0, 10}, {20, 10}, 2880, 2880, WVRect(0, 10, 20, 20)},      // lower half
-    {{20, 10}, {0, 10}, 0, 2880, WVRect(0, 0, 20, 10)},          // upper half
-    {{10, 20}, {20, 10}, 4319, 1440, WVRect(10, 10, 20, 20)},    // 270 to 360
-    {{20, 0}, {0, 0}, 720, 1439, WVRect(0, 0, 20, 0)},           // across the top
-    {{20, 10}, {20, 10}, 0, 0, kCircle},                         // coinciding ends
-    {{18, 4}, {16, 2}, 589, 260, WVRect(16, 2, 18, 4)},          // within one quadrant
-    {{16, 2}, {18, 4}, 850, 5499, kCircle},                      // all the way round
-    {{4, 18}, {2, 16}, 3730, 5499, kCircle},                     // lower half, round
+    {{20, 10}, {10, 0}, 0, 1440, WVRect(10, 0, 20, 10)},       // 0 to 90 degrees
+    {{10, 0}, {0, 10}, 1440, 1440, WVRect(0, 0, 10, 10)},      // 90 to 180
+    {{10, 0}, {20, 10}, 1440, 4320, kCircle},                  // 90 round to 0
+    {{0, 10}, {20, 10}, 2880, 2880, WVRect(0, 10, 20, 20)},    // lower half
+    {{20, 10}, {0, 10}, 0, 2880, WVRect(0, 0, 20, 10)},        // upper half
+    {{10, 20}, {20, 10}, 4319, 1440, WVRect(10, 10, 20, 20)},  // 270 to 360
+    {{20, 0}, {0, 0}, 720, 1439, WVRect(0, 0, 20, 0)},         // across the top
+    {{20, 10}, {20, 10}, 0, 0, kCircle},                       // coinciding ends
+    {{18, 4}, {16, 2}, 589, 260, WVRect(16, 2, 18, 4)},        // within one quadrant
+    {{16, 2}, {18, 4}, 850, 5499, kCircle},                    // all the way round
+    {{4, 18}, {2, 16}, 3730, 5499, kCircle},                   // lower half, round
 };
 
 TEST(WVArcTest, AnglesAndBoundsFollowTheArcCounterClockwise) {

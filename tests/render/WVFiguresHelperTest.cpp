@@ -43,8 +43,9 @@ TEST(WVFiguresHelperTest, DistancesAndSides) {
     EXPECT_EQ(WVFiguresHelper::distanceOfPoints(WVPoint(0, 0), WVPoint(3, 4)), 5);
     EXPECT_EQ(WVFiguresHelper::distanceOfPoints(WVPoint(1, 1), WVPoint(0, 0)), 1);
     EXPECT_EQ(WVFiguresHelper::distanceOfPoints(WVPoint(0, 0), WVPoint(2, 3)), 4);  // 3.6
-    EXPECT_EQ(WVFiguresHelper::distanceOfPoints(WVPoint(INT_MIN, INT_MIN), WVPoint(INT_MAX, INT_MAX)),
-              INT_MAX);
+    EXPECT_EQ(
+        WVFiguresHelper::distanceOfPoints(WVPoint(INT_MIN, INT_MIN), WVPoint(INT_MAX, INT_MAX)),
+        INT_MAX);
 
     const WVPoint a(0, 0);
     const WVPoint b(10, 0);
@@ -127,9 +128,9 @@ TEST(WVFiguresHelperTest, IntersectsLinesWithinReach) {
     for (const Crossing& c : kCrossings) {
         SCOPED_TRACE(c.what);
         WVPoint out(-99, -99);
-        EXPECT_EQ(WVFiguresHelper::intersectPointOfLines(c.p1, c.dx1, c.dy1, c.p2, c.dx2, c.dy2,
-                                                         &out),
-                  c.found);
+        EXPECT_EQ(
+            WVFiguresHelper::intersectPointOfLines(c.p1, c.dx1, c.dy1, c.p2, c.dx2, c.dy2, &out),
+            c.found);
         EXPECT_EQ(out, c.found ? c.at : WVPoint(-99, -99));
     }
 }
@@ -143,27 +144,27 @@ TEST(WVFiguresHelperTest, ArcThirdPointLiesHalfwayCounterClockwise) {
     EXPECT_EQ(WVFiguresHelper::getArcThirdPoint(square, WVPoint(20, 10), WVPoint(0, 10)),
               WVPoint(10, 0));
     // The circle sits in the left-top corner of a wider rectangle.
-    EXPECT_EQ(WVFiguresHelper::getArcThirdPoint(WVRect(0, 0, 30, 20), WVPoint(20, 10),
-                                                WVPoint(10, 0)),
-              WVPoint(17, 3));
+    EXPECT_EQ(
+        WVFiguresHelper::getArcThirdPoint(WVRect(0, 0, 30, 20), WVPoint(20, 10), WVPoint(10, 0)),
+        WVPoint(17, 3));
 }
 
 TEST(WVFiguresHelperTest, BoundBoxOfTheCircleThroughThreePoints) {
     EXPECT_EQ(WVFiguresHelper::arcGetBoundBox(WVPoint(15, 10), WVPoint(10, 5), WVPoint(5, 10)),
               WVRect(5, 5, 15, 15));
-    EXPECT_EQ(WVFiguresHelper::arcGetBoundBox(WVPoint(-3000, 0), WVPoint(0, 3000),
-                                              WVPoint(3000, 0)),
-              WVRect(-3000, -3000, 3000, 3000));
+    EXPECT_EQ(
+        WVFiguresHelper::arcGetBoundBox(WVPoint(-3000, 0), WVPoint(0, 3000), WVPoint(3000, 0)),
+        WVRect(-3000, -3000, 3000, 3000));
     // A half-pixel centre is halved toward minus infinity.
     EXPECT_EQ(WVFiguresHelper::arcGetBoundBox(WVPoint(-1, 0), WVPoint(0, 0), WVPoint(-1, 1)),
               WVRect(-1, 0, -1, 0));
     // No circle: same height, on one straight line, or out of reach.
-    EXPECT_TRUE(WVFiguresHelper::arcGetBoundBox(WVPoint(0, 4), WVPoint(9, 4), WVPoint(5, 4))
-                    .isEmpty());
-    EXPECT_TRUE(WVFiguresHelper::arcGetBoundBox(WVPoint(0, 0), WVPoint(1, 1), WVPoint(2, 2))
-                    .isEmpty());
-    EXPECT_TRUE(WVFiguresHelper::arcGetBoundBox(WVPoint(0, 0), WVPoint(100, 1), WVPoint(200, 0))
-                    .isEmpty());
+    EXPECT_TRUE(
+        WVFiguresHelper::arcGetBoundBox(WVPoint(0, 4), WVPoint(9, 4), WVPoint(5, 4)).isEmpty());
+    EXPECT_TRUE(
+        WVFiguresHelper::arcGetBoundBox(WVPoint(0, 0), WVPoint(1, 1), WVPoint(2, 2)).isEmpty());
+    EXPECT_TRUE(
+        WVFiguresHelper::arcGetBoundBox(WVPoint(0, 0), WVPoint(100, 1), WVPoint(200, 0)).isEmpty());
 }
 
 }  // namespace

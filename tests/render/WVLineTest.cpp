@@ -69,12 +69,9 @@ TEST(WVLineTest, DirectionTests) {
         bool horizontal, vertical, diagonal;
     };
     const Direction kDirections[] = {
-        {WVLine(0, 4, 9, 4), true, false, false},
-        {WVLine(2, 0, 2, -9), false, true, false},
-        {WVLine(0, 0, 3, -3), false, false, true},
-        {WVLine(5, 5, 2, 8), false, false, true},
-        {WVLine(0, 0, 2, 3), false, false, false},
-        {WVLine(1, 1, 1, 1), true, true, true},
+        {WVLine(0, 4, 9, 4), true, false, false},  {WVLine(2, 0, 2, -9), false, true, false},
+        {WVLine(0, 0, 3, -3), false, false, true}, {WVLine(5, 5, 2, 8), false, false, true},
+        {WVLine(0, 0, 2, 3), false, false, false}, {WVLine(1, 1, 1, 1), true, true, true},
     };
     for (const Direction& c : kDirections) {
         SCOPED_TRACE(testing::PrintToString(c.line));

@@ -89,8 +89,7 @@ TEST(WVRectTest, ContainmentAndIntersectionIncludeEdges) {
         {WVRect(-5, 3, 0, 4), true},     // touching edge
         {WVRect(2, 2, 3, 3), true},      // inside
         {WVRect(-5, -5, 20, 20), true},  // around
-        {WVRect(11, 0, 20, 10), false},
-        {WVRect(0, -5, 10, -1), false},
+        {WVRect(11, 0, 20, 10), false}, {WVRect(0, -5, 10, -1), false},
     };
     for (const Pair& c : kPairs) {
         SCOPED_TRACE(testing::PrintToString(c.other));

@@ -31,8 +31,12 @@ struct Label {
     bool operator==(const Label& o) const { return x == o.x && time == o.time; }
 };
 
-void PrintTo(const Tick& t, std::ostream* os) { *os << "tick(" << t.x << ", " << t.kind << ")"; }
-void PrintTo(const Label& l, std::ostream* os) { *os << "label(" << l.x << ", " << l.time << ")"; }
+void PrintTo(const Tick& t, std::ostream* os) {
+    *os << "tick(" << t.x << ", " << t.kind << ")";
+}
+void PrintTo(const Label& l, std::ostream* os) {
+    *os << "label(" << l.x << ", " << l.time << ")";
+}
 
 // The viewer's side: answers with a fixed label width and records every call.
 class RecordingPainter : public IRulerFeaturePainter {
@@ -93,12 +97,12 @@ TEST(RulerTest, LabelsAtTheFinestSpacingTheirWidthAllows) {
         int stepColumns;
     };
     const Case kCases[] = {
-        {60, 10, 100},  // minimum span 690001 fs: every unit
-        {150, 10, 200},  // minimum span 1590001 fs: rung 2e6
-        {0, 1, 100},     // no width at all: every unit
-        {89, 11, 100},   // 99 pixels: one unit is enough
-        {90, 11, 200},   // 100 pixels need 1000001 fs: one more than a unit
-        {350, 10, 500},  // rung 5e6
+        {60, 10, 100},    // minimum span 690001 fs: every unit
+        {150, 10, 200},   // minimum span 1590001 fs: rung 2e6
+        {0, 1, 100},      // no width at all: every unit
+        {89, 11, 100},    // 99 pixels: one unit is enough
+        {90, 11, 200},    // 100 pixels need 1000001 fs: one more than a unit
+        {350, 10, 500},   // rung 5e6
         {550, 10, 1000},  // rung 1e7: only the label at 0 fits
     };
     const ZoomLevel zoom(1, 6, 100);
@@ -120,16 +124,16 @@ TEST(RulerTest, StartsAtTheFirstMultipleAtOrAboveTheStart) {
     // A start between ticks: the first tick is the next multiple of the minor step.
     const RecordingPainter late(150);
     Ruler(10).paint(late, zoom, 800, 1050000);
-    EXPECT_EQ(late.ticks.front().x, 5);  // at 1100000
+    EXPECT_EQ(late.ticks.front().x, 5);   // at 1100000
     EXPECT_EQ(late.ticks.back().x, 795);  // at 9000000; the end is 9050000
     EXPECT_THAT(late.labels, ElementsAreArray(labelsEvery(95, 200, 800, 10000, 1050000)));
 
     // A negative start: ticks at the multiples of minor from the first at or above it.
     const RecordingPainter negative(60);
     Ruler(10).paint(negative, zoom, 100, -250000);
-    EXPECT_THAT(negative.ticks, ElementsAre(Tick{5, 0}, Tick{15, 0}, Tick{25, 2}, Tick{35, 0},
-                                            Tick{45, 0}, Tick{55, 0}, Tick{65, 0}, Tick{75, 1},
-                                            Tick{85, 0}, Tick{95, 0}));
+    EXPECT_THAT(negative.ticks,
+                ElementsAre(Tick{5, 0}, Tick{15, 0}, Tick{25, 2}, Tick{35, 0}, Tick{45, 0},
+                            Tick{55, 0}, Tick{65, 0}, Tick{75, 1}, Tick{85, 0}, Tick{95, 0}));
     EXPECT_THAT(negative.labels, ElementsAre(Label{25, 0}));
 
     // A start on a unit and on a label step: unit tick and label at column 0.
@@ -152,16 +156,16 @@ TEST(RulerTest, LevelFiveHasFiveDivisionsAndPowerZeroOneFemtosecond) {
     // Power 0: one tick per femtosecond; with 2 fs units the odd ones are half units.
     const RecordingPainter zero(10);
     Ruler(10).paint(zero, ZoomLevel(2, 0, 100), 200, 1);  // unit 2 fs, 0.02 fs per pixel
-    EXPECT_THAT(zero.ticks, ElementsAre(Tick{0, 1}, Tick{50, 2}, Tick{100, 1}, Tick{150, 2},
-                                        Tick{200, 1}));
+    EXPECT_THAT(zero.ticks,
+                ElementsAre(Tick{0, 1}, Tick{50, 2}, Tick{100, 1}, Tick{150, 2}, Tick{200, 1}));
 }
 
 TEST(RulerTest, DegenerateZoomLevelsAndTheEndsOfTimeStayBounded) {
     // Below one femtosecond per unit every femtosecond is a unit.
     const RecordingPainter fraction(10);
     Ruler(10).paint(fraction, ZoomLevel(1, -1, 100), 3000, 0);  // 0.001 fs per pixel
-    EXPECT_THAT(fraction.ticks, ElementsAre(Tick{0, 2}, Tick{1000, 2}, Tick{2000, 2},
-                                            Tick{3000, 2}));
+    EXPECT_THAT(fraction.ticks,
+                ElementsAre(Tick{0, 2}, Tick{1000, 2}, Tick{2000, 2}, Tick{3000, 2}));
     EXPECT_EQ(fraction.labels.size(), 4u);
 
     // No pixels per unit: no time maps to a column, nothing is drawn.

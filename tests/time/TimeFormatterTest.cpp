@@ -26,7 +26,7 @@ const Formatted kFormatted[] = {
     {12345678, 1, 6, 3, "12.346 ns"},
     {1234, 1, 3, 2, "1.23 ps"},
     {-1234, 1, 3, 2, "-1.23 ps"},
-    {-4, 1, 3, 2, "0.00 ps"},  // rounds to zero: no sign
+    {-4, 1, 3, 2, "0.00 ps"},      // rounds to zero: no sign
     {1234, 1, 3, 10, "1.234 ps"},  // digits capped at the power: exact femtoseconds
     {1500, 1, 3, 0, "2 ps"},
     {-1500, 1, 3, 0, "-2 ps"},  // halves of negative times round away from zero

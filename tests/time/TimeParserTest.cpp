@@ -76,7 +76,7 @@ const Rejected kRejected[] = {
     {"3 s ec", "Illegal character 'e'"},
     {"3 secs", "Illegal character 's'"},
     {"3 msec", "Illegal character 'e'"},  // only plain seconds take "ec"
-    {"5 n s", "Illegal character ' '"},  // the prefix stands right before the unit
+    {"5 n s", "Illegal character ' '"},   // the prefix stands right before the unit
     {"5 NS", "Illegal character 'N'"},
     {"-5 ns", "Illegal character '-'"},  // no sign accepted
     {"1.2.3 ns", "Multiple decimal points found"},
@@ -100,7 +100,8 @@ TEST(TimeParserTest, UsesItsOwnUnitCharacter) {
     parser = TimeParser();
     EXPECT_EQ(parser.parse("4 ns"), 4000000);
     // Every byte is reported as it is, a zero byte included.
-    EXPECT_EQ(parseError(parser, std::string("4 n\0", 4)), std::string("Illegal character '\0'", 21));
+    EXPECT_EQ(parseError(parser, std::string("4 n\0", 4)),
+              std::string("Illegal character '\0'", 21));
 }
 
 // Around the largest values: a number part takes a digit while it is at most 9e17, and
@@ -158,15 +159,16 @@ std::string referenceValue(const std::smatch& m) {
             (point ? fraction : integer) += c;
     }
     const std::string prefixes = "fpnum";
-    const std::size_t shift =
-        m[4].matched ? 3 * prefixes.find(m[4].str()[0]) : 3 * prefixes.size();
+    const std::size_t shift = m[4].matched ? 3 * prefixes.find(m[4].str()[0]) : 3 * prefixes.size();
     fraction.resize(std::max(fraction.size(), shift), '0');
     std::string digits = integer + fraction.substr(0, shift);
     const std::size_t firstNonZero = digits.find_first_not_of('0');
     return firstNonZero == std::string::npos ? "0" : digits.substr(firstNonZero);
 }
 
-bool hasDigit(const std::string& s) { return s.find_first_of("0123456789") != std::string::npos; }
+bool hasDigit(const std::string& s) {
+    return s.find_first_of("0123456789") != std::string::npos;
+}
 
 // Builds texts that are mostly close to well-formed, with random damage.
 std::string randomText(std::mt19937_64& rng) {
@@ -191,7 +193,8 @@ std::string randomText(std::mt19937_64& rng) {
     const char* const noise = "0123456789., fpnumsecx-";
     const int damage = pick(4) == 0 ? 1 + pick(2) : 0;
     for (int i = 0; i < damage; ++i) {
-        const std::size_t at = text.empty() ? 0 : static_cast<std::size_t>(pick(static_cast<int>(text.size()) + 1));
+        const std::size_t at =
+            text.empty() ? 0 : static_cast<std::size_t>(pick(static_cast<int>(text.size()) + 1));
         text.insert(at, 1, noise[pick(23)]);
     }
     return text;
@@ -199,8 +202,9 @@ std::string randomText(std::mt19937_64& rng) {
 
 TEST(TimeParserTest, EveryTextParsesExactlyOrIsRejected) {
     const std::set<std::string> kMessages = {
-        "Number part is too large", "Multiple decimal points found", "Unrecognized time units",
-        "Number missing", "Time units missing", "Time value is too large"};
+        "Number part is too large", "Multiple decimal points found",
+        "Unrecognized time units",  "Number missing",
+        "Time units missing",       "Time value is too large"};
     const TimeParser parser;
     std::mt19937_64 rng(20261212);
     int parsed = 0;
@@ -217,8 +221,8 @@ TEST(TimeParserTest, EveryTextParsesExactlyOrIsRejected) {
         } catch (const TimeParser::BadFormatException& e) {
             const std::string message = e.getMessage().str();
             ASSERT_TRUE(kMessages.count(message) ||
-                        (message.size() == 21 && message.compare(0, 19, "Illegal character '") == 0 &&
-                         message[20] == '\''))
+                        (message.size() == 21 &&
+                         message.compare(0, 19, "Illegal character '") == 0 && message[20] == '\''))
                 << message;
             if (wellFormed) {
                 // A well-formed text is refused only for its size, and only above 9e18 fs.
@@ -243,8 +247,8 @@ TEST(TimeParserTest, FormattedTimeParsesBackToTheRoundedTime) {
         const int power = static_cast<int>(rng() % 18);
         const int digits = static_cast<int>(rng() % 20);
         // Times of every magnitude, up to 9e18 fs where the rounded time stays parseable.
-        const int64_t time = static_cast<int64_t>(rng() % 9000000000000000001ull) >>
-                             static_cast<int>(rng() % 63);
+        const int64_t time =
+            static_cast<int64_t>(rng() % 9000000000000000001ull) >> static_cast<int>(rng() % 63);
         const ZoomLevel zoom(1, power, 100);
         const std::string text = TimeFormatter(zoom, 's', digits).format(time).str();
         SCOPED_TRACE(text);

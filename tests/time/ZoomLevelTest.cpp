@@ -40,8 +40,8 @@ TEST(ZoomLevelTest, FitFindsTheFinestCoveringRungAndStretchesIt) {
         EXPECT_DOUBLE_EQ(zoom.getTimeUnitsPerPixel(), c.timeUnitsPerPixel);
         EXPECT_EQ(zoom.getPixelsPerNormalizedTimeUnit(), c.pixelsPerUnit);
         // The stretch changes the pixels only: a unit keeps its length in time.
-        EXPECT_EQ(zoom.getTimeUnitsPerNormalizedTimeUnit(), ZoomLevel(c.level, c.power, 100)
-                                                                .getTimeUnitsPerNormalizedTimeUnit());
+        EXPECT_EQ(zoom.getTimeUnitsPerNormalizedTimeUnit(),
+                  ZoomLevel(c.level, c.power, 100).getTimeUnitsPerNormalizedTimeUnit());
     }
 }
 
@@ -106,8 +106,8 @@ TEST(ZoomLevelTest, StepsAcrossPowersAndOffTheLadder) {
         int toLevel, toPower;
     };
     const Step kSteps[] = {
-        {1, 4, false, 5, 3}, {5, 3, true, 1, 4},
-        {3, 4, true, 1, 4},  {3, 4, false, 1, 4},  // a level off the ladder becomes 1
+        {1, 4, false, 5, 3},  {5, 3, true, 1, 4},
+        {3, 4, true, 1, 4},   {3, 4, false, 1, 4},  // a level off the ladder becomes 1
         {1, 3, false, 5, 2},                        // no stop at the finest rung
         {5, 17, true, 1, 18},                       // nor at the coarsest
     };
