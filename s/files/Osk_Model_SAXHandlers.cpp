@@ -49,7 +49,8 @@ public:
 };
 
 SAXHandlers::SAXHandlers(IReporter& reporter, IBuilder& builder)
-    : m_imp(std::make_unique<SAXHandlersImp>(reporter, builder)) {}
+    : m_imp(std::make_unique<SAXHandlersImp>(reporter, builder)) {
+}
 
 SAXHandlers::~SAXHandlers() = default;
 

@@ -16,8 +16,8 @@ inline void appendUtf8(std::string& out, const XMLCh* text, std::size_t length) 
     for (std::size_t i = 0; i < length; ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDFFF) {
-            const bool paired = c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-                                text[i + 1] <= 0xDFFF;
+            const bool paired =
+                c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
             if (paired) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
                 ++i;

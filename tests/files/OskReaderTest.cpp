@@ -63,9 +63,8 @@ TEST(OskReaderTest, HandsElementsAndPropertiesToTheBuilderInDocumentOrder) {
                             "start wvobject fp_name=G1 type=group",
                             "start wvobject fp_name=/top/clk type=logic db_ref_id=1",
                             "start obj_property name=ObjectShortName", "property clk",
-                            "end obj_property", "start OBJ_PROPERTY name=Radix",
-                            "end OBJ_PROPERTY", "end wvobject", "end wvobject",
-                            "end wave_config"));
+                            "end obj_property", "start OBJ_PROPERTY name=Radix", "end OBJ_PROPERTY",
+                            "end wvobject", "end wvobject", "end wave_config"));
     EXPECT_TRUE(reporter.errors.empty());
     EXPECT_TRUE(reporter.warnings.empty());
 }
@@ -97,7 +96,8 @@ TEST(OskReaderTest, PropertyTextArrivesWholeOnce) {
         {"a&amp;b", "a&b"},
         {"&lt;x&gt; &amp;&amp; y", "<x> && y"},
         {"caf&#233; &#x41;&#66;", "caf\xC3\xA9 AB"},
-        {"gr\xC3\xBC\xC3\x9F &amp; \xE6\x97\xA5\xE6\x9C\xAC", "gr\xC3\xBC\xC3\x9F & \xE6\x97\xA5\xE6\x9C\xAC"},
+        {"gr\xC3\xBC\xC3\x9F &amp; \xE6\x97\xA5\xE6\x9C\xAC",
+         "gr\xC3\xBC\xC3\x9F & \xE6\x97\xA5\xE6\x9C\xAC"},
         {"&#x1F600;!", "\xF0\x9F\x98\x80!"},  // outside the 16-bit range: a surrogate pair
         {"one<![CDATA[ <two> ]]>three", "one <two> three"},
         {"&quot;q&apos;", "\"q'"},
@@ -109,8 +109,8 @@ TEST(OskReaderTest, PropertyTextArrivesWholeOnce) {
         SCOPED_TRACE(c.markup.substr(0, 60));
         RecordingBuilder builder;
         RecordingReporter reporter;
-        ASSERT_TRUE(OskReader::readConfigurationString(property(c.markup).c_str(), builder,
-                                                       reporter));
+        ASSERT_TRUE(
+            OskReader::readConfigurationString(property(c.markup).c_str(), builder, reporter));
         EXPECT_THAT(builder.properties(), ElementsAre(c.value));
     }
 }
