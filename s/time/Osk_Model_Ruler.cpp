@@ -97,7 +97,8 @@ void Ruler::paint(const IRulerFeaturePainter& painter, const ZoomLevel& zoom, in
     // Labels as far apart as their width plus the gap: the normalized unit when that is
     // enough, else the span of the first coarser rung that is.
     const int64_t labelWidth = static_cast<int64_t>(painter.getLabelWidth(end)) + m_labelGap - 1;
-    const int64_t minSpan = saturatingAdd(TimeMath::truncToInt64(labelWidth * tpp), 1);
+    const int64_t minSpan =
+        saturatingAdd(TimeMath::truncToInt64(static_cast<double>(labelWidth) * tpp), 1);
     int64_t step = unit;
     if (unit < minSpan) {
         ZoomLevel rung(zoom.getLevel(), zoom.getPower(), 1);
