@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);  // NUL-terminated copy
     CheckingBuilder builder;
     Osk_Model::OskReporter reporter;
-    const bool result = Osk_Model::OskReader::readConfigurationString(text.c_str(), builder,
-                                                                       reporter);
+    const bool result =
+        Osk_Model::OskReader::readConfigurationString(text.c_str(), builder, reporter);
     if (result == reporter.hasError())
         std::abort();
     return 0;
