@@ -28,14 +28,14 @@ std::string makeDocument(int signals) {
                        std::to_string(signals / 100) + "\" />\n";
     for (int i = 0; i < signals; ++i) {
         if (i % 100 == 0)
-            text += "   <wvobject fp_name=\"group" + std::to_string(i / 100) +
-                    "\" type=\"group\">\n";
+            text +=
+                "   <wvobject fp_name=\"group" + std::to_string(i / 100) + "\" type=\"group\">\n";
         const std::string name = "sig" + std::to_string(i);
         text += "      <wvobject fp_name=\"/top/u_core/" + name +
                 "\" type=\"logic\" db_ref_id=\"1\">\n"
                 "         <obj_property name=\"ElementShortName\">" +
-                name + "</obj_property>\n         <obj_property name=\"ObjectShortName\">" +
-                name + "&amp;x</obj_property>\n      </wvobject>\n";
+                name + "</obj_property>\n         <obj_property name=\"ObjectShortName\">" + name +
+                "&amp;x</obj_property>\n      </wvobject>\n";
         if (i % 100 == 99)
             text += "   </wvobject>\n";
     }

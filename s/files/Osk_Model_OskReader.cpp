@@ -3,7 +3,7 @@
 #include "Osk_Model/IBuilder.h"
 #include "Osk_Model/IReporter.h"
 #include "Osk_Model/SAXHandlers.h"
-#include "files/Osk_Model_XercesText.h"
+#include "Osk_Model_XercesText.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>

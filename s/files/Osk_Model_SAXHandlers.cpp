@@ -2,7 +2,7 @@
 
 #include "Osk_Model/IBuilder.h"
 #include "Osk_Model/IReporter.h"
-#include "files/Osk_Model_XercesText.h"
+#include "Osk_Model_XercesText.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 

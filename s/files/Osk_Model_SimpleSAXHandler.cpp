@@ -1,6 +1,6 @@
 #include "Osk_Model/SimpleSAXHandler.h"
 
-#include "files/Osk_Model_XercesText.h"
+#include "Osk_Model_XercesText.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 
