@@ -8,6 +8,7 @@
 #include <Osk_Model/IUserLiaison.h>
 #include <Osk_Model/ZAdiFileFactory.h>
 #include <Osk_Common/Observer.h>
+#include <Tolvan/WdbWriter.h>
 
 #include <deque>
 #include <mutex>
@@ -154,5 +155,26 @@ private:
     mutable std::mutex mutex;
     std::vector<std::string> lines;
 };
+
+// Writes a small result file whose top modules are `modules`, in that order,
+// each with one clock toggling every 10 ns up to `latest` femtoseconds.
+inline void writeResultFile(const std::string& path, const std::vector<std::string>& modules,
+                            int64_t latest = 100000000) {
+    Tolvan::WdbWriter writer(path);
+    writer.setPrecision(3);
+    const Tolvan::WdbWriter::TypeId logic = writer.logicType();
+    std::vector<Tolvan::WdbWriter::SignalId> clocks;
+    for (const std::string& module : modules) {
+        writer.beginScope(module);
+        clocks.push_back(writer.addSignal("clk", logic));
+        writer.endScope();
+    }
+    for (int64_t t = 0; t <= latest; t += 10000000) {
+        for (Tolvan::WdbWriter::SignalId clk : clocks)
+            writer.appendLogic(clk, t, (t / 10000000) % 2 ? "1" : "0");
+    }
+    writer.setLatestTime(latest);
+    writer.finish();
+}
 
 }  // namespace dbtest

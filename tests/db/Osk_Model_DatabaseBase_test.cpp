@@ -100,6 +100,43 @@ TEST(DatabaseTest, StaticDatabaseRefusesWrongExtensionBeforeOpening) {
     }
 }
 
+TEST(DatabaseTest, StaticDatabaseReadsAResultFile) {
+    const boost::filesystem::path dir = scratchDir("static");
+    const std::string path = (dir / "result.wdb").string();
+    dbtest::writeResultFile(path, {"b.x", "a"}, 50000000);
+    std::ofstream((dir / "clients.orvorefwvs").string()) << "waves/one.wcfg\n";
+
+    StaticDatabase* db = StaticDatabase::getInstance(path);
+    EXPECT_EQ(db->getPath().str(), path);
+    EXPECT_EQ(db->getPathBase().str(), dir.string());
+    EXPECT_EQ(db->getType(), IDatabase::Static);
+    EXPECT_EQ(db->getSimulationControl(), nullptr);
+    EXPECT_EQ(db->getName().str(), "b_x");
+    EXPECT_EQ(db->getTopModuleList().getHashString().str(), "a\nb.x");
+    ASSERT_NE(db->getReader(), nullptr);
+    EXPECT_EQ(db->getReader()->getDataFilePath().str(), path);
+    EXPECT_EQ(db->getLatestTime(), 50000000);
+    db->updateLatestTime();  // nothing to update for a finished result
+    EXPECT_EQ(db->getLatestTime(), 50000000);
+    Osk_Common::StringArray clients;
+    db->readClientPathFile(clients);
+    ASSERT_EQ(clients.getSize(), 1);
+    EXPECT_EQ(clients.getAt(0).str(), "waves/one.wcfg");
+    db->close();
+}
+
+TEST(DatabaseTest, DesignWithoutTopModulesHasNoName) {
+    const boost::filesystem::path dir = scratchDir("nomodules");
+    dbtest::writeResultFile((dir / "empty.wdb").string(), {}, 0);
+    StaticDatabase* db = StaticDatabase::getInstance((dir / "empty.wdb").string());
+    EXPECT_TRUE(db->getName().IsEmpty());
+    FakeDatabase* sample = FakeDatabase::getInstance();
+    EXPECT_TRUE(db->getTopModuleList() == sample->getTopModuleList());
+    EXPECT_TRUE(sample->getTopModuleList() == db->getTopModuleList());
+    sample->close();
+    db->close();
+}
+
 TEST(DatabaseTest, FakeDatabaseReadsTheSampleDesign) {
     FakeDatabase* db = FakeDatabase::getInstance();
     Tolvan::FakeStaticSimClient sample;
@@ -114,8 +151,9 @@ TEST(DatabaseTest, FakeDatabaseReadsTheSampleDesign) {
     EXPECT_EQ(db->getReader(), db->getReader());
     EXPECT_EQ(db->getLatestTime(), sample.getReader()->getLatestTime());
     EXPECT_EQ(db->getTopModuleList().getModuleNamesList().getSize(), top->getNumChildren());
-    EXPECT_EQ(db->getName(), db->getTopModuleList().getName());
-    EXPECT_FALSE(db->getName().IsEmpty());
+    // The sample design's top modules are top and tb, in that order.
+    EXPECT_EQ(db->getName().str(), "top");
+    EXPECT_EQ(db->getTopModuleList().getHashString().str(), "tb\ntop");
     // Each call makes a database of its own.
     FakeDatabase* other = FakeDatabase::getInstance();
     EXPECT_NE(other, db);

@@ -12,7 +12,10 @@
 #include "EngineClock.h"
 
 #include <Tolvan/Exceptions.h>
-#include <Tolvan/FakeStaticSimClient.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/WdbWriter.h>
+
+#include <boost/filesystem.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -86,9 +89,19 @@ TEST(DatabaseLockTest, ViewerRunAndEngineThreadsShareDatabasesWithoutDeadlock) {
     RecordingObserver refEvents;
     list.attach(&listEvents);
 
+    // The engine records into a writer; the live database serves its reader.
+    const boost::filesystem::path dir =
+        boost::filesystem::path(OSK_TEST_BINARY_DIR) / "db" / "stress";
+    boost::filesystem::remove_all(dir);
+    boost::filesystem::create_directories(dir);
+    const std::string livePath = (dir / "live.wdb").string();
+    Tolvan::WdbWriter writer(livePath);
+    writer.setPrecision(3);
+    writer.beginScope("top");
+    const Tolvan::WdbWriter::SignalId clk = writer.addSignal("clk", writer.logicType());
+    writer.endScope();
     EngineClock clock;
-    Tolvan::FakeStaticSimClient engineData;
-    LiveDatabase* live = LiveDatabase::getInstance("run/live.wdb", &clock, engineData.getReader());
+    LiveDatabase* live = LiveDatabase::getInstance(livePath, &clock, writer.getReader());
     live->setName("engine");
     list.addDatabase(live);
 
@@ -108,6 +121,13 @@ TEST(DatabaseLockTest, ViewerRunAndEngineThreadsShareDatabasesWithoutDeadlock) {
             }
             if (!names.empty())
                 refs.getDbRefByName(names[static_cast<std::size_t>(round) % names.size()]);
+            {
+                DatabaseLock lock(list);
+                if (IDatabase* engineDb = list.getDatabase(StringBase("engine"))) {
+                    engineDb->getReader()->getLatestTime();  // the engine's or the file's
+                    engineDb->getLatestTime();
+                }
+            }
             list.getDatabaseByPath("run/shared.wdb", true);
             refs.isConnected();
             FakeDatabase* own = FakeDatabase::getInstance();
@@ -129,16 +149,19 @@ TEST(DatabaseLockTest, ViewerRunAndEngineThreadsShareDatabasesWithoutDeadlock) {
     };
     const auto engine = [&] {
         for (int round = 0; round < kRounds; ++round) {
-            clock.time = round * 1000;
+            const int64_t now = round * 1000000;
+            writer.appendLogic(clk, now, round % 2 ? "1" : "0");
+            writer.setLatestTime(now);
+            clock.time = now;
             live->updateLatestTime();
             live->getLatestTime();
             live->getReader();
             live->getSimulationControl();
             live->setName("engine");
         }
-        // The run has written no result file here: the conversion fails and
-        // leaves the engine's reader.
-        EXPECT_THROW(live->convertToStatic(), Orvo::OpenException);
+        writer.finish();
+        live->convertToStatic();
+        EXPECT_EQ(live->getLatestTime(), (kRounds - 1) * 1000000);
         live->close();
     };
     runConcurrently({viewer, run, engine}, std::chrono::seconds(300));
@@ -146,6 +169,7 @@ TEST(DatabaseLockTest, ViewerRunAndEngineThreadsShareDatabasesWithoutDeadlock) {
     EXPECT_EQ(list.getNumDatabases(), 0);
     EXPECT_TRUE(liaison.calls.empty());
     const std::vector<std::string> lines = listEvents.getLines();
+    EXPECT_EQ(countStarting(lines, "Forwarded ConvertedToStatic "), 1);
     // Every database added once and closed once: the engine's, then one per
     // round of the viewer and of the run thread.
     EXPECT_EQ(countStarting(lines, "Added "), 2 * kRounds + 1);

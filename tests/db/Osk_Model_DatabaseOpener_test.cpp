@@ -1,11 +1,14 @@
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/DatabaseOpener.h>
 #include <Osk_Model/FakeDatabase.h>
+#include <Osk_Model/StaticDatabase.h>
 
 #include "DbTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
 
 using namespace Osk_Model;
 using dbtest::RecordingFactory;
@@ -116,16 +119,28 @@ TEST_F(DatabaseOpenerTest, FailureAsksForAnotherLocationUntilItWorksOrTheUserSto
     EXPECT_THAT(factory.getCalls(), IsEmpty());
 }
 
-TEST_F(DatabaseOpenerTest, UnreadableFileGivesTheLibrarysReason) {
-    liaison.yesNo.push_back(false);
-    EXPECT_EQ(opener.openDatabase("missing/result.wdb", nullptr, true), nullptr);
-    ASSERT_EQ(liaison.calls.size(), 1u);
+TEST_F(DatabaseOpenerTest, UnreadableFileAsksAndOpensTheChosenResultFile) {
+    const boost::filesystem::path dir = boost::filesystem::path(OSK_TEST_BINARY_DIR) / "db" / "opener";
+    boost::filesystem::create_directories(dir);
+    const std::string chosen = (dir / "moved.wdb").string();
+    dbtest::writeResultFile(chosen, {"top"});
+    liaison.yesNo.push_back(true);
+    liaison.fileNames.push_back(chosen);
+
+    IDatabase* db = opener.openDatabase("missing/result.wdb", nullptr, true);
+    ASSERT_NE(dynamic_cast<StaticDatabase*>(db), nullptr);
+    EXPECT_EQ(db->getPath().str(), chosen);
+    EXPECT_EQ(list.getActiveDatabase(), db);
+    ASSERT_EQ(liaison.calls.size(), 2u);
     // The reason comes from the simulation-data library, not the extension check.
-    EXPECT_EQ(liaison.calls[0].find(askAgain("missing/result.wdb", kWrongExtension)),
-              std::string::npos);
     EXPECT_EQ(liaison.calls[0].rfind("askYesNo|Open Simulation|The simulation at "
                                      "missing/result.wdb could not be opened for the following "
                                      "reason: ",
                                      0),
               0u);
+    EXPECT_NE(liaison.calls[0], askAgain("missing/result.wdb", kWrongExtension));
+    EXPECT_EQ(liaison.calls[1], kAskFile);
+    // Opening it again finds it in the list.
+    EXPECT_EQ(opener.openDatabase(chosen, nullptr, false), db);
+    EXPECT_EQ(list.getNumDatabases(), 1);
 }
