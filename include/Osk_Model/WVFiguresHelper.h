@@ -24,12 +24,11 @@ public:
     static int distanceOfPoints(const WVPoint& a, const WVPoint& b);
     // Side of p relative to the line a -> b: 0 on it, otherwise -1 or 1.
     static int posOfPoint2Line(const WVPoint& p, const WVPoint& a, const WVPoint& b);
-    // Distance of p from the line through a and b; -1 when a equals b.
+    // Distance of p from the line through a and b, rounded; -1 when a equals b.
     static int distanceOfPoint2Line(const WVPoint& p, const WVPoint& a, const WVPoint& b);
 
     static void circleRadius2Rect(int r, const WVPoint& c, WVPoint* lt, WVPoint* rb);
-    static void circleDiameter2Rect(const WVPoint& a, const WVPoint& b, WVPoint* lt,
-                                    WVPoint* rb);
+    static void circleDiameter2Rect(const WVPoint& a, const WVPoint& b, WVPoint* lt, WVPoint* rb);
     static void circleRect2Radius(const WVPoint& a, const WVPoint& b, WVPoint* centre, int* r);
 
     // p lies on the horizontal or vertical segment l, ends included.

@@ -30,7 +30,7 @@ public:
     bool hasContainee(const WVRect& r) const;
     // The smallest rectangle holding all points; (0, 0, 0, 0) for no points.
     WVRect getBounds() const;
-    void sort();  // by x, then y
+    void sort();                   // by x, then y
     void removeDuplicatePoints();  // sorts, then keeps one of each run of equal points
     // Truncates to n points, or appends copies of fill up to n.
     void setSize(int n, const WVPoint& fill);

@@ -14,7 +14,7 @@ public:
     WVRect(int left, int top, int right, int bottom);
     WVRect(const WVPoint& a, const WVPoint& b);
     WVRect(const WVPoint& p, int width, int height);
-    WVRect(const WVPoint& p, int size);  // a square from p to p + (size, size)
+    WVRect(const WVPoint& p, int size);               // a square from p to p + (size, size)
     WVRect(int before, const WVPoint& p, int after);  // p - (before, before) to p + (after, after)
 
     WVRect& setCoords(int left, int top, int right, int bottom);
@@ -36,8 +36,8 @@ public:
     void fetchPoints(WVPoint& leftTop, WVPoint& rightBottom) const;
     WVPoint getCenter() const;
 
-    WVRect& setWidth(int width);    // keeps left
-    WVRect& setHeight(int height);  // keeps top
+    WVRect& setWidth(int width);     // keeps left
+    WVRect& setHeight(int height);   // keeps top
     WVRect& expand(int dx, int dy);  // each side outward
 
     WVRect& operator+=(const WVPoint& offset);

@@ -53,10 +53,10 @@ private:
 
     int32_t m_level;
     int32_t m_power;
-    int32_t m_pixelsPerNormalizedTimeUnit;  // at scale 1.0
-    double m_timeUnitsPerPixel;  // derived
+    int32_t m_pixelsPerNormalizedTimeUnit;     // at scale 1.0
+    double m_timeUnitsPerPixel;                // derived
     int64_t m_timeUnitsPerNormalizedTimeUnit;  // derived: the span truncated
-    double m_scale;  // 1.0 except after fit
+    double m_scale;                            // 1.0 except after fit
 };
 
 }  // namespace Osk_Model

@@ -23,12 +23,14 @@ WVArc::WVArc() = default;
 WVArc::WVArc(int left, int top, int right, int bottom, int sx, int sy, int ex, int ey)
     : m_rect(left, top, right, bottom)
     , m_start(sx, sy)
-    , m_end(ex, ey) {}
+    , m_end(ex, ey) {
+}
 
 WVArc::WVArc(const WVRect& rect, const WVPoint& start, const WVPoint& end)
     : m_rect(rect)
     , m_start(start)
-    , m_end(end) {}
+    , m_end(end) {
+}
 
 WVArc& WVArc::operator+=(const WVPoint& offset) {
     m_rect += offset;
@@ -79,8 +81,7 @@ WVRect WVArc::getBounds() const {
         // an end behind the start in that direction means the arc goes all the way round.
         const bool upper = m_start.y <= cy;
         if ((upper && m_start.x <= m_end.x) || (!upper && m_start.x >= m_end.x))
-            return WVRect(m_rect.getLeft(), m_rect.getTop(), m_rect.getRight(),
-                          m_rect.getBottom());
+            return WVRect(m_rect.getLeft(), m_rect.getTop(), m_rect.getRight(), m_rect.getBottom());
         return WVRect(left, top, right, bottom);
     }
     if (qe < qs)

@@ -17,10 +17,14 @@ constexpr int kRadiusLimit = 16384;
 // Products of two coordinate differences need up to 66 bits.
 __extension__ typedef __int128 Wide;
 
-double diff(int a, int b) { return static_cast<double>(a) - static_cast<double>(b); }
+double diff(int a, int b) {
+    return static_cast<double>(a) - static_cast<double>(b);
+}
 
 // Adds 0.5 to a positive value and subtracts it otherwise, then truncates.
-int roundAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
+int roundAway(double v) {
+    return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5);
+}
 
 // Truncates toward zero into out; false when the value is not a number or out of range.
 bool truncToInt(double v, int& out) {
@@ -65,9 +69,11 @@ int WVFiguresHelper::distanceOfPoint2Line(const WVPoint& p, const WVPoint& a, co
         return -1;
     const double dx = diff(b.x, a.x);
     const double dy = diff(b.y, a.y);
-    const double d = std::fabs(diff(p.y, a.y) * dx - diff(p.x, a.x) * dy) /
-                     std::sqrt(dx * dx + dy * dy + 0.5);
-    return static_cast<int>(std::min(d, 2147483647.0));
+    // Rounded to the nearest pixel, as distanceOfPoints: a point 5 pixels from the line
+    // is 5 away, not 4.
+    const double d =
+        std::fabs(diff(p.y, a.y) * dx - diff(p.x, a.x) * dy) / std::sqrt(dx * dx + dy * dy);
+    return static_cast<int>(std::min(d + 0.5, 2147483647.0));
 }
 
 void WVFiguresHelper::circleRadius2Rect(int r, const WVPoint& c, WVPoint* lt, WVPoint* rb) {
@@ -129,10 +135,11 @@ int WVFiguresHelper::intersectPointOfLines(const WVPoint& p1, double dx1, double
     if (!(std::fabs(x) < kIntersectLimit))
         return 0;
     const double y = p1.y + m1 * (x - p1.x);
-    // A steep line can put y beyond any int even when x is in reach.
+    // Rounded half up, also left of and above the origin, where truncating x + 0.5 would
+    // move an exact -1 to 0. A steep line can put y beyond any int even when x is in reach.
     int outX = 0;
     int outY = 0;
-    if (!truncToInt(x + 0.5, outX) || !truncToInt(y + 0.5, outY))
+    if (!truncToInt(std::floor(x + 0.5), outX) || !truncToInt(std::floor(y + 0.5), outY))
         return 0;
     *out = WVPoint(outX, outY);
     return 1;

@@ -22,36 +22,45 @@ WVLine::WVLine() = default;
 
 WVLine::WVLine(int x1, int y1, int x2, int y2)
     : m_first(x1, y1)
-    , m_second(x2, y2) {}
+    , m_second(x2, y2) {
+}
 
 WVLine::WVLine(const WVPoint& a, const WVPoint& b)
     : m_first(a)
-    , m_second(b) {}
+    , m_second(b) {
+}
 
 WVLine::WVLine(const WVPoint& p, int dx, int dy)
     : m_first(p)
-    , m_second(p.x + dx, p.y + dy) {}
+    , m_second(p.x + dx, p.y + dy) {
+}
 
 void WVLine::fetchPoints(WVPoint& a, WVPoint& b) const {
     a = m_first;
     b = m_second;
 }
 
-void WVLine::setPoint(int i, const WVPoint& p) { (*this)[i] = p; }
+void WVLine::setPoint(int i, const WVPoint& p) {
+    (*this)[i] = p;
+}
 
 void WVLine::setPoints(const WVPoint& a, const WVPoint& b) {
     m_first = a;
     m_second = b;
 }
 
-void WVLine::setCoord(int point, int coord, int value) { (*this)[point].setAt(coord, value); }
+void WVLine::setCoord(int point, int coord, int value) {
+    (*this)[point].setAt(coord, value);
+}
 
 void WVLine::orderPoints() {
     if (m_second.x < m_first.x || (m_second.x == m_first.x && m_first.y > m_second.y))
         std::swap(m_first, m_second);
 }
 
-WVPoint WVLine::getOtherEnd(const WVPoint& p) const { return p == m_first ? m_second : m_first; }
+WVPoint WVLine::getOtherEnd(const WVPoint& p) const {
+    return p == m_first ? m_second : m_first;
+}
 
 bool WVLine::isMultipleOf45() const {
     return distance(m_first.x, m_second.x) == distance(m_first.y, m_second.y);
@@ -74,7 +83,9 @@ bool WVLine::joinsAt180Degrees(const WVLine& other) const {
     return std::fabs(slope(*this) - slope(other)) < kSlopeTolerance;
 }
 
-WVRect WVLine::getBounds() const { return WVRect(m_first, m_second); }
+WVRect WVLine::getBounds() const {
+    return WVRect(m_first, m_second);
+}
 
 WVLine& WVLine::operator+=(const WVPoint& offset) {
     m_first += offset;
@@ -97,6 +108,8 @@ bool WVLine::isEmpty() const {
     return m_first == WVPoint() && m_second == WVPoint();
 }
 
-void WVLine::empty() { m_first = m_second = WVPoint(); }
+void WVLine::empty() {
+    m_first = m_second = WVPoint();
+}
 
 }  // namespace Osk_Model

@@ -16,7 +16,9 @@ WVLineArray& WVLineArray::operator=(const WVLineArray& other) {
 
 WVLineArray::~WVLineArray() = default;
 
-int WVLineArray::getSize() const { return static_cast<int>(m_elements.size()); }
+int WVLineArray::getSize() const {
+    return static_cast<int>(m_elements.size());
+}
 
 WVLine WVLineArray::getAt(int i) const {
     if (i < 0 || i >= getSize())
@@ -30,7 +32,9 @@ void WVLineArray::setAt(int i, const WVLine& element) {
     m_elements[static_cast<std::size_t>(i)] = element;
 }
 
-void WVLineArray::add(const WVLine& element) { m_elements.push_back(element); }
+void WVLineArray::add(const WVLine& element) {
+    m_elements.push_back(element);
+}
 
 void WVLineArray::add(const WVLineArray& other) {
     // Copied first: other may be this array.
@@ -38,7 +42,9 @@ void WVLineArray::add(const WVLineArray& other) {
     m_elements.insert(m_elements.end(), added.begin(), added.end());
 }
 
-void WVLineArray::clear() { m_elements.clear(); }
+void WVLineArray::clear() {
+    m_elements.clear();
+}
 
 bool WVLineArray::contains(const WVLine& l) const {
     return std::find(m_elements.begin(), m_elements.end(), l) != m_elements.end();

@@ -4,11 +4,13 @@ namespace Osk_Model {
 
 WVPoint::WVPoint()
     : x(0)
-    , y(0) {}
+    , y(0) {
+}
 
 WVPoint::WVPoint(int xValue, int yValue)
     : x(xValue)
-    , y(yValue) {}
+    , y(yValue) {
+}
 
 void WVPoint::setAt(int i, int v) {
     if (i == 0)
@@ -21,7 +23,9 @@ bool WVPoint::operator<(const WVPoint& other) const {
     return x < other.x || (x == other.x && y < other.y);
 }
 
-bool WVPoint::operator>(const WVPoint& other) const { return other < *this; }
+bool WVPoint::operator>(const WVPoint& other) const {
+    return other < *this;
+}
 
 WVPoint& WVPoint::operator+=(const WVPoint& other) {
     x += other.x;
@@ -59,10 +63,16 @@ WVPoint& WVPoint::operator/=(int v) {
     return *this;
 }
 
-WVPoint WVPoint::operator+(const WVPoint& other) const { return WVPoint(*this) += other; }
+WVPoint WVPoint::operator+(const WVPoint& other) const {
+    return WVPoint(*this) += other;
+}
 
-WVPoint WVPoint::operator-(const WVPoint& other) const { return WVPoint(*this) -= other; }
+WVPoint WVPoint::operator-(const WVPoint& other) const {
+    return WVPoint(*this) -= other;
+}
 
-WVPoint WVPoint::operator*(int v) const { return WVPoint(*this) *= v; }
+WVPoint WVPoint::operator*(int v) const {
+    return WVPoint(*this) *= v;
+}
 
 }  // namespace Osk_Model

@@ -16,7 +16,9 @@ WVPointArray& WVPointArray::operator=(const WVPointArray& other) {
 
 WVPointArray::~WVPointArray() = default;
 
-int WVPointArray::getSize() const { return static_cast<int>(m_elements.size()); }
+int WVPointArray::getSize() const {
+    return static_cast<int>(m_elements.size());
+}
 
 WVPoint WVPointArray::getAt(int i) const {
     if (i < 0 || i >= getSize())
@@ -30,7 +32,9 @@ void WVPointArray::setAt(int i, const WVPoint& element) {
     m_elements[static_cast<std::size_t>(i)] = element;
 }
 
-void WVPointArray::add(const WVPoint& element) { m_elements.push_back(element); }
+void WVPointArray::add(const WVPoint& element) {
+    m_elements.push_back(element);
+}
 
 void WVPointArray::add(const WVPointArray& other) {
     // Copied first: other may be this array.
@@ -38,7 +42,9 @@ void WVPointArray::add(const WVPointArray& other) {
     m_elements.insert(m_elements.end(), added.begin(), added.end());
 }
 
-void WVPointArray::clear() { m_elements.clear(); }
+void WVPointArray::clear() {
+    m_elements.clear();
+}
 
 bool WVPointArray::contains(const WVPoint& p) const {
     return std::find(m_elements.begin(), m_elements.end(), p) != m_elements.end();
@@ -58,7 +64,9 @@ WVRect WVPointArray::getBounds() const {
     return bounds;
 }
 
-void WVPointArray::sort() { std::sort(m_elements.begin(), m_elements.end()); }
+void WVPointArray::sort() {
+    std::sort(m_elements.begin(), m_elements.end());
+}
 
 void WVPointArray::removeDuplicatePoints() {
     sort();

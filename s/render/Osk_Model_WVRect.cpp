@@ -10,7 +10,8 @@ WVRect::WVRect()
     : m_left(0)
     , m_top(0)
     , m_right(0)
-    , m_bottom(0) {}
+    , m_bottom(0) {
+}
 
 WVRect::WVRect(int left, int top, int right, int bottom)
     : WVRect() {
@@ -119,13 +120,17 @@ bool WVRect::intersects(const WVRect& other) const {
            other.m_top <= m_bottom;
 }
 
-bool WVRect::IsSquare() const { return getWidth() == getHeight(); }
+bool WVRect::IsSquare() const {
+    return getWidth() == getHeight();
+}
 
 bool WVRect::isEmpty() const {
     return m_left == 0 && m_top == 0 && m_right == 0 && m_bottom == 0;
 }
 
-void WVRect::empty() { m_left = m_top = m_right = m_bottom = 0; }
+void WVRect::empty() {
+    m_left = m_top = m_right = m_bottom = 0;
+}
 
 void WVRect::startMerge() {
     m_left = m_top = std::numeric_limits<int>::max();

@@ -16,7 +16,9 @@ WVRectArray& WVRectArray::operator=(const WVRectArray& other) {
 
 WVRectArray::~WVRectArray() = default;
 
-int WVRectArray::getSize() const { return static_cast<int>(m_elements.size()); }
+int WVRectArray::getSize() const {
+    return static_cast<int>(m_elements.size());
+}
 
 WVRect WVRectArray::getAt(int i) const {
     if (i < 0 || i >= getSize())
@@ -30,7 +32,9 @@ void WVRectArray::setAt(int i, const WVRect& element) {
     m_elements[static_cast<std::size_t>(i)] = element;
 }
 
-void WVRectArray::add(const WVRect& element) { m_elements.push_back(element); }
+void WVRectArray::add(const WVRect& element) {
+    m_elements.push_back(element);
+}
 
 void WVRectArray::add(const WVRectArray& other) {
     // Copied first: other may be this array.
@@ -38,7 +42,9 @@ void WVRectArray::add(const WVRectArray& other) {
     m_elements.insert(m_elements.end(), added.begin(), added.end());
 }
 
-void WVRectArray::clear() { m_elements.clear(); }
+void WVRectArray::clear() {
+    m_elements.clear();
+}
 
 void WVRectArray::shrink(int n) {
     if (n <= 0)

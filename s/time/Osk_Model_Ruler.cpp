@@ -38,8 +38,7 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
 }
 
 // Calls draw(t) for first, first + step, ... while t <= end, without leaving 64 bits.
-template <typename Draw>
-void forEachStep(int64_t start, int64_t end, int64_t step, Draw draw) {
+template <typename Draw> void forEachStep(int64_t start, int64_t end, int64_t step, Draw draw) {
     int64_t t = 0;
     if (!firstMultipleAtOrAbove(start, step, t))
         return;
@@ -55,7 +54,8 @@ void forEachStep(int64_t start, int64_t end, int64_t step, Draw draw) {
 }  // namespace
 
 Ruler::Ruler(int labelGap)
-    : m_labelGap(labelGap) {}
+    : m_labelGap(labelGap) {
+}
 
 Ruler& Ruler::operator=(const Ruler& other) {
     m_labelGap = other.m_labelGap;

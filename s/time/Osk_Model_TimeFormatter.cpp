@@ -40,7 +40,8 @@ std::string groupedDecimal(uint64_t v) {
 TimeFormatter::TimeFormatter(const ZoomLevel& zoom, char unit, int digits)
     : m_zoom(zoom)
     , m_digits(digits)
-    , m_unit(unit) {}
+    , m_unit(unit) {
+}
 
 StringBase TimeFormatter::format(int64_t time) const {
     const bool negative = time < 0;

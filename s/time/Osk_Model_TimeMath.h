@@ -34,7 +34,8 @@ inline int32_t truncToInt32(double v) {
 inline double powerOfTen(int power) {
     double result = 1.0;
     double square = 10.0;
-    for (uint32_t bits = power < 0 ? 0u - static_cast<uint32_t>(power) : static_cast<uint32_t>(power);
+    for (uint32_t bits = power < 0 ? 0u - static_cast<uint32_t>(power)
+                                   : static_cast<uint32_t>(power);
          bits != 0; bits >>= 1) {
         if (bits & 1u)
             result *= square;

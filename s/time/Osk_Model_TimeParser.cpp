@@ -28,10 +28,12 @@ constexpr int kMaxFractionDigits = 15;
 }  // namespace
 
 TimeParser::BadFormatException::BadFormatException(const StringBase& message)
-    : m_message(message) {}
+    : m_message(message) {
+}
 
 TimeParser::TimeParser(char unit)
-    : m_unit(unit) {}
+    : m_unit(unit) {
+}
 
 TimeParser& TimeParser::operator=(const TimeParser& other) {
     m_unit = other.m_unit;

@@ -17,7 +17,8 @@ constexpr double kScaleResetThreshold = 1.05;
 }  // namespace
 
 ZoomLevel::ZoomLevel()
-    : ZoomLevel(kMinLevel, kMinPower, kDefaultPixels) {}
+    : ZoomLevel(kMinLevel, kMinPower, kDefaultPixels) {
+}
 
 ZoomLevel::ZoomLevel(int level, int power, int pixels)
     : m_level(level)
@@ -39,9 +40,13 @@ bool ZoomLevel::operator<(const ZoomLevel& other) const {
     return m_level < other.m_level;
 }
 
-bool ZoomLevel::isMin() const { return m_level == kMinLevel && m_power == kMinPower; }
+bool ZoomLevel::isMin() const {
+    return m_level == kMinLevel && m_power == kMinPower;
+}
 
-bool ZoomLevel::isMax() const { return m_level == kMaxLevel && m_power == kMaxPower; }
+bool ZoomLevel::isMax() const {
+    return m_level == kMaxLevel && m_power == kMaxPower;
+}
 
 ZoomLevel& ZoomLevel::operator++() {
     if (m_scale >= kScaleResetThreshold) {
