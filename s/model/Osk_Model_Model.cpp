@@ -3,6 +3,9 @@
 #include "model/Osk_Model_ModelImp.h"
 
 #include <Osk_Model/Configuration.h>
+#include <Osk_Model/ConfigurationWriter.h>
+#include <Osk_Model/OskBuilder.h>
+#include <Osk_Model/OskReader.h>
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/WVArray.h>
@@ -10,6 +13,7 @@
 #include <Osk_Model/WVCompound.h>
 #include <Osk_Model/WVDataObjectFactory.h>
 #include <Osk_Common/Debug.h>
+#include <Kiv/File.h>
 
 #include <algorithm>
 #include <Tolvan/Exceptions.h>
@@ -401,6 +405,51 @@ Marker* Model::findPreviousMarker(long long time) const {
             best = m;
     }
     return best;
+}
+
+bool Model::read(const StringBase& path, IReporter& reporter, bool useActive) {
+    if (!Kiv::File::exist(path.c_str()))
+        return false;
+    auto configuration = std::make_unique<Configuration>("tmpName");
+    bool result;
+    {
+        OskBuilder builder(m_imp->m_references, *m_imp, *m_imp->m_console, *configuration,
+                           *configuration, useActive, this);
+        result = OskReader::readConfigurationFile(path.c_str(), builder, reporter) &&
+                 m_imp->m_references.isConnected();
+        if (result) {
+            m_imp->adoptMarkers(builder.getCreatedMarkers());
+        } else {
+            configuration.reset();
+            for (Marker* marker : builder.getCreatedMarkers())
+                delete marker;
+        }
+    }
+    if (result) {
+        m_imp->setConfiguration(std::move(configuration));
+        m_imp->m_fileName = path;
+        m_imp->rebindAll();
+    }
+    m_imp->send(HideProgressBarEvent());
+    return result;
+}
+
+bool Model::readString(const StringBase& text, IReporter& reporter, WVCompound& parent) const {
+    OskBuilder builder(m_imp->m_references, *m_imp, *m_imp->m_console, *m_imp->m_configuration,
+                       parent, true, const_cast<Model*>(this));
+    const bool result = OskReader::readConfigurationString(text.c_str(), builder, reporter);
+    // Markers read into the current configuration stay with it either way.
+    m_imp->adoptMarkers(builder.getCreatedMarkers());
+    if (result)
+        m_imp->rebind(&parent);
+    return result;
+}
+
+bool Model::write(const StringBase& path) {
+    if (!ConfigurationWriter::Write(m_imp->m_configuration.get(), m_imp->m_references, path))
+        return false;
+    m_imp->m_fileName = path;
+    return true;
 }
 
 void Model::update() const { m_imp->send(UpdateEvent()); }

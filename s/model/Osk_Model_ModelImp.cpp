@@ -53,6 +53,7 @@ ModelImp::~ModelImp() {
     }
     m_configuration.reset();
     m_retired.clear();
+    m_markers.clear();
 }
 
 void ModelImp::send(const Osk_Common::Event& event) const { m_owner.sendEvent(&event); }
@@ -245,8 +246,22 @@ void ModelImp::rebindBridge(WVDataObject* obj, WVBridgeData* bridge) {
 }
 
 void ModelImp::setConfiguration(std::unique_ptr<Configuration> configuration) {
-    if (configuration)
-        m_configuration = std::move(configuration);
+    if (!configuration)
+        return;
+    m_configuration = std::move(configuration);
+    // Keep only the markers the new configuration shows.
+    const Osk_Common::PtrArray<Marker*>& shown = m_configuration->getMarkers();
+    std::vector<std::unique_ptr<Marker>> kept;
+    for (auto& marker : m_markers) {
+        if (shown.contains(marker.get()))
+            kept.push_back(std::move(marker));
+    }
+    m_markers.swap(kept);
+}
+
+void ModelImp::adoptMarkers(const std::vector<Marker*>& markers) {
+    for (Marker* marker : markers)
+        m_markers.emplace_back(marker);
 }
 
 bool ModelImp::update(const Osk_Common::Event* event) {

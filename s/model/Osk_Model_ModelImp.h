@@ -7,6 +7,7 @@
 #include <Osk_Model/IDataObjFactory.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/IWVObjectSite.h>
+#include <Osk_Model/Marker.h>
 #include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/ZoomLevel.h>
 #include <Osk_Common/Observer.h>
@@ -22,6 +23,7 @@ namespace Osk_Model {
 
 class Configuration;
 class IDatabaseList;
+class Marker;
 class Model;
 class WVBridgeData;
 class WVDataObjectFactory;
@@ -61,8 +63,11 @@ public:
     // Takes over an object that left the index; destroyed with the model, as
     // the viewer may still hold it while the current event is delivered.
     void retire(WVDataObject* obj);
-    // Replaces the configuration (read of a file).
+    // Replaces the configuration (read of a file); markers read for the old
+    // one are released.
     void setConfiguration(std::unique_ptr<Configuration> configuration);
+    // Takes over markers that a builder made.
+    void adoptMarkers(const std::vector<Marker*>& markers);
 
     void send(const Osk_Common::Event& event) const;
     void writeConsole(const StringBase& text) const;
@@ -77,6 +82,8 @@ public:
     mutable bool m_precisionStale = true;
     WVDataObjectFactory& m_factory;
     std::vector<std::unique_ptr<WVDataObject>> m_retired;  // left the index; owned
+    // Markers read from files: configurations do not own markers, the model does.
+    std::vector<std::unique_ptr<Marker>> m_markers;
 
 private:
     void rebindBridge(WVDataObject* obj, WVBridgeData* bridge);
