@@ -106,7 +106,8 @@ TEST_F(ConfigurationTest, FindNextAndPreviousWalkTheTree) {
 
     // Case-sensitive search skips Clk2; from a group its children come first.
     EXPECT_EQ(nameOf(config.findNext(grp, "clk", true, true)), "/top/clk3");
-    EXPECT_EQ(nameOf(config.findPrevious(grp, "o", false, true)), "/top/other");
+    EXPECT_EQ(nameOf(config.findPrevious(grp, "other", false, true)), "/top/other");
+    EXPECT_EQ(nameOf(config.findPrevious(grp, "o", false, true)), "/top/clk3");  // the last child first
     EXPECT_EQ(config.findNext(config.getAt(2), "clk", false, true), nullptr);  // no wrap-around
 }
 

@@ -57,6 +57,7 @@ protected:
         database = FakeDatabase::getInstance();
         databases.addDatabase(database);
         model = std::make_unique<Model>(databases, console);
+        model->getDbRefList().getAutoDbRef();  // connects, as the viewer's first use would
         events.describe = eventName;
         model->attach(&events);
     }
@@ -242,9 +243,12 @@ TEST_F(ModelTest, TransitionsAreClampedToTheLatestTime) {
     for (std::size_t i = 0; i + 1 < out.size(); ++i)
         EXPECT_LT(out[i].time, latest);
 
+    // A window after the data: what was in effect before it, then the end of data.
     model->getTransitions(clk, latest + kNs, latest + 2 * kNs, 0, Tolvan::ValueFormat(), out);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].time, latest);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_LT(out[0].time, latest);
+    EXPECT_EQ(out[1].time, latest);
+    EXPECT_EQ(out[1].value.getKind(), Tolvan::Value::None);
 
     WVDataObject* divider = object(model->createSpecialWVObject("divider"));
     model->getTransitions(divider, 0, 100, 0, Tolvan::ValueFormat(), out);
@@ -331,7 +335,7 @@ TEST_F(ModelTest, AddsTracedObjects) {
     EXPECT_EQ(events.names, (std::vector<std::string>{"update"}));
     Configuration* config = model->getConfiguration();
     ASSERT_GT(config->getSize(), 10);
-    EXPECT_EQ(config->getAt(0)->getName().str(), "/tb/done");  // "tb" is the first top module
+    EXPECT_EQ(config->getAt(0)->getName().str(), "/top/clk");  // the first top module's first signal
     EXPECT_EQ(model->getPrecision().getPower(), database->getReader()->getPrecision() + 15);
 }
 

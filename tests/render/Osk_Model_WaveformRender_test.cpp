@@ -32,6 +32,7 @@ std::string colorText(const WVColor& c) {
 // The viewer's painter: logs every call.
 class RecordingPainter : public IWaveformPainter {
 public:
+    virtual ~RecordingPainter() = default;
     void drawLine(int x1, int y1, int x2, int y2, const WVColor& c, int w, int s) const override {
         log("line " + xy(x1, y1) + " " + xy(x2, y2) + " " + colorText(c) + " w" + std::to_string(w) +
             " s" + std::to_string(s));
@@ -156,6 +157,7 @@ TEST_F(RenderTest, LogicLevelsAndEdges) {
     EXPECT_EQ(filled.size(), 7u);
     EXPECT_EQ(filled[2], "rect 11,3 20,15 10,10,10,64 m1");   // under the high line
     EXPECT_EQ(filled[5], "rect 31,10 20,8 13,13,13,64 m1");   // under the middle line
+    painter.fill = false;
     const auto bold = render("s", 0, 50, true);
     for (const std::string& call : bold)
         EXPECT_NE(call.find(" w2 "), std::string::npos) << call;
@@ -173,15 +175,17 @@ TEST_F(RenderTest, LogicCornerCases) {
                                                       std::string("line 0,17 10,17 ") + kSignal + " w1 s1",
                                                       std::string("line 10,17 10,3 ") + kSignal + " w1 s1",
                                                       "line 10,3 20,3 15,15,15,255 w1 s2"}));
-    // Zoomed out so that both changes fall on one pixel: the second moves one pixel right.
+    // Zoomed out so that both changes fall on one pixel.
     const ZoomLevel coarse(1, 10, 100);  // 100 ns per pixel
     WVDataObject* obj = model->getWVDataObject(model->createWVObject("/t/same_pixel"));
     painter.calls.clear();
     WaveformRender renderer(painter, coarse, model.get(), 0, 1000 * kNs, false);
     obj->accept(renderer);
-    ASSERT_GE(painter.calls.size(), 2u);
-    EXPECT_EQ(painter.calls[0], std::string("line 0,17 0,17 ") + kSignal + " w1 s1");
-    EXPECT_EQ(painter.calls[1], std::string("line 0,17 0,3 ") + kSignal + " w1 s1");
+    // The reader merges the two changes into a box; the value after it starts
+    // one pixel later, and the row ends where the data end (200 ns).
+    EXPECT_EQ(painter.calls, (std::vector<std::string>{
+                                 std::string("rect 0,3 1,14 ") + kSignal + " m2",
+                                 std::string("line 1,3 2,3 ") + kSignal + " w1 s1"}));
 
     const auto custom = render("z_then_u", 0, 20, false, [](WVDataObject* o) {
         o->setProperty("UseCustomSignalColor", "true");

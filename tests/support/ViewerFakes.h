@@ -49,6 +49,7 @@ private:
 // Answers questions from queues and records them as "title|message".
 class RecordingLiaison : public Osk_Model::IUserLiaison {
 public:
+    virtual ~RecordingLiaison() = default;
     void showMessage(const StringBase& title, const StringBase& message) override {
         record("message", title, message);
     }
@@ -92,6 +93,7 @@ private:
 // Opens result files for real; records what it was asked.
 class RecordingFileFactory : public Osk_Model::ZAdiFileFactory {
 public:
+    virtual ~RecordingFileFactory() = default;
     void createWaveConfiguration(const StringBase& name, bool) override {
         created.push_back(name.str());
     }
