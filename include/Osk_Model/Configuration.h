@@ -28,6 +28,8 @@ public:
     // Null for IDs below 1 and unknown IDs. Logarithmic.
     WVDataObject* getWVDataObject(int id) const;
     int getNumRegisteredObjects() const;
+    // The registered objects in order of registration; null out of range.
+    WVDataObject* getRegisteredObject(int index) const;
 
     // Unlinks the top-level objects, then destroys every registered object and
     // empties the selection. Markers and measures stay.

@@ -79,6 +79,12 @@ WVDataObject* Configuration::getWVDataObject(int id) const {
 
 int Configuration::getNumRegisteredObjects() const { return static_cast<int>(m_imp->ids.size()); }
 
+WVDataObject* Configuration::getRegisteredObject(int index) const {
+    if (index < 0 || index >= getNumRegisteredObjects())
+        return nullptr;
+    return m_imp->objects[static_cast<std::size_t>(index)];
+}
+
 void Configuration::clear() {
     WVCompound::clear();
     m_imp->destroyObjects();

@@ -161,7 +161,20 @@ void ModelImp::retire(WVDataObject* obj) {
     m_retired.emplace_back(obj);
 }
 
-void ModelImp::rebindAll() { rebindChildren(m_configuration.get()); }
+void ModelImp::rebindAll() {
+    rebindChildren(m_configuration.get());
+    // Registered objects outside the tree must not keep data objects of a
+    // database that is gone either: its reader and objects are freed.
+    for (int i = 0; i < m_configuration->getNumRegisteredObjects(); ++i) {
+        WVDataObject* obj = m_configuration->getRegisteredObject(i);
+        auto* bridge = dynamic_cast<WVBridgeData*>(obj);
+        if (!bridge || dynamic_cast<WVVBus*>(obj) || !bridge->getDataObject())
+            continue;
+        IDbRef* ref = bridge->getDbRef();
+        if (!ref || !ref->getDatabase())
+            bridge->setDataObject(nullptr);
+    }
+}
 
 void ModelImp::rebindChildren(WVDataObject* obj) {
     auto* compound = dynamic_cast<WVCompound*>(obj);

@@ -7,6 +7,7 @@
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/IDbRef.h>
+#include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/WVArray.h>
 #include <Osk_Model/WVBridgeData.h>
@@ -18,6 +19,9 @@
 #include <Osk_Model/ZoomLevel.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
+#include <Tolvan/WdbWriter.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +286,7 @@ TEST_F(ModelTest, ValueRadixFollowsTheObjectUnlessDefault) {
 TEST_F(ModelTest, RebindsWhenTheDatabaseClosesAndConnectsAgain) {
     WVDataObject* clk = object(model->createWVObject("/top/clk"));
     WVDataObject* count = object(model->createWVObject("/top/count8"));
+    WVDataObject* outside = object(model->createWVObject("/top/rst_n"));  // never put in the tree
     model->addWVObject(std::vector<WVDataObject*>{clk, count}, nullptr, 0);
     IDbRef* ref = dynamic_cast<WVBridgeData*>(clk)->getDbRef();
     ASSERT_NE(ref, nullptr);
@@ -292,6 +297,7 @@ TEST_F(ModelTest, RebindsWhenTheDatabaseClosesAndConnectsAgain) {
     EXPECT_EQ(ref->getDatabase(), nullptr);
     EXPECT_EQ(dataOf(clk), nullptr);
     EXPECT_EQ(dataOf(count), nullptr);
+    EXPECT_EQ(dataOf(outside), nullptr);  // its reader is gone
     EXPECT_EQ(events.names, (std::vector<std::string>{"disconnected"}));
     std::vector<Tolvan::Transition> out;
     model->getTransitions(clk, 0, 100, 0, Tolvan::ValueFormat(), out);
@@ -352,4 +358,49 @@ TEST_F(ModelTest, ABoundObjectWithoutDatabaseIsABrokenInvariant) {
         EXPECT_EQ(e.getSourceFile(), "Osk_Model_Model");
     }
     EXPECT_TRUE(out.empty());
+}
+
+TEST(ModelLiveTest, ALiveDatabaseTurningStaticRebindsToTheNewReader) {
+    const std::string path = std::string(OSK_TEST_BINARY_DIR) + "/model_live_run.wdb";
+    std::remove(path.c_str());
+    RecordingFileFactory factory;
+    RecordingLiaison liaison;
+    RecordingConsole console;
+    DatabaseList databases(factory, liaison);
+    {
+        // A run in progress: the engine writes through a writer whose reader is live.
+        Tolvan::WdbWriter writer(path);
+        writer.setPrecision(0);
+        writer.beginScope("chip");
+        const auto clk = writer.addSignal("clk", writer.logicType());
+        writer.endScope();
+        for (int i = 0; i < 10; ++i)
+            writer.appendLogic(clk, i * 5 * kNs, i % 2 ? "1" : "0");
+        writer.setLatestTime(50 * kNs);
+        Tolvan::IReader* live = writer.getReader();
+
+        LiveDatabase* database = LiveDatabase::getInstance(path, nullptr, live);
+        databases.addDatabase(database);
+        Model model(databases, console);
+        EventLog events;
+        events.describe = eventName;
+        model.attach(&events);
+        WVDataObject* obj = model.getWVDataObject(model.createWVObject("/chip/clk"));
+        ASSERT_NE(obj, nullptr);
+        model.addWVObject(obj, nullptr, 0);  // rebinding walks the tree
+        const Tolvan::IDataObj* before = dynamic_cast<WVBridgeData*>(obj)->getDataObject();
+        ASSERT_EQ(before, live->findDataObject("/chip/clk"));
+
+        writer.finish();  // the run ends: its result file is complete
+        database->convertToStatic();
+        Tolvan::IReader* reader = database->getReader();
+        ASSERT_NE(reader, live);
+        const Tolvan::IDataObj* after = dynamic_cast<WVBridgeData*>(obj)->getDataObject();
+        EXPECT_EQ(after, reader->findDataObject("/chip/clk"));
+        EXPECT_EQ(events.names.back(), "update");
+        EXPECT_EQ(database->getType(), IDatabase::Live);
+        model.detach(&events);
+        database->close();
+    }
+    std::remove(path.c_str());
 }
