@@ -1,0 +1,162 @@
+#pragma once
+// Time-ordered blocks of transitions: their summaries, their decoded form, and
+// the byte encoding that is compressed into the file.
+
+#include "wdb/Tolvan_WdbDesign.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Tolvan {
+namespace Wdb {
+
+// Nine-state logic codes: one nibble per state.
+constexpr uint8_t kU = 0, kX = 1, k0 = 2, k1 = 3, kZ = 4, kW = 5, kL = 6, kH = 7, kDash = 8;
+extern const char kLogicChars[10];  // "UX01ZWLH-"
+// The code of a state character ('x', 'X', ...); 0xFF when it is none.
+uint8_t logicCode(char c);
+// The summary state of one code (SummaryKnown, ...).
+int summaryOfCode(uint8_t code);
+// Precedence of summary states, weakest first: 2 (known) < 1 ('-') < 3 (Z) <
+// 4 (W, L, H) < 5 (X) < 6 (U). The stronger of two states.
+int strongerSummary(int a, int b);
+// The strongest summary state set in a mask of (1 << state) bits.
+int summaryOfMask(unsigned mask);
+
+// What the index knows of one block without decoding it.
+struct BlockInfo {
+    int64_t first = 0;    // time of the first transition
+    int64_t last = 0;     // time of the last transition
+    int64_t maxGap = 0;   // largest distance between two successive transitions inside
+    uint64_t offset = 0;  // of the compressed bytes in the file (or store)
+    uint32_t size = 0;    // compressed size; equal to rawSize when stored plain
+    uint32_t rawSize = 0;
+    uint32_t count = 0;   // transitions
+    uint8_t summaryMask = 0;  // (1 << summary state) of every value inside
+};
+
+constexpr size_t kIndexEntrySize = 48;
+void putIndexEntry(const BlockInfo& info, uint8_t* out);
+BlockInfo getIndexEntry(const uint8_t* in);
+
+// The transitions of one block, ready for queries.
+struct DecodedBlock {
+    std::vector<int64_t> times;
+    std::vector<uint8_t> data;       // values: `stride` bytes each, or Text bytes
+    std::vector<uint32_t> offsets;   // Text: value i is data[offsets[i], offsets[i + 1])
+    uint32_t stride = 0;             // Bits: (width + 1) / 2; Real, Word: 8; Text: 0
+
+    size_t size() const { return times.size(); }
+    const uint8_t* valueData(size_t i) const {
+        return stride ? data.data() + i * stride : data.data() + offsets[i];
+    }
+    size_t valueSize(size_t i) const { return stride ? stride : offsets[i + 1] - offsets[i]; }
+    size_t memoryBytes() const {
+        return times.capacity() * 8 + data.capacity() + offsets.capacity() * 4 + sizeof(*this);
+    }
+};
+
+inline uint8_t nibbleAt(const uint8_t* packed, size_t i) {
+    return (i & 1) ? static_cast<uint8_t>(packed[i >> 1] >> 4) : static_cast<uint8_t>(packed[i >> 1] & 0x0F);
+}
+inline void setNibble(uint8_t* packed, size_t i, uint8_t code) {
+    uint8_t& b = packed[i >> 1];
+    b = (i & 1) ? static_cast<uint8_t>((b & 0x0F) | (code << 4)) : static_cast<uint8_t>((b & 0xF0) | code);
+}
+
+// Raw (uncompressed) block bytes; decode throws std::runtime_error when the
+// bytes do not hold `count` values of the stream.
+void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::string& out);
+void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uint32_t count,
+                 DecodedBlock& out);
+// Compresses raw bytes; small blocks stay plain (the result is then the input).
+void compressBlock(const std::string& raw, std::string& out);
+void uncompressBlock(const uint8_t* data, size_t size, size_t rawSize, std::string& out);
+
+// Variable-length integers.
+inline void putVarint(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<char>(v));
+}
+inline uint64_t zigzag(int64_t v) {
+    return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
+inline int64_t unzigzag(uint64_t v) {
+    return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
+}
+
+// Reads a byte range with bounds checks; every failure throws std::runtime_error.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint64_t varint() {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (m_pos >= m_size)
+                throw std::runtime_error("unexpected end of data");
+            uint8_t b = m_data[m_pos++];
+            v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        throw std::runtime_error("bad number");
+    }
+    uint32_t u32() {
+        uint64_t v = varint();
+        if (v > 0xFFFFFFFFu)
+            throw std::runtime_error("number out of range");
+        return static_cast<uint32_t>(v);
+    }
+    int64_t s64() { return unzigzag(varint()); }
+    const uint8_t* bytes(size_t n) {
+        if (n > m_size - m_pos)
+            throw std::runtime_error("unexpected end of data");
+        const uint8_t* p = m_data + m_pos;
+        m_pos += n;
+        return p;
+    }
+    std::string string() {
+        uint64_t n = varint();
+        if (n > m_size - m_pos)
+            throw std::runtime_error("unexpected end of data");
+        return std::string(reinterpret_cast<const char*>(bytes(static_cast<size_t>(n))), static_cast<size_t>(n));
+    }
+    size_t remaining() const { return m_size - m_pos; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+inline void putU64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint64_t getU64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+inline void putU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint32_t getU32(const uint8_t* p) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+// FNV-1a, 64 bits: guards the header, hierarchy and index against damage.
+uint64_t checksum(const uint8_t* data, size_t size);
+
+}  // namespace Wdb
+}  // namespace Tolvan

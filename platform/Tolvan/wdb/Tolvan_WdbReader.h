@@ -1,0 +1,74 @@
+#pragma once
+// The reader over a data source: design objects made on demand and the window,
+// value and edge queries. Safe for concurrent queries from several threads.
+
+#include "wdb/Tolvan_WdbSource.h"
+
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/IType.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Tolvan {
+namespace Wdb {
+
+class ObjCore;
+class ScopeObj;
+
+class Reader : public IReader {
+public:
+    // `displayPath` replaces the source's path in getDataFilePath() when not empty.
+    explicit Reader(std::shared_ptr<DataSource> source, std::string displayPath = std::string());
+    ~Reader() override;
+
+    int64_t getLatestTime() const override;
+    const IDataObj* findDataObject(const Kiv::String& name) const override;
+    const IScope* getTopScope() const override;
+    void getTransitions(const IDataObj* obj, int64_t start, int64_t end, int64_t resolution,
+                        const ValueFormat& format, std::vector<Transition>& out) const override;
+    int64_t getNextTransitionTime(const IDataObj* obj, int64_t time) const override;
+    int64_t getPrevTransitionTime(const IDataObj* obj, int64_t time) const override;
+    void getValue(const IDataObj* obj, int64_t time, const ValueFormat& format,
+                  Value& value) const override;
+    const IDataObj* createBusDataObj(const std::vector<const IDataObj*>& members) const override;
+    bool isTraceable(const IDataObj* obj) const override;
+    Kiv::String getDataFilePath() const override;
+    int getPrecision() const override;
+
+    // Internals for the data objects.
+    const Design& design() const { return m_design; }
+    const IType* type(uint32_t index) const { return m_types[index].get(); }
+    const IType* logicType() const { return m_logicType.get(); }
+    const IDataObj* varObject(uint32_t var) const;
+    const ScopeObj* scopeObject(uint32_t scope) const { return m_scopes[scope].get(); }
+
+    struct Impl;
+
+private:
+    void buildNameMapLocked() const;
+    const IDataObj* varObjectLocked(uint32_t var) const;
+
+    std::shared_ptr<DataSource> m_source;
+    const Design& m_design;
+    std::string m_displayPath;
+    std::vector<std::unique_ptr<IType>> m_types;  // one per type of the design
+    std::unique_ptr<IType> m_logicType;           // the element type of buses
+    std::unique_ptr<ScopeObj> m_root;
+    std::vector<std::unique_ptr<ScopeObj>> m_scopes;
+    std::unique_ptr<IDataObj> m_absent;
+
+    mutable std::mutex m_objMutex;  // protects the objects made on demand and the name map
+    mutable std::vector<std::unique_ptr<IDataObj>> m_vars;
+    mutable std::atomic<bool> m_namesBuilt{false};
+    static constexpr uint64_t kScopeFlag = 1ull << 63;
+    mutable std::unordered_map<std::string, uint64_t> m_names;  // full name: var or scope index
+};
+
+}  // namespace Wdb
+}  // namespace Tolvan

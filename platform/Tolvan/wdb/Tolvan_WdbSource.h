@@ -1,0 +1,55 @@
+#pragma once
+// Where a reader's signal data come from: the in-memory store of a writer (live
+// or built-in data) or a memory-mapped result file.
+
+#include "wdb/Tolvan_WdbBlocks.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Tolvan {
+namespace Wdb {
+
+using BlockPtr = std::shared_ptr<const DecodedBlock>;
+
+// Recently decoded blocks, bounded by their memory. Safe from any thread.
+class BlockCache {
+public:
+    explicit BlockCache(size_t budgetBytes) : m_budget(budgetBytes) {}
+    BlockPtr find(uint64_t key);
+    void insert(uint64_t key, const BlockPtr& block);
+    static uint64_t key(uint32_t stream, size_t block) {
+        return (static_cast<uint64_t>(stream) << 40) | static_cast<uint64_t>(block);
+    }
+
+private:
+    using Lru = std::list<std::pair<uint64_t, BlockPtr>>;
+    std::mutex m_mutex;  // protects everything below
+    Lru m_lru;           // most recent first
+    std::unordered_map<uint64_t, Lru::iterator> m_map;
+    size_t m_bytes = 0;
+    size_t m_budget;
+};
+
+class DataSource {
+public:
+    virtual ~DataSource() = default;
+
+    virtual const Design& design() const = 0;
+    virtual int64_t latestTime() const = 0;
+    virtual std::string path() const = 0;
+    // Held for the span of one query: appends wait for it.
+    virtual std::shared_lock<std::shared_mutex> lockForQuery() const = 0;
+    // The block summaries of a stream in time order; valid while the query lock is held.
+    virtual const BlockInfo* blocks(uint32_t stream, size_t& count) const = 0;
+    // Block i decoded; an empty block when its bytes are damaged.
+    virtual BlockPtr block(uint32_t stream, size_t i) const = 0;
+};
+
+}  // namespace Wdb
+}  // namespace Tolvan

@@ -1,0 +1,386 @@
+#include "wdb/Tolvan_WdbStore.h"
+
+#include <Tolvan/Value.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tolvan {
+namespace Wdb {
+
+namespace {
+
+constexpr size_t kCacheBytes = 64u << 20;
+
+std::runtime_error ioError(const std::string& what, const std::string& path) {
+    return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+void writeAll(int fd, const void* data, size_t size, uint64_t offset, const std::string& path) {
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw ioError("Cannot write", path);
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
+void newOpenBlock(const StreamDesc& desc, std::shared_ptr<DecodedBlock>& open) {
+    open = std::make_shared<DecodedBlock>();
+    switch (desc.encoding) {
+    case Encoding::Bits:
+        open->stride = (desc.width + 1) / 2;
+        break;
+    case Encoding::Text:
+        open->stride = 0;
+        open->offsets.push_back(0);
+        break;
+    default:
+        open->stride = 8;
+    }
+}
+
+}  // namespace
+
+Store::Store(const std::string& path, bool spill)
+    : m_path(path)
+    , m_spill(spill && !path.empty())
+    , m_cache(kCacheBytes) {}
+
+Store::~Store() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_finished && !m_tempPath.empty())
+        ::unlink(m_tempPath.c_str());
+}
+
+void Store::prepare() {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    m_design.validate();
+    m_streams.resize(m_design.streams.size());
+    for (size_t i = 0; i < m_streams.size(); ++i)
+        if (!m_streams[i].open)
+            newOpenBlock(m_design.streams[i], m_streams[i].open);
+    if (m_spill && m_fd < 0)
+        openTemp();
+}
+
+void Store::openTemp() {
+    std::string dir = ".";
+    std::string base = m_path;
+    size_t slash = m_path.rfind('/');
+    if (slash != std::string::npos) {
+        dir = slash ? m_path.substr(0, slash) : "/";
+        base = m_path.substr(slash + 1);
+    }
+    std::string templ = dir + "/." + base + ".XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        throw ioError("Cannot create a temporary file in", dir);
+    m_fd = fd;
+    m_tempPath = name.data();
+    ::fchmod(fd, 0644);
+    uint8_t zero[kHeaderSize] = {};
+    writeAll(m_fd, zero, sizeof zero, 0, m_tempPath);  // no valid header until complete
+    m_fileEnd = kHeaderSize;
+}
+
+void Store::appendBits(uint32_t stream, int64_t time, const uint8_t* codes, size_t n) {
+    if (stream >= m_design.streams.size() || m_design.streams[stream].encoding != Encoding::Bits)
+        throw std::invalid_argument("not a logic stream");
+    const uint32_t width = m_design.streams[stream].width;
+    uint8_t small[64];
+    std::vector<uint8_t> big;
+    uint8_t* packed = small;
+    size_t bytes = (width + 1) / 2;
+    if (bytes > sizeof small) {
+        big.resize(bytes);
+        packed = big.data();
+    }
+    std::memset(packed, 0, bytes);
+    for (size_t i = 0; i < width; ++i)
+        setNibble(packed, i, i < n ? static_cast<uint8_t>(codes[i] < 9 ? codes[i] : kX) : kX);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    appendLocked(stream, time, packed, bytes);
+}
+
+void Store::appendBytes(uint32_t stream, int64_t time, const void* data, size_t size) {
+    if (stream >= m_design.streams.size())
+        throw std::invalid_argument("no such stream");
+    const StreamDesc& d = m_design.streams[stream];
+    if (d.encoding == Encoding::Bits ? size != (d.width + 1) / 2
+                                     : (d.encoding != Encoding::Text && size != 8))
+        throw std::invalid_argument("value of the wrong size");
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    appendLocked(stream, time, static_cast<const uint8_t*>(data), size);
+}
+
+void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, size_t size) {
+    if (m_finished)
+        throw std::logic_error("the result is already written");
+    if (m_streams.size() != m_design.streams.size())
+        throw std::logic_error("the hierarchy is not prepared");
+    StreamData& s = m_streams[stream];
+    const StreamDesc& desc = m_design.streams[stream];
+    DecodedBlock& b = *s.open;
+    unsigned mask = 1u << SummaryKnown;
+    if (desc.encoding == Encoding::Bits) {
+        mask = 0;
+        for (uint32_t i = 0; i < desc.width; ++i)
+            mask |= 1u << summaryOfCode(nibbleAt(value, i));
+    }
+    if (s.hasLast && !s.infos.empty() && time <= s.infos.back().last) {
+        if (time < s.infos.back().last)
+            throw std::invalid_argument("transition times must not decrease");
+        if (b.size() == 0)
+            return;  // cannot happen: a block is sealed only before a later time
+        size_t n = b.size();
+        if (b.stride) {
+            std::memcpy(b.data.data() + (n - 1) * b.stride, value, size);
+        } else {
+            b.data.resize(b.offsets[n - 1]);
+            b.data.insert(b.data.end(), value, value + size);
+            b.offsets[n] = static_cast<uint32_t>(b.data.size());
+        }
+        s.infos.back().summaryMask = static_cast<uint8_t>(s.infos.back().summaryMask | mask);
+        s.last.assign(reinterpret_cast<const char*>(value), size);
+        if (n >= 2 && b.valueSize(n - 2) == size &&
+            std::memcmp(b.valueData(n - 2), value, size) == 0) {
+            // The same value as before: the transition vanishes.
+            b.times.pop_back();
+            if (b.stride)
+                b.data.resize((n - 1) * b.stride);
+            else {
+                b.data.resize(b.offsets[n - 1]);
+                b.offsets.pop_back();
+            }
+            BlockInfo& info = s.infos.back();
+            info.count = static_cast<uint32_t>(b.size());
+            info.last = b.times.back();
+        }
+        return;
+    }
+    if (s.hasLast && s.last.size() == size && std::memcmp(s.last.data(), value, size) == 0)
+        return;
+    if (b.size() >= kBlockTransitions || b.data.size() >= kBlockBytes)
+        sealLocked(stream);
+    DecodedBlock& o = *s.open;
+    if (o.size() == 0) {
+        BlockInfo info;
+        info.first = info.last = time;
+        s.infos.push_back(info);
+    }
+    BlockInfo& info = s.infos.back();
+    if (o.size())
+        info.maxGap = std::max(info.maxGap, time - info.last);
+    info.last = time;
+    info.count = static_cast<uint32_t>(o.size() + 1);
+    info.summaryMask = static_cast<uint8_t>(info.summaryMask | mask);
+    o.times.push_back(time);
+    o.data.insert(o.data.end(), value, value + size);
+    if (!o.stride)
+        o.offsets.push_back(static_cast<uint32_t>(o.data.size()));
+    s.last.assign(reinterpret_cast<const char*>(value), size);
+    s.hasLast = true;
+}
+
+void Store::sealLocked(uint32_t stream) {
+    StreamData& s = m_streams[stream];
+    if (!s.open || s.open->size() == 0)
+        return;
+    std::string raw, packed;
+    encodeBlock(m_design.streams[stream], *s.open, raw);
+    compressBlock(raw, packed);
+    BlockInfo& info = s.infos.back();
+    info.rawSize = static_cast<uint32_t>(raw.size());
+    info.size = static_cast<uint32_t>(packed.size());
+    if (m_spill) {
+        info.offset = m_fileEnd;
+        writeAll(m_fd, packed.data(), packed.size(), m_fileEnd, m_tempPath);
+        m_fileEnd += packed.size();
+    } else {
+        info.offset = s.compressed.size();
+        s.compressed.push_back(std::move(packed));
+    }
+    newOpenBlock(m_design.streams[stream], s.open);
+}
+
+void Store::setLatestTime(int64_t time) {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    m_latest = std::max(m_latest, time);
+}
+
+int64_t Store::latestTime() const {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    int64_t latest = m_latest;
+    for (const StreamData& s : m_streams)
+        if (!s.infos.empty())
+            latest = std::max(latest, s.infos.back().last);
+    return latest;
+}
+
+const BlockInfo* Store::blocks(uint32_t stream, size_t& count) const {
+    if (stream >= m_streams.size()) {
+        count = 0;
+        return nullptr;
+    }
+    count = m_streams[stream].infos.size();
+    return m_streams[stream].infos.data();
+}
+
+BlockPtr Store::block(uint32_t stream, size_t i) const {
+    const StreamData& s = m_streams[stream];
+    if (i + 1 == s.infos.size() && s.open && s.open->size())
+        return s.open;
+    const uint64_t key = BlockCache::key(stream, i);
+    if (BlockPtr hit = m_cache.find(key))
+        return hit;
+    auto decoded = std::make_shared<DecodedBlock>();
+    const BlockInfo& info = s.infos[i];
+    std::string raw;
+    try {
+        if (m_spill) {
+            std::string bytes(info.size, '\0');
+            if (::pread(m_fd, &bytes[0], info.size, static_cast<off_t>(info.offset)) !=
+                static_cast<ssize_t>(info.size))
+                throw std::runtime_error("short read");
+            uncompressBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                            info.rawSize, raw);
+        } else {
+            const std::string& bytes = s.compressed[static_cast<size_t>(info.offset)];
+            uncompressBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                            info.rawSize, raw);
+        }
+        decodeBlock(m_design.streams[stream], reinterpret_cast<const uint8_t*>(raw.data()),
+                    raw.size(), info.count, *decoded);
+    } catch (const std::runtime_error&) {
+        decoded = std::make_shared<DecodedBlock>();
+    }
+    m_cache.insert(key, decoded);
+    return decoded;
+}
+
+size_t Store::memoryBytes() const {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    size_t total = 0;
+    for (const StreamData& s : m_streams) {
+        total += sizeof(s) + s.infos.capacity() * sizeof(BlockInfo) + s.last.capacity();
+        for (const std::string& c : s.compressed)
+            total += c.capacity();
+        if (s.open)
+            total += s.open->memoryBytes();
+    }
+    return total;
+}
+
+void Store::finish() {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    if (m_finished)
+        throw std::logic_error("the result is already written");
+    if (m_path.empty())
+        throw std::logic_error("no file to write");
+    if (m_streams.size() != m_design.streams.size()) {
+        lock.unlock();
+        prepare();
+        lock.lock();
+    }
+    if (m_fd < 0)
+        openTemp();
+    const uint64_t dataOffset = kHeaderSize;
+    // Blocks kept in memory go to the file now; their index entries get file offsets.
+    std::vector<std::vector<BlockInfo>> entries(m_streams.size());
+    for (uint32_t i = 0; i < m_streams.size(); ++i) {
+        StreamData& s = m_streams[i];
+        sealLocked(i);
+        entries[i] = s.infos;
+        if (!m_spill) {
+            for (size_t b = 0; b < s.infos.size(); ++b) {
+                const std::string& bytes = s.compressed[b];
+                entries[i][b].offset = m_fileEnd;
+                writeAll(m_fd, bytes.data(), bytes.size(), m_fileEnd, m_tempPath);
+                m_fileEnd += bytes.size();
+            }
+        }
+    }
+    const uint64_t dataSize = m_fileEnd - dataOffset;
+    // Index: the entries of each stream in turn.
+    const uint64_t indexOffset = m_fileEnd;
+    std::string streamTable(m_streams.size() * kStreamEntrySize, '\0');
+    std::vector<uint8_t> buffer;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        buffer.assign(entries[i].size() * kIndexEntrySize, 0);
+        uint64_t transitions = 0;
+        for (size_t b = 0; b < entries[i].size(); ++b) {
+            putIndexEntry(entries[i][b], buffer.data() + b * kIndexEntrySize);
+            transitions += entries[i][b].count;
+        }
+        uint8_t* e = reinterpret_cast<uint8_t*>(&streamTable[i * kStreamEntrySize]);
+        putU64(e, m_fileEnd);
+        putU32(e + 8, static_cast<uint32_t>(entries[i].size()));
+        putU32(e + 12, 0);
+        putU64(e + 16, transitions);
+        putU64(e + 24, checksum(buffer.data(), buffer.size()));
+        writeAll(m_fd, buffer.data(), buffer.size(), m_fileEnd, m_tempPath);
+        m_fileEnd += buffer.size();
+    }
+    const uint64_t indexSize = m_fileEnd - indexOffset;
+    const uint64_t streamsOffset = m_fileEnd;
+    writeAll(m_fd, streamTable.data(), streamTable.size(), m_fileEnd, m_tempPath);
+    m_fileEnd += streamTable.size();
+    std::string hierarchy;
+    m_design.serialize(hierarchy);
+    const uint64_t hierarchyOffset = m_fileEnd;
+    writeAll(m_fd, hierarchy.data(), hierarchy.size(), m_fileEnd, m_tempPath);
+    m_fileEnd += hierarchy.size();
+
+    int64_t latest = m_latest;
+    for (const StreamData& s : m_streams)
+        if (!s.infos.empty())
+            latest = std::max(latest, s.infos.back().last);
+    uint8_t header[kHeaderSize] = {};
+    std::memcpy(header, kMagic, 8);
+    putU32(header + 8, kVersionMajor);
+    putU32(header + 12, kVersionMinor);
+    putU32(header + 16, static_cast<uint32_t>(kHeaderSize));
+    putU32(header + 20, 0);
+    putU64(header + 24, static_cast<uint64_t>(static_cast<int64_t>(m_design.precision)));
+    putU64(header + 32, static_cast<uint64_t>(latest));
+    putU64(header + 40, m_fileEnd);
+    putU64(header + 48, dataOffset);
+    putU64(header + 56, dataSize);
+    putU64(header + 64, indexOffset);
+    putU64(header + 72, indexSize);
+    putU64(header + 80, hierarchyOffset);
+    putU64(header + 88, hierarchy.size());
+    putU64(header + 96, checksum(reinterpret_cast<const uint8_t*>(hierarchy.data()), hierarchy.size()));
+    putU64(header + 104, streamsOffset);
+    putU64(header + 112, streamTable.size());
+    putU64(header + 120, checksum(reinterpret_cast<const uint8_t*>(streamTable.data()), streamTable.size()));
+    putU64(header + 152, checksum(header, 152));
+    writeAll(m_fd, header, sizeof header, 0, m_tempPath);
+    if (::fsync(m_fd) != 0)
+        throw ioError("Cannot write", m_tempPath);
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+        throw ioError("Cannot rename the result to", m_path);
+    m_finished = true;
+    m_spill = true;  // the blocks are read back from the file from now on
+    for (uint32_t i = 0; i < m_streams.size(); ++i) {
+        m_streams[i].infos = std::move(entries[i]);
+        m_streams[i].compressed.clear();
+    }
+}
+
+}  // namespace Wdb
+}  // namespace Tolvan

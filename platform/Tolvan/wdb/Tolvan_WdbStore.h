@@ -1,0 +1,85 @@
+#pragma once
+// The signal data of a result while it is being produced: the back end of the
+// writer. Transitions are appended stream by stream in time order; full blocks
+// are sealed, compressed and kept in memory or spilled to the temporary file
+// that finish() completes and renames. Readers query the data so far while a
+// producer appends (a shared mutex: appends exclusive, queries shared).
+
+#include "wdb/Tolvan_WdbSource.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Tolvan {
+namespace Wdb {
+
+constexpr uint32_t kBlockTransitions = 4096;  // a block is sealed at this many transitions
+constexpr size_t kBlockBytes = 64 * 1024;     // or at this many bytes of values
+
+class Store : public DataSource {
+public:
+    // With a path, sealed blocks go straight into a temporary file beside it
+    // (bounded memory for imports); without, they stay in memory.
+    explicit Store(const std::string& path, bool spill);
+    ~Store() override;  // removes the temporary file unless finished
+
+    // The hierarchy; fixed once the first transition is appended.
+    Design& designForUpdate() { return m_design; }
+    void prepare();  // after the hierarchy is complete
+
+    // Appends one value; a value equal to the previous one is dropped, a second
+    // value at the same time replaces the first. Times of one stream must not
+    // decrease (std::invalid_argument).
+    void appendBits(uint32_t stream, int64_t time, const uint8_t* codes, size_t n);
+    void appendBytes(uint32_t stream, int64_t time, const void* data, size_t size);
+    void setLatestTime(int64_t time);
+
+    // Writes the result file (temporary name, then renamed over `path`).
+    void finish();
+    size_t memoryBytes() const;
+
+    const Design& design() const override { return m_design; }
+    int64_t latestTime() const override;
+    std::string path() const override { return m_path; }
+    std::shared_lock<std::shared_mutex> lockForQuery() const override {
+        return std::shared_lock<std::shared_mutex>(m_mutex);
+    }
+    const BlockInfo* blocks(uint32_t stream, size_t& count) const override;
+    BlockPtr block(uint32_t stream, size_t i) const override;
+
+private:
+    struct StreamData {
+        std::vector<BlockInfo> infos;         // sealed blocks, then the open one when it has data
+        std::vector<std::string> compressed;  // memory mode: bytes of the sealed blocks
+        std::shared_ptr<DecodedBlock> open;   // the block being filled
+        std::string last;                     // the last value appended
+        bool hasLast = false;
+    };
+    void appendLocked(uint32_t stream, int64_t time, const uint8_t* value, size_t size);
+    void sealLocked(uint32_t stream);
+    void writeSpill(const std::string& bytes, uint64_t& offset);
+    void openTemp();
+
+    mutable std::shared_mutex m_mutex;  // protects the stream data and the latest time
+    Design m_design;
+    std::vector<StreamData> m_streams;
+    int64_t m_latest = 0;
+    std::string m_path;
+    bool m_spill;
+    std::string m_tempPath;
+    int m_fd = -1;               // the temporary file
+    uint64_t m_fileEnd = 0;      // bytes written to it
+    mutable BlockCache m_cache;
+    bool m_finished = false;
+};
+
+// File layout shared by the store and the file reader.
+constexpr uint8_t kMagic[8] = {0x89, 'W', 'D', 'B', '\r', '\n', 0x1A, '\n'};
+constexpr uint32_t kVersionMajor = 1;
+constexpr uint32_t kVersionMinor = 0;
+constexpr size_t kHeaderSize = 160;
+constexpr size_t kStreamEntrySize = 32;
+
+}  // namespace Wdb
+}  // namespace Tolvan
