@@ -180,3 +180,38 @@ TEST_F(WVArrayTest, CloneWithAnImportedReferenceIsUnbound) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wave_test;
+
+// The value format that an object's properties give is the one its values
+// are read with: count8 holds 8 at 100 ns (eight rising edges after reset).
+TEST(WVValueFormatDataTest, PropertiesChooseHowValuesAreRead) {
+    SampleData sample;
+    TestSite site;
+    WVDataObject* count8 = site.createChildWVObject(&sample.ref, sample.find("/top/count8"), nullptr);
+    ASSERT_NE(count8, nullptr);
+    struct Case {
+        const char* radix;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"BINARYRADIX", "00001000"},
+        {"HEXRADIX", "08"},
+        {"UNSIGNEDDECRADIX", "8"},
+        {"OCTALRADIX", "010"},
+    };
+    constexpr int64_t k100ns = 100 * 1000000LL;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.radix);
+        count8->setProperty("Radix", c.radix);
+        Tolvan::Value value;
+        sample.database->getReader()->getValue(
+            dynamic_cast<WVBridgeData*>(count8)->getDataObject(), k100ns, count8->getValueFormat(),
+            value);
+        EXPECT_EQ(value.getString(), c.text);
+    }
+}
+
+}  // namespace
