@@ -50,9 +50,11 @@ void WVArray::installChildren() const {
     const int count = data->getNumChildren();
     if (count > 0 && m_cacheVersion == getChildListVersion())
         m_indexCache.reserve(m_indexCache.size() + static_cast<std::size_t>(count));
+    // Set first, so that a site that reads this array while it makes an
+    // element does not start making them all over again.
+    m_childInstalled = true;
     for (int i = 0; i < count; ++i)
         m_site->createChildWVObject(getDbRef(), data->getChild(i), self);
-    m_childInstalled = true;
 }
 
 WVDataObject* WVArray::getAt(int i) const {

@@ -3,6 +3,9 @@
 // (as a configuration does) and makes bound children, and a database
 // reference used only as a distinct identity.
 
+#include <Osk_Model/DbRef.h>
+#include <Osk_Model/DbRefParams.h>
+#include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/IWVObjectSite.h>
 #include <Osk_Model/ModelHelper.h>
@@ -11,6 +14,7 @@
 #include <Osk_Model/WVCompound.h>
 #include <Osk_Model/WVDataObjectFactory.h>
 #include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
 
 #include <map>
@@ -120,6 +124,26 @@ public:
     std::vector<IDbRef*> ownRefs;
     std::map<IDbRef*, IDbRef*> imports;
     int createCalls = 0;
+};
+
+// The built-in sample design in a database, and a reference connected to it.
+class SampleData {
+public:
+    SampleData()
+        : database(FakeDatabase::getInstance())
+        , ref(1, DbRefParams()) {
+        ref.setDatabase(database);
+    }
+    ~SampleData() { database->close(); }  // the reference follows and disconnects
+    SampleData(const SampleData&) = delete;
+    SampleData& operator=(const SampleData&) = delete;
+
+    const Tolvan::IDataObj* find(const char* name) const {
+        return database->getReader()->findDataObject(name);
+    }
+
+    FakeDatabase* database;  // deleted by close()
+    DbRef ref;
 };
 
 // The names of the children of a compound, in order, joined by blanks.

@@ -1,6 +1,7 @@
 #include "WaveTestSupport.h"
 
 #include <Osk_Model/WVDivider.h>
+#include <Osk_Model/WVScalar.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,82 @@ TEST(WVDataObjectFactoryTest, NullArgumentsAreNotCompatible) {
     EXPECT_FALSE(factory.isCompatibleType(site.make("logic"), nullptr));
     EXPECT_FALSE(factory.isCompatibleType(nullptr, nullptr));
     EXPECT_EQ(factory.create(static_cast<const Tolvan::IType*>(nullptr)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace wave_test;
+
+// A compound or scalar of no registered class, as a configuration is.
+class PlainCompound : public WVCompound {};
+class PlainScalar : public WVScalar {};
+
+TEST(WVDataObjectFactoryDataTest, CreatesByTheDataType) {
+    SampleData sample;
+    TestSite site;
+    struct Case {
+        const char* name;
+        const char* className;
+    };
+    const Case kCases[] = {
+        {"/top/clk", "WVLogic"},          {"/top/count8", "WVArray"},
+        {"/top/cfg", "WVArray"},          {"/top/mem", "WVArray"},
+        {"/top/cycles", "WVOtherScalar"}, {"/top/temperature", "WVOtherScalar"},
+        {"/top/state", "WVOtherScalar"},  {"/top/message", "WVOtherScalar"},
+        {"/top/uptime", "WVOtherScalar"}, {"/tb/unused", "WVNull"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WVDataObject* obj = WVDataObjectFactory::getInstance().create(sample.find(c.name)->getType());
+        ASSERT_NE(obj, nullptr);
+        site.addWVObject(obj);
+        EXPECT_STREQ(obj->getDynamicClassName(), c.className);
+    }
+    // Scopes and absent objects have no wave object class.
+    EXPECT_EQ(WVDataObjectFactory::getInstance().create(sample.find("/top")->getType()), nullptr);
+    EXPECT_EQ(WVDataObjectFactory::getInstance().create(sample.find("/top/nothing")->getType()),
+              nullptr);
+}
+
+TEST(WVDataObjectFactoryDataTest, CompatibilityOfClassesAndTypes) {
+    SampleData sample;
+    TestSite site;
+    PlainCompound compound;
+    PlainScalar scalar;
+    struct Case {
+        const WVDataObject* obj;
+        const char* dataName;
+        bool compatible;
+    };
+    const Case kCases[] = {
+        {site.make("logic"), "/top/clk", true},
+        {site.make("logic"), "/top/cycles", false},
+        {site.make("logic"), "/top/count8", false},
+        {site.make("array"), "/top/cfg", true},
+        {site.make("array"), "/top/count8", true},
+        {site.make("array"), "/top/mem", true},
+        {site.make("array"), "/top/clk", false},
+        {site.make("other"), "/top/temperature", true},
+        {site.make("other"), "/top/cycles", true},
+        {site.make("other"), "/top/state", true},
+        {site.make("other"), "/top/message", true},
+        {site.make("other"), "/top/uptime", true},
+        {site.make("other"), "/top/clk", false},
+        {site.make("null"), "/tb/unused", true},
+        {site.make("null"), "/top/clk", false},
+        {site.make("group"), "/top/cfg", false},
+        {&compound, "/top", true},       // neither name is registered
+        {&scalar, "/top/nothing", true},
+        {site.make("logic"), "/top", false},  // a registered name never fits an unknown one
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.obj->getDynamicClassName()) + " " + c.dataName);
+        EXPECT_EQ(WVDataObjectFactory::getInstance().isCompatibleType(
+                      c.obj, sample.find(c.dataName)->getType()),
+                  c.compatible);
+    }
 }
 
 }  // namespace
