@@ -41,6 +41,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 launcher=()
+# Compiles are cached across clones of the tree: paths are taken relative to it.
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
