@@ -50,8 +50,9 @@ protected:
     explicit DatabaseBase(const StringBase& path);
     // Reads the top modules from the reader and names the database after them.
     void initializeFromReader();
-    // Sends one of the database's events; the caller holds the order lock
-    // (DatabaseLock) and the database's lock. Answers what sendEvent answers.
+    // Sends one of the database's events; the caller holds the locks for
+    // sending (the order lock, the lists' and the database's, in that order).
+    // Answers what sendEvent answers.
     bool sendEventLocked(const DatabaseEvent& event) const;
     // True when an observer closed the database during a delivery that has
     // now ended: the caller deletes it once it has released the locks.

@@ -1,6 +1,7 @@
 #include <Osk_Model/LiveDatabase.h>
 
-#include <Osk_Model/DatabaseLock.h>
+#include "db/Osk_Model_DatabaseBaseImp.h"
+
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/StaticSimClient.h>
@@ -63,8 +64,7 @@ Tolvan::ISimulationControl* LiveDatabase::getSimulationControl() const {
 void LiveDatabase::convertToStatic() {
     bool mustDelete = false;
     {
-        DatabaseLock order;
-        Osk_Common::SynchronizedObject::ScopedLock lock(getMutex());
+        const DatabaseEventLocks locks(*this);
         // Replacing the client of an earlier conversion would free the reader
         // that every user of this database holds.
         if (m_imp->staticClient)

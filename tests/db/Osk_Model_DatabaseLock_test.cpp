@@ -164,7 +164,7 @@ TEST(DatabaseLockTest, ViewerRunAndEngineThreadsShareDatabasesWithoutDeadlock) {
         EXPECT_EQ(live->getLatestTime(), (kRounds - 1) * 1000000);
         live->close();
     };
-    runConcurrently({viewer, run, engine}, std::chrono::seconds(300));
+    runConcurrently({viewer, run, engine}, std::chrono::seconds(120));
 
     EXPECT_EQ(list.getNumDatabases(), 0);
     EXPECT_TRUE(liaison.calls.empty());
