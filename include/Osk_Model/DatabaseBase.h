@@ -14,6 +14,8 @@ class DatabaseBaseImp;
 
 class OSK_MODEL_API DatabaseBase : public IDatabase {
 public:
+    // Sends no event: delete only a database that no list or reference
+    // follows; close() the others.
     ~DatabaseBase() override;
     DatabaseBase(const DatabaseBase&) = delete;
     DatabaseBase& operator=(const DatabaseBase&) = delete;

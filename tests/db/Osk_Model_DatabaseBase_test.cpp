@@ -1,3 +1,5 @@
+#include <Osk_Model/DatabaseBase.h>
+
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/StaticDatabase.h>

@@ -1,5 +1,6 @@
-#include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/DatabaseOpener.h>
+
+#include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/StaticDatabase.h>
 

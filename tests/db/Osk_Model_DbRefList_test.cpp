@@ -1,6 +1,7 @@
+#include <Osk_Model/DbRefList.h>
+
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/DbRef.h>
-#include <Osk_Model/DbRefList.h>
 #include <Osk_Model/DbRefParams.h>
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/TopModuleList.h>
