@@ -16,6 +16,7 @@ function(osk_test_folder name folder)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${name} PRIVATE
         OSK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
         OSK_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

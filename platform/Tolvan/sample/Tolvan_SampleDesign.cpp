@@ -1,5 +1,6 @@
 #include "sample/Tolvan_SampleDesign.h"
 
+#include <Tolvan/SampleData.h>
 #include <Tolvan/WdbWriter.h>
 
 #include <cstdint>
@@ -248,4 +249,10 @@ void build(WdbWriter& w) {
 }
 
 }  // namespace Sample
+}  // namespace Tolvan
+
+namespace Tolvan {
+
+void writeSampleData(WdbWriter& writer) { Sample::build(writer); }
+
 }  // namespace Tolvan

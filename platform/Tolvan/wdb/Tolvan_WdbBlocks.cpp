@@ -17,9 +17,11 @@ namespace {
 constexpr size_t kPlainLimit = 64;  // raw blocks up to this size are not compressed
 constexpr int kZstdLevel = 3;
 
-struct CodeTable {
+struct Tables {
     uint8_t codes[256];
-    CodeTable() {
+    uint8_t summary[16];
+    uint16_t pairs[256];
+    Tables() {
         std::memset(codes, 0xFF, sizeof codes);
         for (uint8_t i = 0; i < 9; ++i) {
             char c = kLogicChars[i];
@@ -27,22 +29,24 @@ struct CodeTable {
             if (c >= 'A' && c <= 'Z')
                 codes[static_cast<unsigned char>(c - 'A' + 'a')] = i;
         }
+        static const uint8_t kSummary[9] = {SummaryUninitialized, SummaryUnknown,       SummaryKnown,
+                                            SummaryKnown,         SummaryHighImpedance, SummaryWeak,
+                                            SummaryWeak,          SummaryWeak,          SummaryDontCare};
+        for (int i = 0; i < 16; ++i)
+            summary[i] = i < 9 ? kSummary[i] : SummaryUnknown;
+        for (int b = 0; b < 256; ++b)
+            pairs[b] = static_cast<uint16_t>((1u << summary[b & 15]) | (1u << summary[b >> 4]));
     }
 };
-const CodeTable kCodeTable;
+const Tables kTables;
 
 const int kRank[7] = {0, 2, 1, 3, 4, 5, 6};  // precedence rank of each summary state
 
 }  // namespace
 
-uint8_t logicCode(char c) { return kCodeTable.codes[static_cast<unsigned char>(c)]; }
-
-int summaryOfCode(uint8_t code) {
-    static const int kSummary[9] = {SummaryUninitialized, SummaryUnknown,   SummaryKnown,
-                                    SummaryKnown,         SummaryHighImpedance, SummaryWeak,
-                                    SummaryWeak,          SummaryWeak,      SummaryDontCare};
-    return code < 9 ? kSummary[code] : SummaryUnknown;
-}
+const uint8_t (&kCharCodes)[256] = kTables.codes;
+const uint8_t (&kCodeSummary)[16] = kTables.summary;
+const uint16_t (&kByteSummaryMask)[256] = kTables.pairs;
 
 int strongerSummary(int a, int b) {
     if (a < 0 || a > 6)

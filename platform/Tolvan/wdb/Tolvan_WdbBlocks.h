@@ -16,10 +16,22 @@ namespace Wdb {
 // Nine-state logic codes: one nibble per state.
 constexpr uint8_t kU = 0, kX = 1, k0 = 2, k1 = 3, kZ = 4, kW = 5, kL = 6, kH = 7, kDash = 8;
 extern const char kLogicChars[10];  // "UX01ZWLH-"
-// The code of a state character ('x', 'X', ...); 0xFF when it is none.
-uint8_t logicCode(char c);
-// The summary state of one code (SummaryKnown, ...).
-int summaryOfCode(uint8_t code);
+extern const uint8_t (&kCharCodes)[256];         // state character ('x', 'X', ...) to code; 0xFF: none
+extern const uint8_t (&kCodeSummary)[16];        // code to summary state (SummaryKnown, ...)
+extern const uint16_t (&kByteSummaryMask)[256];  // two packed codes to (1 << summary) bits
+// The code of a state character; 0xFF when it is none.
+inline uint8_t logicCode(char c) { return kCharCodes[static_cast<unsigned char>(c)]; }
+// The summary state of one code.
+inline int summaryOfCode(uint8_t code) { return kCodeSummary[code & 15]; }
+// (1 << summary state) bits of `width` packed codes.
+inline unsigned summaryMaskOf(const uint8_t* packed, size_t width) {
+    unsigned mask = 0;
+    for (size_t i = 0; i < width / 2; ++i)
+        mask |= kByteSummaryMask[packed[i]];
+    if (width & 1)
+        mask |= 1u << summaryOfCode(packed[width / 2] & 15);
+    return mask;
+}
 // Precedence of summary states, weakest first: 2 (known) < 1 ('-') < 3 (Z) <
 // 4 (W, L, H) < 5 (X) < 6 (U). The stronger of two states.
 int strongerSummary(int a, int b);

@@ -58,6 +58,7 @@ Store::Store(const std::string& path, bool spill)
     , m_cache(kCacheBytes) {}
 
 Store::~Store() {
+    endBatch();
     if (m_fd >= 0)
         ::close(m_fd);
     if (!m_finished && !m_tempPath.empty())
@@ -112,8 +113,35 @@ void Store::appendBits(uint32_t stream, int64_t time, const uint8_t* codes, size
     std::memset(packed, 0, bytes);
     for (size_t i = 0; i < width; ++i)
         setNibble(packed, i, i < n ? static_cast<uint8_t>(codes[i] < 9 ? codes[i] : kX) : kX);
-    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    auto lock = appendLock();
     appendLocked(stream, time, packed, bytes);
+}
+
+std::unique_lock<std::shared_mutex> Store::appendLock() {
+    if (m_batchThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        return std::unique_lock<std::shared_mutex>();  // the batch holds it
+    return std::unique_lock<std::shared_mutex>(m_mutex);
+}
+
+void Store::beginBatch() {
+    if (m_batchThread.load() == std::this_thread::get_id())
+        return;
+    m_batchLock = std::unique_lock<std::shared_mutex>(m_mutex);
+    m_batchThread.store(std::this_thread::get_id());
+}
+
+void Store::endBatch() {
+    if (m_batchThread.load() != std::this_thread::get_id())
+        return;
+    m_batchThread.store(std::thread::id());
+    m_batchLock.unlock();
+}
+
+void Store::appendPacked(uint32_t stream, int64_t time, const uint8_t* packed) {
+    if (stream >= m_design.streams.size() || m_design.streams[stream].encoding != Encoding::Bits)
+        throw std::invalid_argument("not a logic stream");
+    auto lock = appendLock();
+    appendLocked(stream, time, packed, (m_design.streams[stream].width + 1) / 2);
 }
 
 void Store::appendBytes(uint32_t stream, int64_t time, const void* data, size_t size) {
@@ -123,7 +151,7 @@ void Store::appendBytes(uint32_t stream, int64_t time, const void* data, size_t 
     if (d.encoding == Encoding::Bits ? size != (d.width + 1) / 2
                                      : (d.encoding != Encoding::Text && size != 8))
         throw std::invalid_argument("value of the wrong size");
-    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    auto lock = appendLock();
     appendLocked(stream, time, static_cast<const uint8_t*>(data), size);
 }
 
@@ -136,11 +164,8 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     const StreamDesc& desc = m_design.streams[stream];
     DecodedBlock& b = *s.open;
     unsigned mask = 1u << SummaryKnown;
-    if (desc.encoding == Encoding::Bits) {
-        mask = 0;
-        for (uint32_t i = 0; i < desc.width; ++i)
-            mask |= 1u << summaryOfCode(nibbleAt(value, i));
-    }
+    if (desc.encoding == Encoding::Bits)
+        mask = summaryMaskOf(value, desc.width);
     if (s.hasLast && !s.infos.empty() && time <= s.infos.back().last) {
         if (time < s.infos.back().last)
             throw std::invalid_argument("transition times must not decrease");
@@ -194,6 +219,8 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
         o.offsets.push_back(static_cast<uint32_t>(o.data.size()));
     s.last.assign(reinterpret_cast<const char*>(value), size);
     s.hasLast = true;
+    if (time > m_latest.load(std::memory_order_relaxed))
+        m_latest.store(time, std::memory_order_release);
 }
 
 void Store::sealLocked(uint32_t stream) {
@@ -218,18 +245,12 @@ void Store::sealLocked(uint32_t stream) {
 }
 
 void Store::setLatestTime(int64_t time) {
-    std::unique_lock<std::shared_mutex> lock(m_mutex);
-    m_latest = std::max(m_latest, time);
+    auto lock = appendLock();
+    if (time > m_latest.load(std::memory_order_relaxed))
+        m_latest.store(time, std::memory_order_release);
 }
 
-int64_t Store::latestTime() const {
-    std::shared_lock<std::shared_mutex> lock(m_mutex);
-    int64_t latest = m_latest;
-    for (const StreamData& s : m_streams)
-        if (!s.infos.empty())
-            latest = std::max(latest, s.infos.back().last);
-    return latest;
-}
+int64_t Store::latestTime() const { return m_latest.load(std::memory_order_acquire); }
 
 const BlockInfo* Store::blocks(uint32_t stream, size_t& count) const {
     if (stream >= m_streams.size()) {
@@ -286,6 +307,7 @@ size_t Store::memoryBytes() const {
 }
 
 void Store::finish() {
+    endBatch();
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     if (m_finished)
         throw std::logic_error("the result is already written");
@@ -345,10 +367,7 @@ void Store::finish() {
     writeAll(m_fd, hierarchy.data(), hierarchy.size(), m_fileEnd, m_tempPath);
     m_fileEnd += hierarchy.size();
 
-    int64_t latest = m_latest;
-    for (const StreamData& s : m_streams)
-        if (!s.infos.empty())
-            latest = std::max(latest, s.infos.back().last);
+    const int64_t latest = m_latest.load();
     uint8_t header[kHeaderSize] = {};
     std::memcpy(header, kMagic, 8);
     putU32(header + 8, kVersionMajor);

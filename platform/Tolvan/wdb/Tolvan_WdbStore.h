@@ -7,7 +7,9 @@
 
 #include "wdb/Tolvan_WdbSource.h"
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ public:
     // decrease (std::invalid_argument).
     void appendBits(uint32_t stream, int64_t time, const uint8_t* codes, size_t n);
     void appendBytes(uint32_t stream, int64_t time, const void* data, size_t size);
+    // Bits already packed as nibble codes, (width + 1) / 2 bytes.
+    void appendPacked(uint32_t stream, int64_t time, const uint8_t* packed);
+    // Holds the data lock for the calling thread across many appends.
+    void beginBatch();
+    void endBatch();
     void setLatestTime(int64_t time);
 
     // Writes the result file (temporary name, then renamed over `path`).
@@ -61,10 +68,14 @@ private:
     void writeSpill(const std::string& bytes, uint64_t& offset);
     void openTemp();
 
+    std::unique_lock<std::shared_mutex> appendLock();
+
     mutable std::shared_mutex m_mutex;  // protects the stream data and the latest time
+    std::atomic<std::thread::id> m_batchThread{};  // the thread holding m_mutex for a batch
+    std::unique_lock<std::shared_mutex> m_batchLock;
     Design m_design;
     std::vector<StreamData> m_streams;
-    int64_t m_latest = 0;
+    std::atomic<int64_t> m_latest{0};  // the latest time: set, or of the last transition
     std::string m_path;
     bool m_spill;
     std::string m_tempPath;

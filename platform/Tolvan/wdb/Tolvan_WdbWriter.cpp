@@ -263,6 +263,19 @@ void WdbWriter::appendLogic(SignalId signal, int64_t time, const char* states, s
     m_store->appendBits(signal, time, codes, width);
 }
 
+void WdbWriter::appendPackedLogic(SignalId signal, int64_t time, const uint8_t* packed) {
+    if (!m_prepared)
+        prepare();
+    m_store->appendPacked(signal, time, packed);
+}
+
+WdbWriter::Batch::Batch(WdbWriter& writer) : m_writer(writer) {
+    m_writer.prepare();
+    m_writer.m_store->beginBatch();
+}
+
+WdbWriter::Batch::~Batch() { m_writer.m_store->endBatch(); }
+
 void WdbWriter::appendNumber(SignalId signal, int64_t time, uint64_t value) {
     prepare();
     const Design& d = m_store->design();

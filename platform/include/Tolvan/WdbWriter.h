@@ -79,6 +79,10 @@ public:
     void appendLogic(SignalId signal, int64_t time, const std::string& states) {
         appendLogic(signal, time, states.data(), states.size());
     }
+    // Logic already packed as state codes U X 0 1 Z W L H - = 0 to 8, two per
+    // byte, the leftmost state in the low nibble of the first byte; exactly
+    // (width + 1) / 2 bytes. The fast path of importers and engines.
+    void appendPackedLogic(SignalId signal, int64_t time, const uint8_t* packed);
     // Integers and vectors from a number (two's complement, low bits).
     void appendNumber(SignalId signal, int64_t time, uint64_t value);
     void appendReal(SignalId signal, int64_t time, double value);
@@ -88,6 +92,21 @@ public:
     // The time the data reach (at least the last transition).
     void setLatestTime(int64_t time);
 
+    // Appends many values under one lock: readers wait until the batch ends.
+    // Only the thread that began the batch may append during it.
+    class Batch {
+    public:
+        explicit Batch(WdbWriter& writer);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        WdbWriter& m_writer;
+    };
+
+    // Fixes the hierarchy (done by the first append too).
+    void prepare();
     // A reader over the data so far; the hierarchy is fixed from now on.
     IReader* getReader();
     // Writes the file; throws std::runtime_error naming what failed.
@@ -97,7 +116,6 @@ public:
     size_t memoryBytes() const;
 
 private:
-    void prepare();
     uint32_t addVar(const std::string& name, TypeId type, uint32_t parent, int32_t aliasOf);
 
     std::shared_ptr<Wdb::Store> m_store;

@@ -1,0 +1,64 @@
+#pragma once
+// One wave configuration: the root of the wave object tree, the index that
+// finds every registered wave object by ID and owns it, the markers and
+// measures, and the selected objects. Used from the viewer's thread only.
+
+#include <Osk_Model/WVCompound.h>
+#include <Osk_Common/PtrArray.h>
+
+#include <memory>
+
+namespace Osk_Model {
+
+class ConfigurationImp;
+class Marker;
+class Measure;
+
+class OSK_MODEL_API Configuration : public WVCompound {
+public:
+    explicit Configuration(const StringBase& name);
+    // Destroys every registered wave object; markers and measures are not owned.
+    ~Configuration() override;
+
+    // Registers the object (which the configuration then owns); not put in the tree.
+    void addWVObject(WVDataObject* obj);
+    // Unregisters the object and, first, its descendants; the caller owns them
+    // afterwards. False for null or an object that is not registered.
+    bool deleteWVObject(WVDataObject* obj);
+    // Null for IDs below 1 and unknown IDs. Logarithmic.
+    WVDataObject* getWVDataObject(int id) const;
+    int getNumRegisteredObjects() const;
+
+    // Unlinks the top-level objects, then destroys every registered object and
+    // empties the selection. Markers and measures stay.
+    void clear() override;
+    int getSize() const override;
+
+    void addMarker(Marker* marker);
+    void deleteMarker(Marker* marker);
+    void deleteAllMarkers();
+    Osk_Common::PtrArray<Marker*>& getMarkers();
+    const Osk_Common::PtrArray<Marker*>& getMarkers() const;
+    void addMeasure(Measure* measure);
+    void deleteMeasure(Measure* measure);
+    const Osk_Common::PtrArray<Measure*>& getMeasures() const;
+
+    void addSelection(WVDataObject* obj);
+    void removeSelection(WVDataObject* obj);
+    bool isWVDataObjectSelected(WVDataObject* obj) const;
+    void clearAllSelctions();
+
+    // The next object after `start` in tree order whose name (useName) or
+    // display name contains the pattern; null after the last. A null start
+    // searches from the first object.
+    WVDataObject* findNext(const WVDataObject* start, const StringBase& pattern, bool caseSensitive,
+                           bool useName) const;
+    // The mirror image, backwards.
+    WVDataObject* findPrevious(const WVDataObject* start, const StringBase& pattern,
+                               bool caseSensitive, bool useName) const;
+
+private:
+    std::unique_ptr<ConfigurationImp> m_imp;  // never null
+};
+
+}  // namespace Osk_Model

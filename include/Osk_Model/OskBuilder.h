@@ -1,0 +1,52 @@
+#pragma once
+// Turns the elements of a wave configuration document into a configuration:
+// imports its database references, makes one wave object per "wvobject"
+// element, places it under the parent being read, sets its properties and
+// adds the markers. One builder serves one parse.
+
+#include <Osk_Model/IBuilder.h>
+
+#include <memory>
+#include <vector>
+
+namespace Tolvan {
+class IConsole;
+}  // namespace Tolvan
+
+namespace Osk_Common {
+class Subject;
+}  // namespace Osk_Common
+
+namespace Osk_Model {
+
+class Configuration;
+class DbRefList;
+class IDataObjFactory;
+class Marker;
+class OskBuilderImp;
+class WVCompound;
+
+class OSK_MODEL_API OskBuilder : public IBuilder {
+public:
+    // Objects are registered with `configuration` and placed under `root`;
+    // progress events go to `subject` when it is not null.
+    OskBuilder(DbRefList& references, const IDataObjFactory& lookup, Tolvan::IConsole& console,
+               Configuration& configuration, WVCompound& root, bool useActive,
+               Osk_Common::Subject* subject);
+    ~OskBuilder() override;
+    OskBuilder(const OskBuilder&) = delete;
+    OskBuilder& operator=(const OskBuilder&) = delete;
+
+    void processStartElement(const StringBase& name, xercesc::AttributeList* attributes) override;
+    void addProperty(const StringBase& value) override;
+    void processEndElement(const StringBase& name) override;
+
+    // The markers this builder made from "marker" elements. Configurations do
+    // not own markers: whoever keeps the configuration takes these over.
+    const std::vector<Marker*>& getCreatedMarkers() const;
+
+private:
+    std::unique_ptr<OskBuilderImp> m_imp;  // never null
+};
+
+}  // namespace Osk_Model

@@ -1,0 +1,24 @@
+#pragma once
+// Reads a wave configuration document, from a file or from memory, and hands
+// its elements to a builder and its errors to a reporter.
+
+#include <Osk_Model/Export.h>
+
+namespace Osk_Model {
+
+class IBuilder;
+class IReporter;
+
+class OSK_MODEL_API OskReader {
+public:
+    OskReader() = delete;
+
+    // True when the document was parsed and the reporter holds no error
+    // afterwards. No exception leaves these calls. The document is outside
+    // input: nothing it names outside itself (external grammars or entities)
+    // is fetched, and entity expansion is bounded.
+    static bool readConfigurationFile(const char* path, IBuilder& builder, IReporter& reporter);
+    static bool readConfigurationString(const char* text, IBuilder& builder, IReporter& reporter);
+};
+
+}  // namespace Osk_Model

@@ -1,0 +1,39 @@
+#pragma once
+// Converts a value change dump (VCD, IEEE 1364, four-state) into a result file.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace Tolvan {
+
+// A VCD that cannot be converted: the message names the line and the fault,
+// "file.vcd:12: unknown identifier code '%q'".
+class VcdImportError : public std::runtime_error {
+public:
+    VcdImportError(const std::string& message, uint64_t line) : std::runtime_error(message), m_line(line) {}
+    uint64_t getLine() const { return m_line; }  // 0 when no line is concerned
+
+private:
+    uint64_t m_line;
+};
+
+struct VcdImportResult {
+    uint64_t bytes = 0;        // of the VCD
+    uint64_t signals = 0;      // variables declared
+    uint64_t transitions = 0;  // value changes read
+};
+
+// Called now and then with the bytes read so far and the size of the VCD.
+using VcdProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// Reads the VCD as a stream (memory stays bounded whatever its size) and writes
+// the result file under a temporary name beside wdbPath, renamed when
+// complete; on any failure nothing is left at wdbPath and an existing file
+// there is untouched. Throws VcdImportError for malformed input and
+// std::runtime_error when a file cannot be read or written.
+VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
+                          const VcdProgress& progress = VcdProgress());
+
+}  // namespace Tolvan

@@ -1,0 +1,216 @@
+#include <Osk_Model/OskBuilder.h>
+
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/DbRefList.h>
+#include <Osk_Model/DbRefParams.h>
+#include <Osk_Model/IDataObjFactory.h>
+#include <Osk_Model/IDbRef.h>
+#include <Osk_Model/Marker.h>
+#include <Osk_Model/Model.h>
+#include <Osk_Model/ModelHelper.h>
+#include <Osk_Model/WVBridgeData.h>
+#include <Osk_Model/WVDataObjectFactory.h>
+#include <Osk_Model/WVVBus.h>
+#include <Kiv/UT_STR.h>
+#include <Tolvan/IConsole.h>
+
+#include <xercesc/sax/AttributeList.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace Osk_Model {
+
+namespace {
+
+bool is(const StringBase& name, const char* keyword) {
+    return UT_STR::ICompare(name.c_str(), keyword) == 0;
+}
+
+// The attribute's value as bytes; empty when absent.
+StringBase attribute(xercesc::AttributeList* attributes, const char* name) {
+    if (!attributes)
+        return StringBase();
+    XMLCh* wide = xercesc::XMLString::transcode(name);
+    const XMLCh* value = attributes->getValue(wide);
+    xercesc::XMLString::release(&wide);
+    if (!value)
+        return StringBase();
+    char* bytes = xercesc::XMLString::transcode(value);
+    StringBase text(bytes ? bytes : "");
+    xercesc::XMLString::release(&bytes);
+    return text;
+}
+
+StringBase firstAttribute(xercesc::AttributeList* attributes) {
+    if (!attributes || attributes->getLength() == 0)
+        return StringBase();
+    char* bytes = xercesc::XMLString::transcode(attributes->getValue(XMLSize_t(0)));
+    StringBase text(bytes ? bytes : "");
+    xercesc::XMLString::release(&bytes);
+    return text;
+}
+
+int toInt(const StringBase& text, int fallback) {
+    int32_t value = 0;
+    return text.ConvertToINT32(text.GetFullRange(), value) ? value : fallback;
+}
+
+}  // namespace
+
+class OskBuilderImp {
+public:
+    OskBuilderImp(DbRefList& refs, const IDataObjFactory& dataLookup, Tolvan::IConsole& con,
+                  Configuration& config, WVCompound& rootParent, bool active, Osk_Common::Subject* sub)
+        : configuration(config)
+        , references(refs)
+        , lookup(dataLookup)
+        , console(con)
+        , root(rootParent)
+        , useActive(active)
+        , subject(sub) {
+        parents.push_back(&root);
+    }
+
+    void startObject(xercesc::AttributeList* attributes);
+    void send(const Osk_Common::Event& event) const {
+        if (subject)
+            subject->sendEvent(&event);
+    }
+
+    std::deque<WVDataObject*> parents;  // objects being read; entries may be null
+    Configuration& configuration;
+    DbRefList& references;
+    const IDataObjFactory& lookup;
+    Tolvan::IConsole& console;
+    WVCompound& root;
+    ModelHelper defaults;
+    StringBase propertyName;  // empty when no property is pending
+    DbRefParams refParams;
+    int refFileId = -1;
+    Osk_Common::StringArray topModules;
+    std::unordered_map<int, int> idMap;  // file identifier -> identifier in `references`
+    std::vector<Marker*> markers;        // made here; the configuration does not own them
+    bool useActive;
+    Osk_Common::Subject* subject;  // not owned; may be null
+    int expectedCount = -1;
+    int topLevelCount = 0;
+};
+
+void OskBuilderImp::startObject(xercesc::AttributeList* attributes) {
+    WVDataObject* obj = WVDataObjectFactory::getInstance().create(attribute(attributes, "type"));
+    if (!obj) {
+        parents.push_back(nullptr);
+        return;
+    }
+    const StringBase fpName = attribute(attributes, "fp_name");
+    int id = toInt(attribute(attributes, "db_ref_id"), -1);
+    if (id > 0) {
+        const auto mapped = idMap.find(id);
+        if (mapped != idMap.end())
+            id = mapped->second;
+    }
+
+    if (auto* bridge = dynamic_cast<WVBridgeData*>(obj)) {
+        IDbRef* ref = references.getDbRefById(id);
+        if (!ref)
+            ref = references.getAutoDbRef();
+        bridge->setDbRef(ref);
+        if (!dynamic_cast<WVVBus*>(obj)) {
+            StringBase message;
+            if (!lookup.getDataObj(ref, fpName, true, message)) {
+                if (!message.IsEmpty())
+                    console.printText(message);
+                delete obj;
+                parents.push_back(nullptr);
+                return;
+            }
+        }
+    }
+    configuration.addWVObject(obj);
+    WVCompound* parent = dynamic_cast<WVCompound*>(parents.back());
+    obj->setParent(parent);
+    parents.push_back(obj);
+    defaults.setDefaultProperty(obj, fpName);
+    if (parent)
+        parent->append(obj);
+    if (parent && parent == &root) {
+        ++topLevelCount;
+        if (topLevelCount % 20 == 0) {
+            if (expectedCount > 0)
+                send(Model::SetProgressBarValueEvent(topLevelCount));
+            else
+                send(Model::processEvent(true));
+        }
+    }
+}
+
+OskBuilder::OskBuilder(DbRefList& references, const IDataObjFactory& lookup,
+                       Tolvan::IConsole& console, Configuration& configuration, WVCompound& root,
+                       bool useActive, Osk_Common::Subject* subject)
+    : m_imp(std::make_unique<OskBuilderImp>(references, lookup, console, configuration, root,
+                                            useActive, subject)) {}
+
+OskBuilder::~OskBuilder() = default;
+
+const std::vector<Marker*>& OskBuilder::getCreatedMarkers() const { return m_imp->markers; }
+
+void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeList* attributes) {
+    OskBuilderImp& b = *m_imp;
+    if (is(name, "wvobject")) {
+        b.startObject(attributes);
+    } else if (is(name, "obj_property")) {
+        b.propertyName = firstAttribute(attributes);
+    } else if (is(name, "db_ref")) {
+        b.refFileId = toInt(attribute(attributes, "id"), -1);
+        b.refParams.isAuto = attribute(attributes, "type") == "auto";
+        b.refParams.path = attribute(attributes, "path");
+    } else if (is(name, "WVObjectSize")) {
+        b.expectedCount = toInt(attribute(attributes, "size"), -1);
+        if (b.expectedCount > 0)
+            b.send(Model::StartProgressBarEvent(b.expectedCount));
+    } else if (is(name, "top_modules")) {
+        b.topModules.clear();
+    } else if (is(name, "top_module")) {
+        b.topModules.add(attribute(attributes, "name"));
+    } else if (is(name, "marker")) {
+        const StringBase label = attribute(attributes, "label");
+        const StringBase time = attribute(attributes, "time");
+        int64_t value = 0;
+        if (time.ConvertToINT64(time.GetFullRange(), value)) {
+            b.markers.push_back(new Marker(value, label));
+            b.configuration.addMarker(b.markers.back());
+        }
+    }
+}
+
+void OskBuilder::addProperty(const StringBase& value) {
+    OskBuilderImp& b = *m_imp;
+    if (b.propertyName.IsEmpty())
+        return;
+    if (WVDataObject* target = b.parents.back()) {
+        target->setProperty(b.propertyName, value);
+        if (!is(b.propertyName, "ElementShortName") && !is(b.propertyName, "ObjectShortName"))
+            target->setDefault(false);
+    }
+    b.propertyName.Empty();
+}
+
+void OskBuilder::processEndElement(const StringBase& name) {
+    OskBuilderImp& b = *m_imp;
+    if (is(name, "wvobject")) {
+        if (b.parents.size() > 1)
+            b.parents.pop_back();
+        return;
+    }
+    if (!is(name, "db_ref"))
+        return;
+    b.refParams.topModuleList = TopModuleList(b.topModules);
+    IDbRef* ref = b.references.importDbRef(b.refParams, b.useActive, 0);
+    if (b.refFileId >= 0 && ref)
+        b.idMap[b.refFileId] = ref->getId();
+}
+
+}  // namespace Osk_Model

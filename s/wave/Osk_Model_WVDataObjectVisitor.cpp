@@ -1,0 +1,7 @@
+#include <Osk_Model/WVDataObjectVisitor.h>
+
+namespace Osk_Model {
+
+WVDataObjectVisitor::~WVDataObjectVisitor() = default;
+
+}  // namespace Osk_Model

@@ -1,0 +1,307 @@
+// VCD import: dumps of a real simulator compared with an independent walk of
+// the VCD text, and hand-written dumps for the rules and the errors.
+
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/IType.h>
+#include <Tolvan/StaticSimClient.h>
+#include <Tolvan/VcdImport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace Tolvan;
+
+namespace {
+
+std::string scratch(const std::string& name) { return std::string(OSK_TEST_BINARY_DIR) + "/" + name; }
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The expected content of a dump, read with the plainest possible walk.
+struct RefSignal {
+    std::string kind;  // "logic", "vector", "real"
+    std::string varType;
+    uint32_t width = 1;
+    std::vector<std::pair<int64_t, std::string>> changes;
+};
+
+struct RefDump {
+    std::map<std::string, RefSignal> signals;  // by full name
+    std::map<std::string, std::string> scopeKinds;
+    int64_t scale = 1;
+    int64_t lastTime = 0;
+};
+
+std::string extend(std::string bits, uint32_t width) {
+    for (char& c : bits)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (bits.size() < width) {
+        char pad = bits[0] == 'X' || bits[0] == 'Z' ? bits[0] : '0';
+        bits.insert(0, width - bits.size(), pad);
+    }
+    return bits;
+}
+
+RefDump walk(const std::string& path) {
+    RefDump d;
+    std::ifstream in(path);
+    std::string tok;
+    std::vector<std::string> scopes;
+    std::map<std::string, std::vector<std::string>> byCode;
+    int64_t time = 0;
+    auto record = [&](const std::string& code, const std::string& value) {
+        for (const std::string& name : byCode[code]) {
+            RefSignal& s = d.signals[name];
+            std::string v = value;
+            if (s.kind == "real") {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.15g", std::strtod(value.c_str(), nullptr));
+                v = buf;
+            } else {
+                v = extend(value, s.width);
+            }
+            if (s.changes.empty() || s.changes.back().second != v) {
+                if (!s.changes.empty() && s.changes.back().first == time)
+                    s.changes.pop_back();
+                s.changes.emplace_back(time, v);
+            }
+        }
+    };
+    while (in >> tok) {
+        if (tok == "$timescale") {
+            std::string text, w;
+            while (in >> w && w != "$end")
+                text += w;
+            int64_t n = std::stoll(text);
+            std::string unit = text.substr(text.find_first_not_of("0123456789"));
+            const std::map<std::string, int64_t> units = {{"fs", 1}, {"ps", 1000}, {"ns", 1000000},
+                                                           {"us", 1000000000}, {"ms", 1000000000000}};
+            d.scale = n * units.at(unit);
+        } else if (tok == "$scope") {
+            std::string kind, name, end;
+            in >> kind >> name >> end;
+            scopes.push_back(name);
+            std::string full;
+            for (const std::string& s : scopes)
+                full += "/" + s;
+            d.scopeKinds[full] = kind;
+        } else if (tok == "$upscope") {
+            in >> tok;
+            scopes.pop_back();
+        } else if (tok == "$var") {
+            std::vector<std::string> w;
+            while (in >> tok && tok != "$end")
+                w.push_back(tok);
+            std::string full;
+            for (const std::string& s : scopes)
+                full += "/" + s;
+            full += "/" + w[3];
+            RefSignal s;
+            s.varType = w[0];
+            s.width = static_cast<uint32_t>(std::stoul(w[1]));
+            s.kind = w[0] == "real" ? "real" : s.width == 1 ? "logic" : "vector";
+            if (w.size() == 5 && s.width == 1 && w[4].find(':') == std::string::npos)
+                full += w[4];
+            d.signals[full] = s;
+            byCode[w[2]].push_back(full);
+        } else if (tok[0] == '#') {
+            time = std::stoll(tok.substr(1)) * d.scale;
+            d.lastTime = time;
+        } else if (tok[0] == 'b' || tok[0] == 'r') {
+            std::string code;
+            in >> code;
+            record(code, tok.substr(1));
+        } else if (std::string("01xzXZ").find(tok[0]) != std::string::npos && tok.size() > 1) {
+            record(tok.substr(1), tok.substr(0, 1));
+        } else if (tok == "$date" || tok == "$version" || tok == "$comment") {
+            while (in >> tok && tok != "$end") {
+            }
+        }
+    }
+    return d;
+}
+
+std::string textOf(const Value& v) {
+    return v.getKind() == Value::Logic ? std::string(1, v.getLogic()) : v.getString();
+}
+
+void compareWithWalk(const std::string& vcd, const std::string& wdb) {
+    RefDump ref = walk(vcd);
+    ASSERT_FALSE(ref.signals.empty());
+    StaticSimClient client(wdb);
+    IReader& reader = *client.getReader();
+    EXPECT_EQ(reader.getLatestTime(), ref.lastTime);
+    for (const auto& [path, kind] : ref.scopeKinds) {
+        SCOPED_TRACE(path);
+        const auto* scope = dynamic_cast<const IScope*>(reader.findDataObject(path));
+        ASSERT_NE(scope, nullptr);
+        EXPECT_EQ(scope->getKind().str(), kind);
+    }
+    size_t compared = 0;
+    for (const auto& [name, sig] : ref.signals) {
+        SCOPED_TRACE(name);
+        const IDataObj* obj = reader.findDataObject(name);
+        ASSERT_FALSE(obj->getType()->isInstanceOf(kAbsentTypeId));
+        if (sig.kind == "logic")
+            EXPECT_TRUE(obj->getType()->isInstanceOf(kLogicTypeId));
+        else if (sig.kind == "real")
+            EXPECT_TRUE(obj->getType()->isInstanceOf(kFloatTypeId));
+        else if (sig.varType == "integer")
+            EXPECT_TRUE(obj->getType()->isInstanceOf(kIntTypeId));
+        else
+            EXPECT_TRUE(obj->getType()->isInstanceOf(kArrayTypeId));
+        std::vector<Transition> out;
+        reader.getTransitions(obj, 0, ref.lastTime + 1, 0, ValueFormat(RadixBinary, 0, false), out);
+        std::vector<std::pair<int64_t, std::string>> got;
+        for (const Transition& t : out)
+            got.emplace_back(t.time, textOf(t.value));
+        EXPECT_EQ(got, sig.changes);
+        compared += sig.changes.size();
+    }
+    EXPECT_GT(compared, 50u);
+}
+
+bool haveIcarus() { return std::system("command -v iverilog >/dev/null 2>&1 && command -v vvp >/dev/null 2>&1") == 0; }
+
+std::string simulate(const std::string& design, const std::string& vcd) {
+    const std::string vvp = scratch("engine_design.vvp");
+    std::string cmd = "iverilog -DVCD_FILE='\"" + vcd + "\"' -o " + vvp + " " + std::string(OSK_TEST_DATA_DIR) +
+                      "/vcd/" + design + " && vvp -n " + vvp + " >/dev/null";
+    return std::system(cmd.c_str()) == 0 ? vcd : std::string();
+}
+
+std::string importError(const std::string& text) {
+    const std::string vcd = scratch("bad.vcd");
+    writeFile(vcd, text);
+    try {
+        importVcd(vcd, scratch("bad.wdb"));
+    } catch (const VcdImportError& e) {
+        return e.what();
+    }
+    return "imported";
+}
+
+const char kHeader[] = "$timescale 1ns $end\n$scope module top $end\n$var wire 4 ! a [3:0] $end\n"
+                       "$var wire 1 \" b $end\n$var real 1 # r $end\n$upscope $end\n$enddefinitions $end\n";
+
+}  // namespace
+
+TEST(VcdImportTest, IcarusDumpMatchesAnIndependentWalk) {
+    if (!haveIcarus())
+        GTEST_SKIP() << "iverilog is not installed";
+    const std::string vcd = simulate("engine_design.v", scratch("engine_design.vcd"));
+    ASSERT_FALSE(vcd.empty());
+    std::vector<std::pair<uint64_t, uint64_t>> progress;
+    VcdImportResult r = importVcd(vcd, scratch("engine_design.wdb"),
+                                  [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); });
+    EXPECT_GT(r.transitions, 100u);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_EQ(progress.back().first, r.bytes);
+    compareWithWalk(vcd, scratch("engine_design.wdb"));
+
+    StaticSimClient client(scratch("engine_design.wdb"));
+    IReader& reader = *client.getReader();
+    EXPECT_EQ(reader.getPrecision(), 4);  // 10 ps
+    const auto* up = dynamic_cast<const IArrayType*>(reader.findDataObject("/engine_tb/up")->getType());
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->getLeft(), 0);
+    EXPECT_EQ(up->getRight(), 3);
+    EXPECT_EQ(reader.findDataObject("/engine_tb/up[1]")->getName().str(), "up[1]");
+    EXPECT_FALSE(reader.findDataObject("/engine_tb/\\weird$name")->getType()->isInstanceOf(kAbsentTypeId));
+    // Shared identifier codes: the clock of both counters is the test bench's clock.
+    std::vector<Transition> a, b;
+    reader.getTransitions(reader.findDataObject("/engine_tb/clk"), 0, 100000000, 0, ValueFormat(), a);
+    reader.getTransitions(reader.findDataObject("/engine_tb/c4/clk"), 0, 100000000, 0, ValueFormat(), b);
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(reader.getTopScope()->getChild(0)->getName().str(), "engine_tb");
+}
+
+TEST(VcdImportTest, AppliesTheRulesOfTheFormat) {
+    const std::string vcd = scratch("rules.vcd");
+    writeFile(vcd, std::string(kHeader) +
+                       "$comment shared code below $end\n#0\n$dumpvars\nb1 !\n1\"\nr1.5 #\n$end\n"
+                       "#10 bz !\n#20 bx1 ! b10 !\n#30 $dumpoff\nbxxxx !\nx\" $end\n#40 $dumpon b0011 ! 0\" $end\n"
+                       "#50 $comment anything $end r-2.25e3 #\n#60\n");
+    importVcd(vcd, scratch("rules.wdb"));
+    StaticSimClient client(scratch("rules.wdb"));
+    IReader& reader = *client.getReader();
+    std::vector<Transition> out;
+    reader.getTransitions(reader.findDataObject("/top/a"), 0, 100000000, 0, ValueFormat(RadixBinary, 0, false), out);
+    std::vector<std::string> values;
+    for (const Transition& t : out)
+        values.push_back(std::to_string(t.time / 1000000) + "=" + t.value.getString());
+    const std::vector<std::string> expected = {"0=0001", "10=ZZZZ", "20=0010", "30=XXXX", "40=0011"};
+    EXPECT_EQ(values, expected);  // #20 had two values: the last one stands
+    Value v;
+    reader.getValue(reader.findDataObject("/top/r"), 55000000, ValueFormat(), v);
+    EXPECT_EQ(v.getString(), "-2250");
+    EXPECT_EQ(reader.getLatestTime(), 60000000);
+}
+
+TEST(VcdImportTest, ReadsEveryTimescale) {
+    const struct {
+        const char* text;
+        int precision;
+    } cases[] = {{"1fs", 0}, {"10 ps", 4}, {"100ns", 8}, {"1 us", 9}, {"10ms", 13}, {"100 s", 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(scratch("ts.vcd"), std::string("$timescale ") + c.text +
+                                         " $end $scope module m $end $var reg 1 ! q $end $upscope $end "
+                                         "$enddefinitions $end #0 0! #3 1!\n");
+        importVcd(scratch("ts.vcd"), scratch("ts.wdb"));
+        StaticSimClient client(scratch("ts.wdb"));
+        EXPECT_EQ(client.getReader()->getPrecision(), c.precision);
+        EXPECT_EQ(client.getReader()->getLatestTime(), 3 * static_cast<int64_t>(std::pow(10.0, c.precision)));
+    }
+}
+
+TEST(VcdImportTest, NamesTheLineAndTheFault) {
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {std::string(kHeader) + "#0\nb1 %\n", "bad.vcd:9: unknown identifier code '%'"},
+        {std::string(kHeader) + "#5\n#3\n", "bad.vcd:9: time '#3' goes backwards"},
+        {std::string(kHeader) + "#0\nb10001 !\n", "bad.vcd:9: vector value wider than its variable"},
+        {std::string(kHeader) + "#0\nb12 !\n", "bad.vcd:9: bad bit '2' in vector value"},
+        {std::string(kHeader) + "#0\nrabc #\n", "bad.vcd:9: bad real value 'abc'"},
+        {std::string(kHeader) + "#x1\n", "bad.vcd:8: bad time '#x1'"},
+        {std::string(kHeader) + "#0\n1#\n", "bad.vcd:9: logic value for a variable of another type"},
+        {"$timescale 3ns $end\n", "bad.vcd:1: bad $timescale '3ns': the number must be 1, 10 or 100"},
+        {"$scope module m $end\n$var blob 1 ! q $end\n", "bad.vcd:2: unknown variable type 'blob' of $var q"},
+        {"$scope module m $end\n$var wire 0 ! q $end\n", "bad.vcd:2: bad size '0' of $var q"},
+        {"$var wire 1 ! q $end\n", "bad.vcd:1: $var outside any $scope"},
+        {"$scope module m $end\n$var wire 1 ! q\n", "bad.vcd:2: missing $end after $var"},
+        {"$scope module m\n", "bad.vcd:1: missing $end after $scope"},
+        {"hello\n", "bad.vcd:1: unexpected 'hello' in the declarations"},
+        {"$scope module m $end\n", "bad.vcd:2: unexpected end of file"},
+        {"$scope module m $end\n$var wire 2 ! q $end\n$var wire 3 ! p $end\n$enddefinitions $end\n",
+         "bad.vcd:3: identifier code '!' shared by variables of different sizes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(importError(c.text), std::string(OSK_TEST_BINARY_DIR) + "/" + c.message);
+    }
+    EXPECT_THROW(importVcd(scratch("no-such.vcd"), scratch("x.wdb")), std::runtime_error);
+}
+
+TEST(VcdImportTest, FailedImportLeavesTheTargetUntouched) {
+    const std::string target = scratch("untouched.wdb");
+    writeFile(target, "previous");
+    writeFile(scratch("broken.vcd"), std::string(kHeader) + "#0\nb1 !\n#1\nb1 %\n");
+    EXPECT_THROW(importVcd(scratch("broken.vcd"), target), VcdImportError);
+    std::ifstream in(target);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "previous");
+}
