@@ -2,9 +2,9 @@
 // What every kind of database shares: path, name, top-module list, clients,
 // renaming and closing.
 
+#include <Osk_Common/StringArray.h>
 #include <Osk_Model/Export.h>
 #include <Osk_Model/IDatabase.h>
-#include <Osk_Common/StringArray.h>
 
 #include <memory>
 

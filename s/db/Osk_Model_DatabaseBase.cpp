@@ -70,7 +70,8 @@ void DatabaseBaseImp::leaveList(IDatabase& db, Mutex& listMutex) {
 DatabaseEventLocks::DatabaseEventLocks(const DatabaseBase& db)
     : m_order()
     , m_lists(lockListMutexes(db))
-    , m_own(db.getMutex()) {}
+    , m_own(db.getMutex()) {
+}
 
 DatabaseEventLocks::~DatabaseEventLocks() {
     m_own.unlock();
@@ -106,7 +107,9 @@ bool DatabaseBase::sendEventLocked(const DatabaseEvent& event) const {
     return m_imp->sendLocked(*this, event);
 }
 
-bool DatabaseBase::mustDeleteLocked() const { return m_imp->mustDeleteLocked(); }
+bool DatabaseBase::mustDeleteLocked() const {
+    return m_imp->mustDeleteLocked();
+}
 
 StringBase DatabaseBase::getName() {
     ScopedLock lock(getMutex());
@@ -170,7 +173,8 @@ void DatabaseBase::close() {
         delete this;
 }
 
-void DatabaseBase::updateLatestTime() {}
+void DatabaseBase::updateLatestTime() {
+}
 
 int64_t DatabaseBase::getLatestTime() const {
     ScopedLock lock(getMutex());
@@ -178,7 +182,9 @@ int64_t DatabaseBase::getLatestTime() const {
     return reader ? reader->getLatestTime() : 0;
 }
 
-Tolvan::ISimulationControl* DatabaseBase::getSimulationControl() const { return nullptr; }
+Tolvan::ISimulationControl* DatabaseBase::getSimulationControl() const {
+    return nullptr;
+}
 
 int DatabaseBase::getNumClients() const {
     ScopedLock lock(getMutex());

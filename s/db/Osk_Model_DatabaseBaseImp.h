@@ -1,10 +1,10 @@
 #pragma once
 // The state that every kind of database shares.
 
+#include <Osk_Common/PtrArray.h>
 #include <Osk_Model/DatabaseBase.h>
 #include <Osk_Model/DatabaseLock.h>
 #include <Osk_Model/TopModuleList.h>
-#include <Osk_Common/PtrArray.h>
 
 #include <boost/filesystem/path.hpp>
 
@@ -17,7 +17,8 @@ using Mutex = Osk_Common::SynchronizedObject::Mutex;
 // Guarded by the database's own mutex, except where said otherwise.
 class DatabaseBaseImp {
 public:
-    explicit DatabaseBaseImp(const StringBase& dbPath) : path(dbPath.str()) {}
+    explicit DatabaseBaseImp(const StringBase& dbPath)
+        : path(dbPath.str()) {}
 
     static DatabaseBaseImp& of(const DatabaseBase& db) { return *db.m_imp; }
 

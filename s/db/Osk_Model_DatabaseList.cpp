@@ -2,13 +2,13 @@
 
 #include "db/Osk_Model_DatabaseBaseImp.h"
 
+#include <Osk_Common/Observer.h>
+#include <Osk_Common/PtrArray.h>
+#include <Osk_Common/StringArray.h>
 #include <Osk_Model/DatabaseLock.h>
 #include <Osk_Model/IUserLiaison.h>
 #include <Osk_Model/TopModuleList.h>
 #include <Osk_Model/ZAdiFileFactory.h>
-#include <Osk_Common/Observer.h>
-#include <Osk_Common/PtrArray.h>
-#include <Osk_Common/StringArray.h>
 
 #include <boost/filesystem/path.hpp>
 
@@ -108,7 +108,8 @@ private:
 }  // namespace
 
 DatabaseList::DatabaseList(ZAdiFileFactory& factory, IUserLiaison& liaison)
-    : m_imp(std::make_unique<DatabaseListImpl>(*this, factory, liaison)) {}
+    : m_imp(std::make_unique<DatabaseListImpl>(*this, factory, liaison)) {
+}
 
 DatabaseList::~DatabaseList() {
     // Databases that outlive the list must not report to it. Senders hold the

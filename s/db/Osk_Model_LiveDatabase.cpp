@@ -18,9 +18,11 @@ public:
         : control(engineControl)
         , reader(engineReader) {}
 
-    std::atomic<Tolvan::ISimulationControl*> control;  // the engine's, not owned; null after conversion
-    std::atomic<Tolvan::IReader*> reader;  // the engine's (not owned) until conversion, then the client's
-    std::atomic<int64_t> latestTime{0};    // the time the engine last reported
+    std::atomic<Tolvan::ISimulationControl*>
+        control;  // the engine's, not owned; null after conversion
+    std::atomic<Tolvan::IReader*>
+        reader;  // the engine's (not owned) until conversion, then the client's
+    std::atomic<int64_t> latestTime{0};  // the time the engine last reported
     // Written under the database's lock; owned; null until conversion.
     std::unique_ptr<Tolvan::StaticSimClient> staticClient;
 };
@@ -40,7 +42,9 @@ LiveDatabase::LiveDatabase(const StringBase& path, Tolvan::ISimulationControl* e
 
 LiveDatabase::~LiveDatabase() = default;
 
-Tolvan::IReader* LiveDatabase::getReader() const { return m_imp->reader.load(); }
+Tolvan::IReader* LiveDatabase::getReader() const {
+    return m_imp->reader.load();
+}
 
 void LiveDatabase::updateLatestTime() {
     Tolvan::ISimulationControl* control = m_imp->control.load();
@@ -54,7 +58,9 @@ void LiveDatabase::updateLatestTime() {
     }
 }
 
-int64_t LiveDatabase::getLatestTime() const { return m_imp->latestTime.load(); }
+int64_t LiveDatabase::getLatestTime() const {
+    return m_imp->latestTime.load();
+}
 
 Tolvan::ISimulationControl* LiveDatabase::getSimulationControl() const {
     Osk_Common::SynchronizedObject::ScopedLock lock(getMutex());

@@ -42,8 +42,7 @@ namespace {
 // Runs each body on a thread of its own. Threads stuck on each other's locks
 // cannot be joined, so when they have not all finished in time the test
 // aborts with a message instead of hanging.
-void runConcurrently(const std::vector<std::function<void()>>& bodies,
-                     std::chrono::seconds limit) {
+void runConcurrently(const std::vector<std::function<void()>>& bodies, std::chrono::seconds limit) {
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t done = 0;
