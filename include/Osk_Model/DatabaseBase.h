@@ -2,9 +2,9 @@
 // What every kind of database shares: path, name, top-module list, clients,
 // renaming and closing.
 
+#include <Osk_Common/StringArray.h>
 #include <Osk_Model/Export.h>
 #include <Osk_Model/IDatabase.h>
-#include <Osk_Common/StringArray.h>
 
 #include <memory>
 
@@ -14,6 +14,8 @@ class DatabaseBaseImp;
 
 class OSK_MODEL_API DatabaseBase : public IDatabase {
 public:
+    // Sends no event: delete only a database that no list or reference
+    // follows; close() the others.
     ~DatabaseBase() override;
     DatabaseBase(const DatabaseBase&) = delete;
     DatabaseBase& operator=(const DatabaseBase&) = delete;
@@ -50,8 +52,9 @@ protected:
     explicit DatabaseBase(const StringBase& path);
     // Reads the top modules from the reader and names the database after them.
     void initializeFromReader();
-    // Sends one of the database's events; the caller holds the order lock
-    // (DatabaseLock) and the database's lock. Answers what sendEvent answers.
+    // Sends one of the database's events; the caller holds the locks for
+    // sending (the order lock, the lists' and the database's, in that order).
+    // Answers what sendEvent answers.
     bool sendEventLocked(const DatabaseEvent& event) const;
     // True when an observer closed the database during a delivery that has
     // now ended: the caller deletes it once it has released the locks.

@@ -36,7 +36,7 @@ public:
     void setActiveDatabase(const IDatabase* database) override;
 
 private:
-    friend class DatabaseListImpl;  // sends this list's events
+    friend class DatabaseListImpl;            // sends this list's events
     std::unique_ptr<DatabaseListImpl> m_imp;  // all state; never null
 };
 

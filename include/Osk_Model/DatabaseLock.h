@@ -2,8 +2,8 @@
 // Orders the locks of databases, database lists and database references among
 // threads, so that no two threads can wait on each other's locks.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/SynchronizedObject.h>
+#include <Osk_Model/Export.h>
 
 namespace Osk_Model {
 

@@ -2,10 +2,10 @@
 // A database reference of a configuration; follows its database and
 // disconnects when it closes.
 
-#include <Osk_Model/Export.h>
-#include <Osk_Model/DbRefParams.h>
-#include <Osk_Model/IDbRef.h>
 #include <Osk_Common/Observer.h>
+#include <Osk_Model/DbRefParams.h>
+#include <Osk_Model/Export.h>
+#include <Osk_Model/IDbRef.h>
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 // the list and at most one automatic reference. Owns its references and passes
 // their events on.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/Subject.h>
+#include <Osk_Model/Export.h>
 
 #include <memory>
 
@@ -46,7 +46,7 @@ public:
     virtual bool isConnected() const;
 
 private:
-    friend class DbRefListImpl;  // sends this list's events
+    friend class DbRefListImpl;            // sends this list's events
     std::unique_ptr<DbRefListImpl> m_imp;  // all state; never null
 };
 

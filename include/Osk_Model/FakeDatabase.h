@@ -1,8 +1,8 @@
 #pragma once
 // A database over the built-in sample data, for demonstrations and tests.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Model/DatabaseBase.h>
+#include <Osk_Model/Export.h>
 
 #include <memory>
 

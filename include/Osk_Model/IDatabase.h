@@ -1,7 +1,8 @@
 #pragma once
 // One source of simulation data for the wave view: a result file, a running
 // simulation, or the built-in sample data. Operations lock the database's
-// recursive mutex; events are sent while it is held.
+// recursive mutex; events are sent while it is held. A thread that uses a
+// database which another thread may close holds a DatabaseLock meanwhile.
 
 #include <Osk_Model/Export.h>
 #include <Osk_Common/Event.h>

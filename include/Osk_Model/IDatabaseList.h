@@ -1,7 +1,8 @@
 #pragma once
 // The databases open in the viewer, under names unique within the list, one of
 // them active. Operations lock the list's recursive mutex; events are sent
-// while it is held.
+// while it is held. Code that locks the list's mutex itself does so through a
+// DatabaseLock, which takes the locks in the order every thread follows.
 
 #include <Osk_Model/Export.h>
 #include <Osk_Model/IDatabase.h>

@@ -2,8 +2,8 @@
 // The database of a running simulation; turns into a database over the
 // result file when the run has ended.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Model/DatabaseBase.h>
+#include <Osk_Model/Export.h>
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A database over a result file (".wdb").
 
-#include <Osk_Model/Export.h>
 #include <Osk_Model/DatabaseBase.h>
+#include <Osk_Model/Export.h>
 
 #include <memory>
 

@@ -9,6 +9,8 @@
 
 #include <boost/filesystem/fstream.hpp>
 
+#include <algorithm>
+
 #include <string>
 
 namespace Osk_Model {
@@ -36,7 +38,46 @@ std::string lastExtension(const std::string& path) {
     return path.substr(dot);
 }
 
+// The list mutexes of a database as they are when the order lock is taken,
+// locked.
+std::vector<Mutex*> lockListMutexes(const DatabaseBase& db) {
+    std::vector<Mutex*> locked = DatabaseBaseImp::of(db).listMutexes;
+    for (Mutex* m : locked)
+        m->lock();
+    return locked;
+}
+
 }  // namespace
+
+void DatabaseBaseImp::joinList(IDatabase& db, Mutex& listMutex) {
+    auto* base = dynamic_cast<DatabaseBase*>(&db);
+    if (!base)
+        return;
+    std::vector<Mutex*>& lists = base->m_imp->listMutexes;
+    const auto at = std::lower_bound(lists.begin(), lists.end(), &listMutex);
+    if (at == lists.end() || *at != &listMutex)
+        lists.insert(at, &listMutex);
+}
+
+void DatabaseBaseImp::leaveList(IDatabase& db, Mutex& listMutex) {
+    auto* base = dynamic_cast<DatabaseBase*>(&db);
+    if (!base)
+        return;
+    std::vector<Mutex*>& lists = base->m_imp->listMutexes;
+    lists.erase(std::remove(lists.begin(), lists.end(), &listMutex), lists.end());
+}
+
+DatabaseEventLocks::DatabaseEventLocks(const DatabaseBase& db)
+    : m_order()
+    , m_lists(lockListMutexes(db))
+    , m_own(db.getMutex()) {
+}
+
+DatabaseEventLocks::~DatabaseEventLocks() {
+    m_own.unlock();
+    for (auto it = m_lists.rbegin(); it != m_lists.rend(); ++it)
+        (*it)->unlock();
+}
 
 DatabaseBase::DatabaseBase(const StringBase& path)
     : m_imp(std::make_unique<DatabaseBaseImp>(path)) {
@@ -66,7 +107,9 @@ bool DatabaseBase::sendEventLocked(const DatabaseEvent& event) const {
     return m_imp->sendLocked(*this, event);
 }
 
-bool DatabaseBase::mustDeleteLocked() const { return m_imp->mustDeleteLocked(); }
+bool DatabaseBase::mustDeleteLocked() const {
+    return m_imp->mustDeleteLocked();
+}
 
 StringBase DatabaseBase::getName() {
     ScopedLock lock(getMutex());
@@ -76,8 +119,7 @@ StringBase DatabaseBase::getName() {
 void DatabaseBase::setName(const StringBase& name) {
     bool mustDelete = false;
     {
-        DatabaseLock order;
-        ScopedLock lock(getMutex());
+        const DatabaseEventLocks locks(*this);
         m_imp->name = name;
         const NameChangedEvent event(this, m_imp->name);  // sent under our lock
         m_imp->sendLocked(*this, event);
@@ -111,18 +153,19 @@ void DatabaseBase::close() {
     bool mustDelete = false;
     {
         // Observers of both events run under these locks and may call back.
-        DatabaseLock order;
-        ScopedLock lock(getMutex());
-        if (m_imp->closed)  // closing already, further up this thread's stack
+        const DatabaseEventLocks locks(*this);
+        // A close asked for while one is under way on this thread (from an
+        // observer of its events) is part of that one.
+        if (m_imp->closing)
             return;
+        m_imp->closing = true;
         const BeforeCloseEvent before(this);
-        const bool agreed = m_imp->sendLocked(*this, before);
-        // An observer may have closed us from inside the question: one
-        // CloseEvent is enough.
-        if (agreed && !m_imp->closed) {
+        if (m_imp->sendLocked(*this, before)) {
             m_imp->closed = true;
             const CloseEvent event(this);
             m_imp->sendLocked(*this, event);
+        } else {
+            m_imp->closing = false;  // refused: stays open
         }
         mustDelete = m_imp->mustDeleteLocked();
     }
@@ -130,7 +173,8 @@ void DatabaseBase::close() {
         delete this;
 }
 
-void DatabaseBase::updateLatestTime() {}
+void DatabaseBase::updateLatestTime() {
+}
 
 int64_t DatabaseBase::getLatestTime() const {
     ScopedLock lock(getMutex());
@@ -138,7 +182,9 @@ int64_t DatabaseBase::getLatestTime() const {
     return reader ? reader->getLatestTime() : 0;
 }
 
-Tolvan::ISimulationControl* DatabaseBase::getSimulationControl() const { return nullptr; }
+Tolvan::ISimulationControl* DatabaseBase::getSimulationControl() const {
+    return nullptr;
+}
 
 int DatabaseBase::getNumClients() const {
     ScopedLock lock(getMutex());

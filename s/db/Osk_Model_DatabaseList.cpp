@@ -1,12 +1,14 @@
 #include <Osk_Model/DatabaseList.h>
 
+#include "db/Osk_Model_DatabaseBaseImp.h"
+
+#include <Osk_Common/Observer.h>
+#include <Osk_Common/PtrArray.h>
+#include <Osk_Common/StringArray.h>
 #include <Osk_Model/DatabaseLock.h>
 #include <Osk_Model/IUserLiaison.h>
 #include <Osk_Model/TopModuleList.h>
 #include <Osk_Model/ZAdiFileFactory.h>
-#include <Osk_Common/Observer.h>
-#include <Osk_Common/PtrArray.h>
-#include <Osk_Common/StringArray.h>
 
 #include <boost/filesystem/path.hpp>
 
@@ -28,11 +30,14 @@ constexpr char kNumberSuffixFormat[] = "<%d>";
 
 }  // namespace
 
-// Locks: every operation of the list takes a DatabaseLock on it, that is the
-// process-wide order lock and then the list's own mutex; the forwarding of a
-// member's event runs on the sender's thread, which already holds the order
-// lock, so taking the list's mutex there cannot wait on a thread that holds
-// the list and wants the database. Events are sent with both held.
+// Locks, in the one order every thread follows: the process-wide order lock,
+// then the list's mutex, then a database's. Every operation of the list takes
+// a DatabaseLock on it (the first two) and locks a database only through its
+// queries, one at a time. A member database sending an event has already
+// taken all three (see DatabaseEventLocks), so the forwarding below re-enters
+// locks its thread holds. The order lock alone would exclude the deadlock of
+// the two orders; keeping to one order also keeps lock-order checkers quiet.
+// Events are sent with the locks held.
 class DatabaseListImpl : public Osk_Common::Observer {
 public:
     DatabaseListImpl(DatabaseList& owner, ZAdiFileFactory& factory, IUserLiaison& liaison)
@@ -48,8 +53,7 @@ public:
     IDatabase* m_active = nullptr;                 // one of m_databases, or null
     ZAdiFileFactory& m_factory;
     IUserLiaison& m_liaison;
-    // The database that addDatabase is adding, and whether it closed meanwhile
-    // (an observer of its rename may close it).
+    // The database that addDatabase is adding, and whether it closed meanwhile.
     IDatabase* m_adding = nullptr;
     bool m_addingClosed = false;
 };
@@ -62,8 +66,9 @@ bool DatabaseListImpl::update(const Osk_Common::Event* event) {
     if (dbEvent->getEventType() == IDatabase::Close) {
         IDatabase* closing = dbEvent->getDatabase();
         closing->detach(this);  // it is deleted once the event has been delivered
+        DatabaseBaseImp::leaveList(*closing, m_owner.getMutex());
         if (closing == m_adding)
-            m_addingClosed = true;
+            m_addingClosed = true;  // see AddingGuard
         const bool wasActive = closing == m_active;
         m_databases.remove(closing);
         if (wasActive)
@@ -74,15 +79,46 @@ bool DatabaseListImpl::update(const Osk_Common::Event* event) {
     return true;  // the list never refuses a close
 }
 
+namespace {
+
+// Marks the database being added for the time of one addDatabase; additions
+// nest when an observer adds another database.
+class AddingGuard {
+public:
+    AddingGuard(DatabaseListImpl& imp, IDatabase* database)
+        : m_imp(imp)
+        , m_previous(imp.m_adding)
+        , m_previousClosed(imp.m_addingClosed) {
+        imp.m_adding = database;
+        imp.m_addingClosed = false;
+    }
+    ~AddingGuard() {
+        m_imp.m_adding = m_previous;
+        m_imp.m_addingClosed = m_previousClosed;
+    }
+    AddingGuard(const AddingGuard&) = delete;
+    AddingGuard& operator=(const AddingGuard&) = delete;
+
+private:
+    DatabaseListImpl& m_imp;
+    IDatabase* m_previous;
+    bool m_previousClosed;
+};
+
+}  // namespace
+
 DatabaseList::DatabaseList(ZAdiFileFactory& factory, IUserLiaison& liaison)
-    : m_imp(std::make_unique<DatabaseListImpl>(*this, factory, liaison)) {}
+    : m_imp(std::make_unique<DatabaseListImpl>(*this, factory, liaison)) {
+}
 
 DatabaseList::~DatabaseList() {
     // Databases that outlive the list must not report to it. Senders hold the
     // order lock while they deliver, so none is delivering to us now.
     DatabaseLock lock(*this);
-    for (IDatabase* db : m_imp->m_databases)
+    for (IDatabase* db : m_imp->m_databases) {
         db->detach(m_imp.get());
+        DatabaseBaseImp::leaveList(*db, getMutex());
+    }
     m_imp->m_databases.clear();
     m_imp->m_active = nullptr;
 }
@@ -101,21 +137,22 @@ void DatabaseList::addDatabase(IDatabase* database) {
         candidate += StringBase::doFormat(kNumberSuffixFormat, n);
     }
     database->attach(m_imp.get());
-    m_imp->m_adding = database;
-    m_imp->m_addingClosed = false;
+    // From now on the database takes our mutex before its own to send events.
+    DatabaseBaseImp::joinList(*database, getMutex());
+    // Observers of the rename and of the addition may close the database;
+    // from then on it is gone and nothing more is done with it.
+    AddingGuard adding(*m_imp, database);
     // The rename's NameChangedEvent reaches us and is forwarded before the
     // events below.
     if (database->getName() != candidate)
         database->setName(candidate);
-    const bool closed = m_imp->m_addingClosed;
-    m_imp->m_adding = nullptr;
-    if (closed)  // an observer of the rename closed it: it is gone
+    if (m_imp->m_addingClosed)
         return;
     m_imp->m_databases.add(database);
     const DatabaseAddedEvent added(database);  // sent under our lock
     sendEvent(&added);
-    // An observer of the addition may have closed it; then it is no longer
-    // listed and setActiveDatabase leaves none active without touching it.
+    if (m_imp->m_addingClosed)
+        return;
     setActiveDatabase(database);
 }
 

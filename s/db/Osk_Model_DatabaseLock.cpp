@@ -12,7 +12,8 @@ Osk_Common::SynchronizedObject::Mutex& DatabaseLock::getOrderMutex() {
 
 DatabaseLock::DatabaseLock()
     : m_order(getOrderMutex())
-    , m_listMutex(nullptr) {}
+    , m_listMutex(nullptr) {
+}
 
 DatabaseLock::DatabaseLock(const IDatabaseList& list)
     : m_order(getOrderMutex())

@@ -25,11 +25,11 @@ StringBase lastName(const StringBase& path) {
 
 }  // namespace
 
-DatabaseOpener::DatabaseOpener(IDatabaseList& list, ZAdiFileFactory& factory,
-                               IUserLiaison& liaison)
+DatabaseOpener::DatabaseOpener(IDatabaseList& list, ZAdiFileFactory& factory, IUserLiaison& liaison)
     : m_list(list)
     , m_factory(factory)
-    , m_liaison(liaison) {}
+    , m_liaison(liaison) {
+}
 
 DatabaseOpener::~DatabaseOpener() = default;
 

@@ -11,7 +11,8 @@ namespace Osk_Model {
 DbRef::DbRef(int id, const DbRefParams& params)
     : m_id(id)
     , m_params(params)
-    , m_database(nullptr) {}
+    , m_database(nullptr) {
+}
 
 DbRef::~DbRef() {
     DatabaseLock order;
@@ -19,7 +20,9 @@ DbRef::~DbRef() {
         db->detach(this);
 }
 
-IDatabase* DbRef::getDatabase() { return m_database.load(); }
+IDatabase* DbRef::getDatabase() {
+    return m_database.load();
+}
 
 void DbRef::setDatabase(IDatabase* database) {
     DatabaseLock order;
@@ -39,13 +42,21 @@ void DbRef::setDatabase(IDatabase* database) {
     sendEvent(&connected);
 }
 
-int DbRef::getId() { return m_id; }
+int DbRef::getId() {
+    return m_id;
+}
 
-const TopModuleList& DbRef::getTopModuleList() { return m_params.topModuleList; }
+const TopModuleList& DbRef::getTopModuleList() {
+    return m_params.topModuleList;
+}
 
-const StringBase& DbRef::getPath() { return m_params.path; }
+const StringBase& DbRef::getPath() {
+    return m_params.path;
+}
 
-bool DbRef::isAuto() { return m_params.isAuto; }
+bool DbRef::isAuto() {
+    return m_params.isAuto;
+}
 
 void DbRef::setAuto(bool isAutoRef) {
     if (isAutoRef == m_params.isAuto)

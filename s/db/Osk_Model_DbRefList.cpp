@@ -1,12 +1,12 @@
 #include <Osk_Model/DbRefList.h>
 
+#include <Osk_Common/Observer.h>
+#include <Osk_Common/PtrArray.h>
 #include <Osk_Model/DatabaseLock.h>
 #include <Osk_Model/DbRef.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/IDatabaseList.h>
 #include <Osk_Model/TopModuleList.h>
-#include <Osk_Common/Observer.h>
-#include <Osk_Common/PtrArray.h>
 
 #include <algorithm>
 
@@ -40,9 +40,9 @@ public:
     }
 
     DbRefList& m_owner;
-    IDatabaseList& m_databases;             // observed from construction to destruction
+    IDatabaseList& m_databases;              // observed from construction to destruction
     Osk_Common::OwnPtrArray<DbRef*> m_refs;  // owned; in order of creation
-    DbRef* m_auto = nullptr;                // one of m_refs once chosen; then for good
+    DbRef* m_auto = nullptr;                 // one of m_refs once chosen; then for good
 };
 
 DbRefList::DbRefList(IDatabaseList& databases)
@@ -89,9 +89,13 @@ IDbRef* DbRefList::importDbRef(const DbRefParams& params, bool useActive, int id
     return createDbRef(params, useActive, id);
 }
 
-int DbRefList::getNumDbRefs() const { return m_imp->m_refs.getSize(); }
+int DbRefList::getNumDbRefs() const {
+    return m_imp->m_refs.getSize();
+}
 
-IDbRef* DbRefList::getDbRef(int index) const { return m_imp->m_refs.getAt(index); }
+IDbRef* DbRefList::getDbRef(int index) const {
+    return m_imp->m_refs.getAt(index);
+}
 
 IDbRef* DbRefList::getDbRefById(int id) const {
     for (DbRef* ref : m_imp->m_refs) {

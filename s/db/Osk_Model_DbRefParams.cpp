@@ -2,11 +2,14 @@
 
 namespace Osk_Model {
 
-DbRefParams::DbRefParams() : isAuto(true) {}
+DbRefParams::DbRefParams()
+    : isAuto(true) {
+}
 
 DbRefParams::DbRefParams(bool isAutoRef, const TopModuleList& topModules, const StringBase& dbPath)
     : isAuto(isAutoRef)
     , topModuleList(topModules)
-    , path(dbPath) {}
+    , path(dbPath) {
+}
 
 }  // namespace Osk_Model

@@ -11,7 +11,9 @@ constexpr char kDatabaseExtension[] = ".wdb";
 
 }  // namespace
 
-FakeDatabase* FakeDatabase::getInstance() { return new FakeDatabase(); }
+FakeDatabase* FakeDatabase::getInstance() {
+    return new FakeDatabase();
+}
 
 FakeDatabase::FakeDatabase()
     : DatabaseBase(StringBase::doFormat(kFakePathFormat, kDatabaseExtension))
@@ -21,6 +23,8 @@ FakeDatabase::FakeDatabase()
 
 FakeDatabase::~FakeDatabase() = default;
 
-Tolvan::IReader* FakeDatabase::getReader() const { return m_client->getReader(); }
+Tolvan::IReader* FakeDatabase::getReader() const {
+    return m_client->getReader();
+}
 
 }  // namespace Osk_Model

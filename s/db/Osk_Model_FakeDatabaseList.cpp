@@ -1,7 +1,7 @@
 #include <Osk_Model/FakeDatabaseList.h>
 
-#include <Osk_Model/FakeDatabase.h>
 #include <Osk_Common/Observer.h>
+#include <Osk_Model/FakeDatabase.h>
 
 namespace Osk_Model {
 
@@ -50,13 +50,18 @@ public:
     int active = 0;     // index of the active one
 };
 
-FakeDatabaseList::FakeDatabaseList() : m_imp(std::make_unique<FakeDatabaseListImp>()) {}
+FakeDatabaseList::FakeDatabaseList()
+    : m_imp(std::make_unique<FakeDatabaseListImp>()) {
+}
 
 FakeDatabaseList::~FakeDatabaseList() = default;
 
-void FakeDatabaseList::addDatabase(IDatabase* /*database*/) {}
+void FakeDatabaseList::addDatabase(IDatabase* /*database*/) {
+}
 
-int FakeDatabaseList::getNumDatabases() const { return 2; }
+int FakeDatabaseList::getNumDatabases() const {
+    return 2;
+}
 
 IDatabase* FakeDatabaseList::getDatabase(const TopModuleList& /*topModules*/) const {
     return getActiveDatabase();
@@ -71,7 +76,9 @@ IDatabase* FakeDatabaseList::getDatabase(const StringBase& name) const {
     return nullptr;
 }
 
-IDatabase* FakeDatabaseList::getDatabase(int index) const { return m_imp->at(index); }
+IDatabase* FakeDatabaseList::getDatabase(int index) const {
+    return m_imp->at(index);
+}
 
 IDatabase* FakeDatabaseList::getDatabaseByPath(const StringBase& path, bool /*useActive*/) {
     IDatabase* active = getActiveDatabase();
@@ -85,7 +92,9 @@ IDatabase* FakeDatabaseList::getDatabaseByPath(const StringBase& path, bool /*us
     return nullptr;
 }
 
-IDatabase* FakeDatabaseList::getActiveDatabase() const { return m_imp->at(m_imp->active); }
+IDatabase* FakeDatabaseList::getActiveDatabase() const {
+    return m_imp->at(m_imp->active);
+}
 
 void FakeDatabaseList::setActiveDatabase(const IDatabase* database) {
     m_imp->active = database && database == m_imp->second ? 1 : 0;

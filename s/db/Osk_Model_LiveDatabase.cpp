@@ -1,6 +1,7 @@
 #include <Osk_Model/LiveDatabase.h>
 
-#include <Osk_Model/DatabaseLock.h>
+#include "db/Osk_Model_DatabaseBaseImp.h"
+
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/StaticSimClient.h>
@@ -17,9 +18,11 @@ public:
         : control(engineControl)
         , reader(engineReader) {}
 
-    std::atomic<Tolvan::ISimulationControl*> control;  // the engine's, not owned; null after conversion
-    std::atomic<Tolvan::IReader*> reader;  // the engine's (not owned) until conversion, then the client's
-    std::atomic<int64_t> latestTime{0};    // the time the engine last reported
+    std::atomic<Tolvan::ISimulationControl*>
+        control;  // the engine's, not owned; null after conversion
+    std::atomic<Tolvan::IReader*>
+        reader;  // the engine's (not owned) until conversion, then the client's
+    std::atomic<int64_t> latestTime{0};  // the time the engine last reported
     // Written under the database's lock; owned; null until conversion.
     std::unique_ptr<Tolvan::StaticSimClient> staticClient;
 };
@@ -39,7 +42,9 @@ LiveDatabase::LiveDatabase(const StringBase& path, Tolvan::ISimulationControl* e
 
 LiveDatabase::~LiveDatabase() = default;
 
-Tolvan::IReader* LiveDatabase::getReader() const { return m_imp->reader.load(); }
+Tolvan::IReader* LiveDatabase::getReader() const {
+    return m_imp->reader.load();
+}
 
 void LiveDatabase::updateLatestTime() {
     Tolvan::ISimulationControl* control = m_imp->control.load();
@@ -53,7 +58,9 @@ void LiveDatabase::updateLatestTime() {
     }
 }
 
-int64_t LiveDatabase::getLatestTime() const { return m_imp->latestTime.load(); }
+int64_t LiveDatabase::getLatestTime() const {
+    return m_imp->latestTime.load();
+}
 
 Tolvan::ISimulationControl* LiveDatabase::getSimulationControl() const {
     Osk_Common::SynchronizedObject::ScopedLock lock(getMutex());
@@ -63,8 +70,7 @@ Tolvan::ISimulationControl* LiveDatabase::getSimulationControl() const {
 void LiveDatabase::convertToStatic() {
     bool mustDelete = false;
     {
-        DatabaseLock order;
-        Osk_Common::SynchronizedObject::ScopedLock lock(getMutex());
+        const DatabaseEventLocks locks(*this);
         // Replacing the client of an earlier conversion would free the reader
         // that every user of this database holds.
         if (m_imp->staticClient)

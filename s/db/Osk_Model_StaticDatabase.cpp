@@ -8,7 +8,8 @@ StaticDatabase* StaticDatabase::getInstance(const StringBase& path) {
     return new StaticDatabase(path);
 }
 
-StaticDatabase::StaticDatabase(const StringBase& path) : DatabaseBase(path) {
+StaticDatabase::StaticDatabase(const StringBase& path)
+    : DatabaseBase(path) {
     // The extension was checked above; the file's own failures reach the caller.
     m_client = std::make_unique<Tolvan::StaticSimClient>(getPath());
     initializeFromReader();
@@ -16,6 +17,8 @@ StaticDatabase::StaticDatabase(const StringBase& path) : DatabaseBase(path) {
 
 StaticDatabase::~StaticDatabase() = default;
 
-Tolvan::IReader* StaticDatabase::getReader() const { return m_client->getReader(); }
+Tolvan::IReader* StaticDatabase::getReader() const {
+    return m_client->getReader();
+}
 
 }  // namespace Osk_Model

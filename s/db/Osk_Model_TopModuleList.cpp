@@ -17,7 +17,9 @@ bool isNameByte(char c) {
 
 }  // namespace
 
-TopModuleList::TopModuleList() : m_imp(std::make_unique<TopModuleListImp>()) {}
+TopModuleList::TopModuleList()
+    : m_imp(std::make_unique<TopModuleListImp>()) {
+}
 
 TopModuleList::TopModuleList(const Osk_Common::StringArray& names)
     : m_imp(std::make_unique<TopModuleListImp>()) {
@@ -40,7 +42,8 @@ TopModuleList::TopModuleList(const Osk_Common::StringArray& names)
 }
 
 TopModuleList::TopModuleList(const TopModuleList& other)
-    : m_imp(std::make_unique<TopModuleListImp>(*other.m_imp)) {}
+    : m_imp(std::make_unique<TopModuleListImp>(*other.m_imp)) {
+}
 
 TopModuleList& TopModuleList::operator=(const TopModuleList& other) {
     *m_imp = *other.m_imp;
@@ -49,11 +52,17 @@ TopModuleList& TopModuleList::operator=(const TopModuleList& other) {
 
 TopModuleList::~TopModuleList() = default;
 
-StringBase TopModuleList::getName() const { return m_imp->name; }
+StringBase TopModuleList::getName() const {
+    return m_imp->name;
+}
 
-StringBase TopModuleList::getHashString() const { return m_imp->hash; }
+StringBase TopModuleList::getHashString() const {
+    return m_imp->hash;
+}
 
-const Osk_Common::StringArray& TopModuleList::getModuleNamesList() const { return m_imp->names; }
+const Osk_Common::StringArray& TopModuleList::getModuleNamesList() const {
+    return m_imp->names;
+}
 
 bool TopModuleList::operator==(const TopModuleList& other) const {
     // An empty list stands for "any design".

@@ -2,12 +2,12 @@
 // The viewer's side of the databases, recorded: dialogs, file opening and
 // observers. Tests check the call lists.
 
+#include <Osk_Common/Observer.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/IDatabaseList.h>
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/IUserLiaison.h>
 #include <Osk_Model/ZAdiFileFactory.h>
-#include <Osk_Common/Observer.h>
 #include <Tolvan/WdbWriter.h>
 
 #include <deque>
@@ -51,8 +51,7 @@ public:
     std::vector<std::string> calls;
 
 private:
-    template <typename T>
-    static T pop(std::deque<T>& queue, T fallback) {
+    template <typename T> static T pop(std::deque<T>& queue, T fallback) {
         if (queue.empty())
             return fallback;
         T value = queue.front();

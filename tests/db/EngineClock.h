@@ -68,7 +68,9 @@ public:
     void deleteForcedValue(IDataObj*) const override { refuse(); }
     void setEngineRadix(Radix) override { refuse(); }
     Radix getEngineRadix() override { refuse(); }
-    void getDrivers(IDataObj*, std::map<IObject*, std::vector<DriverInfo>>&) const override { refuse(); }
+    void getDrivers(IDataObj*, std::map<IObject*, std::vector<DriverInfo>>&) const override {
+        refuse();
+    }
     void getLoad(IDataObj*, std::map<IObject*, std::vector<LoadInfo>>&) const override { refuse(); }
     void runRestart() const override { refuse(); }
     void runFor(int64_t) const override { refuse(); }
@@ -107,7 +109,8 @@ public:
     void compareVcd(int64_t, int64_t) const override { refuse(); }
     void debugCommand(const String&) const override { refuse(); }
     int getPrecision() const override { refuse(); }
-    void velktclInitDone() const override { refuse(); }    void getImmediateBlockValues(IBlock*, std::map<IDataObj*, String>&, Radix) const override {
+    void velktclInitDone() const override { refuse(); }
+    void getImmediateBlockValues(IBlock*, std::map<IDataObj*, String>&, Radix) const override {
         refuse();
     }
     void sdfAnnotate(AnnotationType, const String&, IBlock*, bool, bool) const override {

@@ -1,3 +1,5 @@
+#include <Osk_Model/DatabaseBase.h>
+
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/StaticDatabase.h>
@@ -41,7 +43,8 @@ public:
 
 class Client : public IDatabase::IClient {
 public:
-    explicit Client(const char* name) : m_name(name) {}
+    explicit Client(const char* name)
+        : m_name(name) {}
     virtual ~Client() = default;
     StringBase getClientName() const override { return m_name; }
 
@@ -57,9 +60,9 @@ TEST(DatabaseTest, ExtensionMustBeExactlyWdb) {
         bool accepted;
     };
     const Case kCases[] = {
-        {"run/result.wdb", true},   {"result.wdb", true},       {"run/result.WDB", false},
-        {"run/result.Wdb", false},  {"run/result", false},      {"run.wdb/result", false},
-        {"result.wdb.bak", false},  {"run/result.wdbx", false}, {"", false},
+        {"run/result.wdb", true},  {"result.wdb", true},       {"run/result.WDB", false},
+        {"run/result.Wdb", false}, {"run/result", false},      {"run.wdb/result", false},
+        {"result.wdb.bak", false}, {"run/result.wdbx", false}, {"", false},
     };
     // A live database checks the path without opening a file.
     Tolvan::FakeStaticSimClient sample;
@@ -203,7 +206,8 @@ TEST(DatabaseTest, CloseFromInsideItsOwnEventsDeletesOnceAfterDelivery) {
     // Observers that close the database while one of its events is being
     // delivered: the delivery ends first, then the database goes, once.
     struct Closer : Osk_Common::Observer {
-        explicit Closer(IDatabase::EventType when) : m_when(when) {}
+        explicit Closer(IDatabase::EventType when)
+            : m_when(when) {}
         bool update(const Osk_Common::Event* event) override {
             const auto* e = dynamic_cast<const IDatabase::DatabaseEvent*>(event);
             if (e && e->getEventType() == m_when)

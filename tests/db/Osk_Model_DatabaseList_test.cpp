@@ -1,4 +1,5 @@
 #include <Osk_Model/DatabaseList.h>
+
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/FakeDatabaseList.h>
 #include <Osk_Model/TopModuleList.h>

@@ -42,8 +42,7 @@ namespace {
 // Runs each body on a thread of its own. Threads stuck on each other's locks
 // cannot be joined, so when they have not all finished in time the test
 // aborts with a message instead of hanging.
-void runConcurrently(const std::vector<std::function<void()>>& bodies,
-                     std::chrono::seconds limit) {
+void runConcurrently(const std::vector<std::function<void()>>& bodies, std::chrono::seconds limit) {
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t done = 0;
@@ -164,7 +163,7 @@ TEST(DatabaseLockTest, ViewerRunAndEngineThreadsShareDatabasesWithoutDeadlock) {
         EXPECT_EQ(live->getLatestTime(), (kRounds - 1) * 1000000);
         live->close();
     };
-    runConcurrently({viewer, run, engine}, std::chrono::seconds(300));
+    runConcurrently({viewer, run, engine}, std::chrono::seconds(120));
 
     EXPECT_EQ(list.getNumDatabases(), 0);
     EXPECT_TRUE(liaison.calls.empty());

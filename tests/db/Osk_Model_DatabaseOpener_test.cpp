@@ -1,5 +1,6 @@
-#include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/DatabaseOpener.h>
+
+#include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/StaticDatabase.h>
 
@@ -120,7 +121,8 @@ TEST_F(DatabaseOpenerTest, FailureAsksForAnotherLocationUntilItWorksOrTheUserSto
 }
 
 TEST_F(DatabaseOpenerTest, UnreadableFileAsksAndOpensTheChosenResultFile) {
-    const boost::filesystem::path dir = boost::filesystem::path(OSK_TEST_BINARY_DIR) / "db" / "opener";
+    const boost::filesystem::path dir =
+        boost::filesystem::path(OSK_TEST_BINARY_DIR) / "db" / "opener";
     boost::filesystem::create_directories(dir);
     const std::string chosen = (dir / "moved.wdb").string();
     dbtest::writeResultFile(chosen, {"top"});

@@ -1,6 +1,7 @@
+#include <Osk_Model/DbRefList.h>
+
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/DbRef.h>
-#include <Osk_Model/DbRefList.h>
 #include <Osk_Model/DbRefParams.h>
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/TopModuleList.h>
@@ -79,7 +80,8 @@ TEST_F(DbRefListTest, IdentifiersAreUniqueAndGeneratedPositive) {
             given.push_back(caseRefs.createDbRef(params(false, "run/x.wdb"), false, id)->getId());
         EXPECT_EQ(given, c.given);
         EXPECT_EQ(caseRefs.getNumDbRefs(), static_cast<int>(c.given.size()));
-        EXPECT_EQ(caseRefs.getDbRefById(c.given.back()), caseRefs.getDbRef(caseRefs.getNumDbRefs() - 1));
+        EXPECT_EQ(caseRefs.getDbRefById(c.given.back()),
+                  caseRefs.getDbRef(caseRefs.getNumDbRefs() - 1));
         EXPECT_EQ(caseRefs.getDbRefById(99), nullptr);
         EXPECT_EQ(caseRefs.getDbRef(-1), nullptr);
     }

@@ -99,7 +99,8 @@ TEST(LiveDatabaseRunTest, ConversionSwitchesToTheResultFileAndReconnectsReferenc
     // A run: the engine records through a writer whose reader the live
     // database serves; at the end the writer writes the file the database
     // then reads.
-    const boost::filesystem::path dir = boost::filesystem::path(OSK_TEST_BINARY_DIR) / "db" / "live";
+    const boost::filesystem::path dir =
+        boost::filesystem::path(OSK_TEST_BINARY_DIR) / "db" / "live";
     boost::filesystem::remove_all(dir);
     boost::filesystem::create_directories(dir);
     const std::string path = (dir / "run.wdb").string();
