@@ -442,6 +442,8 @@ bool Model::readString(const StringBase& text, IReporter& reporter, WVCompound& 
     m_imp->adoptMarkers(builder.getCreatedMarkers());
     if (result)
         m_imp->rebind(&parent);
+    // Nothing else would hide a progress bar that the text's object count started.
+    m_imp->send(HideProgressBarEvent());
     return result;
 }
 
