@@ -109,9 +109,16 @@ public:
     Osk_Common::Subject* subject;  // not owned; may be null
     int expectedCount = -1;
     int topLevelCount = 0;
+    bool nestedTooDeep = false;  // objects below kMaxObjectDepth were skipped
 };
 
 void OskBuilderImp::startObject(xercesc::AttributeList* attributes) {
+    // The stack holds the root and one entry per open object.
+    if (parents.size() > static_cast<std::size_t>(OskBuilder::kMaxObjectDepth)) {
+        nestedTooDeep = true;
+        parents.push_back(nullptr);
+        return;
+    }
     WVDataObject* obj = WVDataObjectFactory::getInstance().create(attribute(attributes, kType));
     if (!obj) {
         parents.push_back(nullptr);
@@ -168,6 +175,8 @@ OskBuilder::OskBuilder(DbRefList& references, const IDataObjFactory& lookup,
 OskBuilder::~OskBuilder() = default;
 
 const std::vector<Marker*>& OskBuilder::getCreatedMarkers() const { return m_imp->markers; }
+
+bool OskBuilder::isNestedTooDeep() const { return m_imp->nestedTooDeep; }
 
 void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeList* attributes) {
     OskBuilderImp& b = *m_imp;

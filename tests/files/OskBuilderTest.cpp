@@ -5,6 +5,7 @@
 #include "ModelFileFixture.h"
 
 #include <Osk_Model/Marker.h>
+#include <Osk_Model/OskBuilder.h>
 #include <Osk_Model/OskReporter.h>
 #include <Osk_Model/TopModuleList.h>
 #include <Osk_Model/WVArray.h>
@@ -293,21 +294,42 @@ TEST_F(Builder, ReadStringAddsToTheGivenParent) {
     EXPECT_EQ(model.getConfiguration()->getSize(), 1);
 }
 
-// Deeply nested documents are read without exhausting the stack, and the
-// tree they make is saved again.
-TEST_F(Builder, DeepNesting) {
-    constexpr int kDepth = 20000;
+std::string nested(int depth) {
     std::string body;
-    for (int i = 0; i < kDepth; ++i)
+    for (int i = 0; i < depth; ++i)
         body += "<wvobject fp_name=\"g\" type=\"group\">";
     body += signal("/top/clk");
-    for (int i = 0; i < kDepth; ++i)
+    for (int i = 0; i < depth; ++i)
         body += "</wvobject>";
+    return document(sampleRef(1) + body);
+}
+
+// Trees are walked recursively everywhere: a document may nest objects as
+// deep as a saved configuration ever does, and a hostile one deeper than the
+// stack allows is refused instead of crashing the viewer.
+TEST_F(Builder, NestingDepthIsBounded) {
+    constexpr int kLimit = Osk_Model::OskBuilder::kMaxObjectDepth;
     Model& model = newModel();
     std::string errors;
-    ASSERT_TRUE(read(model, document(sampleRef(1) + body), &errors)) << errors;
-    EXPECT_EQ(model.getConfiguration()->getNumRegisteredObjects(), kDepth + 1);
+    ASSERT_TRUE(read(model, nested(kLimit - 1), &errors)) << errors;
+    EXPECT_EQ(model.getConfiguration()->getNumRegisteredObjects(), kLimit);
     EXPECT_TRUE(model.write(scratch("deep.wcfg")));
+    Model& again = newModel();
+    OskReporter reporter;
+    ASSERT_TRUE(again.read(scratch("deep.wcfg"), reporter, false));
+    EXPECT_EQ(written(again, "deep2.wcfg"), slurp(scratch("deep.wcfg")));
+
+    const std::string before = dumpTree(*model.getConfiguration());
+    for (int depth : {kLimit, 300000}) {
+        SCOPED_TRACE(depth);
+        EXPECT_FALSE(read(model, nested(depth), &errors));
+        EXPECT_EQ(errors, "\nError: wave objects are nested more than 1000 levels deep; the "
+                          "deeper ones were not read.\n");
+        EXPECT_EQ(dumpTree(*model.getConfiguration()), before);
+    }
+    auto& root = *model.getConfiguration();
+    EXPECT_FALSE(model.readString(nested(300000), reporter, root));
+    EXPECT_THAT(reporter.getErrorText().str(), HasSubstr("nested more than 1000 levels"));
 }
 
 }  // namespace
