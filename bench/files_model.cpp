@@ -40,6 +40,7 @@ constexpr int kSignals = kScopes * kPerScope;
 
 class QuietLiaison : public IUserLiaison {
 public:
+    virtual ~QuietLiaison() = default;
     void showMessage(const StringBase&, const StringBase&) override {}
     bool askYesNo(const StringBase&, const StringBase&) override { return false; }
     int askChoice(const StringBase&, const StringBase&, const Osk_Common::StringArray&) override {
@@ -52,6 +53,7 @@ public:
 
 class NoFiles : public ZAdiFileFactory {
 public:
+    virtual ~NoFiles() = default;
     void createWaveConfiguration(const StringBase&, bool) override {}
     void openWaveConfiguration(const StringBase&, bool) override {}
     IDatabase* openSimulation(const StringBase&, const TopModuleList*, bool) override {

@@ -2,7 +2,7 @@
 // database. Nothing may crash; the result must agree with the reporter; the
 // model must stay consistent: every object of the tree is registered, knows
 // its parent and appears once; and what was read saves to a text that reads
-// back into a new model and saves to the same text again.
+// back into a new model, whose save reads back to the same text again.
 
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/ConfigurationWriter.h>
@@ -32,6 +32,7 @@ using Osk_Model::StringBase;
 // The viewer's side: no dialogs answered with yes, no files opened, nothing shown.
 class QuietLiaison : public Osk_Model::IUserLiaison {
 public:
+    virtual ~QuietLiaison() = default;
     void showMessage(const StringBase&, const StringBase&) override {}
     bool askYesNo(const StringBase&, const StringBase&) override { return false; }
     int askChoice(const StringBase&, const StringBase&, const Osk_Common::StringArray&) override {
@@ -44,6 +45,7 @@ public:
 
 class NoFiles : public Osk_Model::ZAdiFileFactory {
 public:
+    virtual ~NoFiles() = default;
     void createWaveConfiguration(const StringBase&, bool) override {}
     void openWaveConfiguration(const StringBase&, bool) override {}
     Osk_Model::IDatabase* openSimulation(const StringBase&, const Osk_Model::TopModuleList*,
@@ -121,6 +123,21 @@ struct Reading {
     }
 };
 
+
+// Reads `text` into a new model and saves what was read: the result must
+// agree with the reporter and the tree must be sound.
+std::string readAndSave(const std::string& text, bool mustRead) {
+    Reading reading;
+    Osk_Model::OskReporter reporter;
+    const bool result = reading.read(text, reporter);
+    if (result == reporter.hasError())
+        fail("result and reporter disagree");
+    if (mustRead && !result)
+        fail(("a saved text does not read back:\n" + text + reporter.getErrorText().str()).c_str());
+    reading.checkTree();
+    return reading.save();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -130,25 +147,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::string saved;
-    {
-        Reading first;
-        Osk_Model::OskReporter reporter;
-        const bool result = first.read(text, reporter);
-        if (result == reporter.hasError())
-            fail("result and reporter disagree");
-        first.checkTree();
-        saved = first.save();
-    }
-    if (saved.empty())
+    // The first save may name a database by another of its references than
+    // the document did; from then on, saving what was read gives the same text.
+    const std::string first = readAndSave(std::string(reinterpret_cast<const char*>(data), size), false);
+    if (first.empty())
         return 0;
-    Reading second;
-    Osk_Model::OskReporter reporter;
-    if (!second.read(saved, reporter))
-        fail(("a saved text does not read back:\n" + saved + reporter.getErrorText().str()).c_str());
-    second.checkTree();
-    if (second.save() != saved)
-        fail(("a saved text reads back differently:\n" + saved + "\n---\n" + second.save()).c_str());
+    const std::string second = readAndSave(first, true);
+    const std::string third = readAndSave(second, true);
+    if (third != second)
+        fail(("a saved text reads back differently:\n" + second + "\n---\n" + third).c_str());
     return 0;
 }

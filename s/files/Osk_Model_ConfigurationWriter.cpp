@@ -6,6 +6,7 @@
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/TopModuleList.h>
 #include <Osk_Model/WVBridgeData.h>
+#include <Osk_Model/WVCompound.h>
 #include <Osk_Model/WVObjectXMLWriterVisitor.h>
 #include <Osk_Common/OutStream.h>
 #include <Osk_Common/StringMap.h>
@@ -84,6 +85,21 @@ void writeDocument(Osk_Common::OutStream& out, const Configuration& configuratio
             obj->accept(visitor);
     }
     xml.writeCloseTag("wave_config");
+}
+
+// The references of the object and of every object inside it: a group's
+// signals must land on their own database when the text is read elsewhere.
+// Array elements not made yet are not made here.
+void importReferences(DbRefList& references, WVDataObject* obj) {
+    if (!obj)
+        return;
+    auto* bridge = dynamic_cast<WVBridgeData*>(obj);
+    if (bridge && bridge->getDbRef())
+        references.importDbRef(bridge->getDbRef(), true);
+    if (auto* compound = dynamic_cast<WVCompound*>(obj)) {
+        for (int i = 0; i < compound->WVCompound::getSize(); ++i)
+            importReferences(references, compound->WVCompound::getAt(i));
+    }
 }
 
 // A file written under a name of its own beside the one it is to replace,
@@ -183,6 +199,9 @@ bool ConfigurationWriter::Write(const Configuration* configuration, const DbRefL
         writeDocument(out, *configuration, references);
         return out.close();
     }
+    // A file that may not be written is not replaced either.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return false;
     TemporaryFile out(target);
     if (!out.isOpen())
         return false;
@@ -199,11 +218,8 @@ StringBase ConfigurationWriter::WriteObjects(IDatabaseList& databases,
     xml.writeOpenTag("wave_config");
     writeSize(xml, objects.getSize());
     DbRefList references(databases);
-    for (WVDataObject* obj : objects) {
-        auto* bridge = dynamic_cast<WVBridgeData*>(obj);
-        if (bridge && bridge->getDbRef())
-            references.importDbRef(bridge->getDbRef(), true);
-    }
+    for (WVDataObject* obj : objects)
+        importReferences(references, obj);
     writeReferences(xml, references);
     WVObjectXMLWriterVisitor visitor(xml);
     for (WVDataObject* obj : objects) {

@@ -160,16 +160,20 @@ TEST_F(Writer, ObjectsAsTextCarryOneReferencePerDatabase) {
 }
 
 // Objects copied from one model into another whose references are numbered
-// differently land on their own database.
+// differently land on their own database, signals inside a group too.
 TEST_F(Writer, ObjectsAsTextReadIntoAnotherModel) {
     Model& from = newModel();
     from.getDbRefList().getAutoDbRef();  // sample: 1
     openChip();
     const std::string chip = "@" + databases.getDatabase(1)->getName().str();
+    WVDataObject* copied = special(from, "group", "copied");
+    from.insertWVObjectAt(copied, 0, make(from, chip + "/chip/a"));  // chip: 2
     Osk_Common::PtrArray<WVDataObject*> objects;
-    objects.add(make(from, chip + "/chip/a"));  // chip: 2
+    objects.add(copied);
     objects.add(make(from, "/top/clk"));
     const StringBase text = ConfigurationWriter::WriteObjects(databases, objects);
+    EXPECT_THAT(text.str(), HasSubstr("<db_ref id=\"2\" type=\"fixed\" path=\"" +
+                                      chipDatabasePath() + "\">"));
 
     Model& to = newModel();
     to.getDbRefList().getAutoDbRef();  // chip, the active database: 1 here
@@ -180,9 +184,12 @@ TEST_F(Writer, ObjectsAsTextReadIntoAnotherModel) {
         << reporter.getErrorText().str();
     auto* pasted = dynamic_cast<WVCompound*>(group);
     ASSERT_EQ(pasted->getSize(), 2);
+    auto* inner = dynamic_cast<WVCompound*>(pasted->getAt(0));
+    ASSERT_EQ(inner->getSize(), 1);
+    const WVDataObject* signals[] = {inner->getAt(0), pasted->getAt(1)};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        auto* bridge = dynamic_cast<Osk_Model::WVBridgeData*>(pasted->getAt(i));
+        auto* bridge = dynamic_cast<const Osk_Model::WVBridgeData*>(signals[i]);
         ASSERT_NE(bridge->getDataObject(), nullptr);
         EXPECT_EQ(bridge->getDbRef()->getDatabase(), i == 0 ? databases.getDatabase(1) : sample);
     }
