@@ -124,8 +124,10 @@ public:
             if (::stat(target.c_str(), &existing) == 0)
                 ::fchmod(fd, existing.st_mode & 07777);
             m_file = ::fdopen(fd, "wb");
-            if (!m_file)
+            if (!m_file) {
                 ::close(fd);
+                std::remove(m_path.c_str());
+            }
             break;
         }
         if (!m_file)
