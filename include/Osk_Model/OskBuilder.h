@@ -45,6 +45,14 @@ public:
     // not own markers: whoever keeps the configuration takes these over.
     const std::vector<Marker*>& getCreatedMarkers() const;
 
+    // Objects nested deeper than this are not made: the tree is walked
+    // recursively everywhere, and a hostile document must not exhaust the
+    // stack. No saved configuration comes near it.
+    static constexpr int kMaxObjectDepth = 1000;
+    // True when the document nested objects deeper than kMaxObjectDepth; the
+    // deeper ones, with everything inside them, were skipped.
+    bool isNestedTooDeep() const;
+
 private:
     std::unique_ptr<OskBuilderImp> m_imp;  // never null
 };

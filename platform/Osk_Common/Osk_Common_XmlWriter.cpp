@@ -29,8 +29,13 @@ XmlWriter::String XmlWriter::escape(const String& text, bool attribute) {
 }
 
 void XmlWriter::indent() {
-    if (m_out && m_depth > 0)
-        m_out->write(std::string(static_cast<std::size_t>(m_depth) * 2, ' ').c_str());
+    // Deeper levels share the last indent: otherwise the blanks alone grow
+    // with the square of the depth, and a deeply nested document would be
+    // saved as gigabytes.
+    constexpr int kMaxIndentDepth = 64;
+    const int depth = m_depth < kMaxIndentDepth ? m_depth : kMaxIndentDepth;
+    if (m_out && depth > 0)
+        m_out->write(std::string(static_cast<std::size_t>(depth) * 2, ' ').c_str());
 }
 
 void XmlWriter::writeAttributes(const StringMap& attributes) {

@@ -14,9 +14,11 @@
 #include <Kiv/UT_STR.h>
 #include <Tolvan/IConsole.h>
 
-#include <xercesc/sax/AttributeList.hpp>
-#include <xercesc/util/XMLString.hpp>
+#include "Osk_Model_XercesText.h"
 
+#include <xercesc/sax/AttributeList.hpp>
+
+#include <cstddef>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -29,28 +31,38 @@ bool is(const StringBase& name, const char* keyword) {
     return UT_STR::ICompare(name.c_str(), keyword) == 0;
 }
 
-// The attribute's value as bytes; empty when absent.
-StringBase attribute(xercesc::AttributeList* attributes, const char* name) {
+// An attribute name in the parser's characters, made once.
+template <std::size_t N>
+struct AttributeName {
+    constexpr explicit AttributeName(const char (&name)[N]) {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = static_cast<XMLCh>(name[i]);
+    }
+    XMLCh text[N] = {};
+};
+
+constexpr AttributeName kId("id");
+constexpr AttributeName kType("type");
+constexpr AttributeName kPath("path");
+constexpr AttributeName kSize("size");
+constexpr AttributeName kName("name");
+constexpr AttributeName kFpName("fp_name");
+constexpr AttributeName kDbRefId("db_ref_id");
+constexpr AttributeName kLabel("label");
+constexpr AttributeName kTime("time");
+
+// The attribute's value as UTF-8 bytes, whatever the locale; empty when absent.
+template <std::size_t N>
+StringBase attribute(xercesc::AttributeList* attributes, const AttributeName<N>& name) {
     if (!attributes)
         return StringBase();
-    XMLCh* wide = xercesc::XMLString::transcode(name);
-    const XMLCh* value = attributes->getValue(wide);
-    xercesc::XMLString::release(&wide);
-    if (!value)
-        return StringBase();
-    char* bytes = xercesc::XMLString::transcode(value);
-    StringBase text(bytes ? bytes : "");
-    xercesc::XMLString::release(&bytes);
-    return text;
+    return StringBase(toUtf8(attributes->getValue(name.text)));
 }
 
 StringBase firstAttribute(xercesc::AttributeList* attributes) {
     if (!attributes || attributes->getLength() == 0)
         return StringBase();
-    char* bytes = xercesc::XMLString::transcode(attributes->getValue(XMLSize_t(0)));
-    StringBase text(bytes ? bytes : "");
-    xercesc::XMLString::release(&bytes);
-    return text;
+    return StringBase(toUtf8(attributes->getValue(XMLSize_t(0))));
 }
 
 int toInt(const StringBase& text, int fallback) {
@@ -97,16 +109,23 @@ public:
     Osk_Common::Subject* subject;  // not owned; may be null
     int expectedCount = -1;
     int topLevelCount = 0;
+    bool nestedTooDeep = false;  // objects below kMaxObjectDepth were skipped
 };
 
 void OskBuilderImp::startObject(xercesc::AttributeList* attributes) {
-    WVDataObject* obj = WVDataObjectFactory::getInstance().create(attribute(attributes, "type"));
+    // The stack holds the root and one entry per open object.
+    if (parents.size() > static_cast<std::size_t>(OskBuilder::kMaxObjectDepth)) {
+        nestedTooDeep = true;
+        parents.push_back(nullptr);
+        return;
+    }
+    WVDataObject* obj = WVDataObjectFactory::getInstance().create(attribute(attributes, kType));
     if (!obj) {
         parents.push_back(nullptr);
         return;
     }
-    const StringBase fpName = attribute(attributes, "fp_name");
-    int id = toInt(attribute(attributes, "db_ref_id"), -1);
+    const StringBase fpName = attribute(attributes, kFpName);
+    int id = toInt(attribute(attributes, kDbRefId), -1);
     if (id > 0) {
         const auto mapped = idMap.find(id);
         if (mapped != idMap.end())
@@ -157,6 +176,8 @@ OskBuilder::~OskBuilder() = default;
 
 const std::vector<Marker*>& OskBuilder::getCreatedMarkers() const { return m_imp->markers; }
 
+bool OskBuilder::isNestedTooDeep() const { return m_imp->nestedTooDeep; }
+
 void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeList* attributes) {
     OskBuilderImp& b = *m_imp;
     if (is(name, "wvobject")) {
@@ -164,20 +185,20 @@ void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeL
     } else if (is(name, "obj_property")) {
         b.propertyName = firstAttribute(attributes);
     } else if (is(name, "db_ref")) {
-        b.refFileId = toInt(attribute(attributes, "id"), -1);
-        b.refParams.isAuto = attribute(attributes, "type") == "auto";
-        b.refParams.path = attribute(attributes, "path");
+        b.refFileId = toInt(attribute(attributes, kId), -1);
+        b.refParams.isAuto = attribute(attributes, kType) == "auto";
+        b.refParams.path = attribute(attributes, kPath);
     } else if (is(name, "WVObjectSize")) {
-        b.expectedCount = toInt(attribute(attributes, "size"), -1);
+        b.expectedCount = toInt(attribute(attributes, kSize), -1);
         if (b.expectedCount > 0)
             b.send(Model::StartProgressBarEvent(b.expectedCount));
     } else if (is(name, "top_modules")) {
         b.topModules.clear();
     } else if (is(name, "top_module")) {
-        b.topModules.add(attribute(attributes, "name"));
+        b.topModules.add(attribute(attributes, kName));
     } else if (is(name, "marker")) {
-        const StringBase label = attribute(attributes, "label");
-        const StringBase time = attribute(attributes, "time");
+        const StringBase label = attribute(attributes, kLabel);
+        const StringBase time = attribute(attributes, kTime);
         int64_t value = 0;
         if (time.ConvertToINT64(time.GetFullRange(), value)) {
             b.markers.push_back(new Marker(value, label));

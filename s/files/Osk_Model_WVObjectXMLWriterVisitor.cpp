@@ -15,6 +15,8 @@
 #include <Osk_Common/XmlWriter.h>
 #include <Kiv/UT_STR.h>
 
+#include "Osk_Model_XmlText.h"
+
 namespace Osk_Model {
 
 namespace {
@@ -64,9 +66,9 @@ void WVObjectXMLWriterVisitor::writeObject(WVDataObject& obj, const char* type, 
     Osk_Common::StringMap attributes;
     if (typeFirst) {
         attributes.add("type", type);
-        attributes.add("fp_name", obj.getName());
+        attributes.add("fp_name", xmlText(obj.getName()));
     } else {
-        attributes.add("fp_name", obj.getName());
+        attributes.add("fp_name", xmlText(obj.getName()));
         attributes.add("type", type);
     }
     if (dbRefId >= 0)
@@ -91,7 +93,8 @@ void WVObjectXMLWriterVisitor::writeProperties(const WVDataObject& obj) {
                                UT_STR::ICompare(p->getName().c_str(), "ObjectShortName") == 0;
         const bool write = obj.isDefault() ? shortName : !ModelHelper::isDefaultProperty(p);
         if (write)
-            m_writer.writeTaggedString("obj_property", p->getValue(), "name", p->getName());
+            m_writer.writeTaggedString("obj_property", xmlText(p->getValue()), "name",
+                                       xmlText(p->getName()));
     }
 }
 

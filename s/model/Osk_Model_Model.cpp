@@ -6,6 +6,7 @@
 #include <Osk_Model/ConfigurationWriter.h>
 #include <Osk_Model/OskBuilder.h>
 #include <Osk_Model/OskReader.h>
+#include <Osk_Model/IReporter.h>
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/WVArray.h>
@@ -52,6 +53,18 @@ bool resolve(const WVDataObject* obj, Resolved& out) {
     out.reader = out.database->getReader();
     if (!out.reader)
         throw Orvo::AssertException("Simulator", kSourceFile, kRevision, kLineNoDatabase);
+    return true;
+}
+
+// True, with the reason given to the reporter, when the builder had to skip
+// objects nested too deep: the document was not read as it is.
+bool reportTooDeep(const OskBuilder& builder, IReporter& reporter) {
+    if (!builder.isNestedTooDeep())
+        return false;
+    reporter.setError(StringBase::doFormat(
+        "\nError: wave objects are nested more than %d levels deep; the deeper ones were not "
+        "read.\n",
+        OskBuilder::kMaxObjectDepth));
     return true;
 }
 
@@ -416,7 +429,7 @@ bool Model::read(const StringBase& path, IReporter& reporter, bool useActive) {
         OskBuilder builder(m_imp->m_references, *m_imp, *m_imp->m_console, *configuration,
                            *configuration, useActive, this);
         result = OskReader::readConfigurationFile(path.c_str(), builder, reporter) &&
-                 m_imp->m_references.isConnected();
+                 !reportTooDeep(builder, reporter) && m_imp->m_references.isConnected();
         if (result) {
             m_imp->adoptMarkers(builder.getCreatedMarkers());
         } else {
@@ -437,11 +450,14 @@ bool Model::read(const StringBase& path, IReporter& reporter, bool useActive) {
 bool Model::readString(const StringBase& text, IReporter& reporter, WVCompound& parent) const {
     OskBuilder builder(m_imp->m_references, *m_imp, *m_imp->m_console, *m_imp->m_configuration,
                        parent, true, const_cast<Model*>(this));
-    const bool result = OskReader::readConfigurationString(text.c_str(), builder, reporter);
+    const bool result = OskReader::readConfigurationString(text.c_str(), builder, reporter) &&
+                        !reportTooDeep(builder, reporter);
     // Markers read into the current configuration stay with it either way.
     m_imp->adoptMarkers(builder.getCreatedMarkers());
     if (result)
         m_imp->rebind(&parent);
+    // Nothing else would hide a progress bar that the text's object count started.
+    m_imp->send(HideProgressBarEvent());
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Writes XML markup to an output stream, two blanks of indent per level and one
-// element per line. Attribute values and text are escaped (& < > " '), so
+// Writes XML markup to an output stream, two blanks of indent per level (at
+// most 64 levels) and one element per line. Attribute values and text are escaped (& < > " '), so
 // every name and label reads back unchanged through an XML parser.
 
 #include <Kiv/StringBase.h>
