@@ -19,7 +19,8 @@ function(osk_test_folder name folder)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${name} PRIVATE
         OSK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-        OSK_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+        OSK_TEST_BINARY_BASE="${CMAKE_CURRENT_BINARY_DIR}")
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/ScratchDir.h)
     osk_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
