@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 using Osk_Model::WVColor;
 using Osk_Model::WVDataObject;
@@ -43,6 +45,7 @@ class RulerPainter : public Osk_Model::IRulerFeaturePainter {
 public:
     RulerPainter(const ViewPainter& painter, const WaveView& view, bool grid, int top, int bottom)
         : m_painter(painter), m_view(view), m_grid(grid), m_top(top), m_bottom(bottom) {}
+    // A label is drawn only where it fits whole.
 
     int getLabelWidth(int64_t time) const override {
         return m_painter.getTextWidth(m_view.formatTime(time, 0).c_str()) + 8;
@@ -58,10 +61,10 @@ public:
         m_painter.drawLine(x, m_bottom - length, x, m_bottom - 1, Palette::kRuler, 1, 1);
     }
     void drawLabel(int x, int64_t time, int, int) const override {
-        if (m_grid)
+        const std::string text = m_view.formatTime(time, 0);
+        if (m_grid || x + 3 + m_painter.getTextWidth(text.c_str()) > m_view.getWaveWidth())
             return;
-        m_painter.drawTextMiddle(x + 3, m_top + 9, m_view.formatTime(time, 0).c_str(),
-                                 Palette::kRuler, false);
+        m_painter.drawTextMiddle(x + 3, m_top + 9, text.c_str(), Palette::kRuler, false);
     }
 
 private:
@@ -91,6 +94,18 @@ std::string rangeOf(const WVDataObject* object) {
     if (!type)
         return std::string();
     return "[" + std::to_string(type->getLeft()) + ":" + std::to_string(type->getRight()) + "]";
+}
+
+// The last n components of a path, "u0/clk" for 2 of "/bench/u0/clk".
+std::string lastComponents(const std::string& path, int n) {
+    std::size_t at = path.size();
+    for (int i = 0; i < n; ++i) {
+        const std::size_t slash = at == 0 ? std::string::npos : path.find_last_of('/', at - 1);
+        if (slash == std::string::npos || slash == 0)
+            return path[0] == '/' ? path.substr(1) : path;
+        at = slash;
+    }
+    return path.substr(at + 1);
 }
 
 int cellHeight(const WVDataObject* object) {
@@ -150,6 +165,31 @@ void WaveView::collect(WVDataObject* object, int depth) {
         collect(compound->getAt(i), depth + 1);
 }
 
+void WaveView::disambiguate() {
+    // Signals of the same name from different scopes, side by side, show as
+    // many of their scopes as tell them apart: "u0/clk", "u1/clk".
+    std::map<std::string, std::vector<Row*>> byName;
+    for (Row& row : m_rows)
+        if (row.depth == 0 && dynamic_cast<Osk_Model::WVBridgeData*>(row.object) &&
+            !row.object->isArtificial())
+            byName[row.name].push_back(&row);
+    for (auto& [name, rows] : byName) {
+        if (rows.size() < 2)
+            continue;
+        const std::string prefix = name.substr(0, name.size() - Osk_Model::ModelHelper::getDisplayName(rows[0]->object).GetLength() - rangeOf(rows[0]->object).size());
+        for (int n = 2; n < 64; ++n) {
+            std::set<std::string> seen;
+            for (Row* row : rows)
+                seen.insert(lastComponents(row->object->getName().str(), n));
+            if (seen.size() == rows.size() || n == 63) {
+                for (Row* row : rows)
+                    row->name = prefix + lastComponents(row->object->getName().str(), n) + rangeOf(row->object);
+                break;
+            }
+        }
+    }
+}
+
 int WaveView::column(int64_t time) const {
     return static_cast<int>(std::clamp<double>(
         static_cast<double>(time - m_start) / m_zoom.getTimeUnitsPerPixel(), -1e6, 1e6));
@@ -160,6 +200,7 @@ void WaveView::layout(const ViewPainter& measure) {
     Osk_Model::Configuration* configuration = m_model.getConfiguration();
     for (int i = 0; i < configuration->getSize(); ++i)
         collect(configuration->getAt(i), 0);
+    disambiguate();
 
     const int64_t from = m_options.hasFrom ? m_options.from : 0;
     const int64_t to = m_options.hasTo ? m_options.to : std::max(m_model.getLatestTime(), from);

@@ -71,6 +71,7 @@ public:
 
 private:
     void collect(Osk_Model::WVDataObject* object, int depth);
+    void disambiguate();
     bool isExpanded(const Osk_Model::WVDataObject* object) const;
     int column(int64_t time) const;
     void paintRows(const ViewPainter& painter) const;
