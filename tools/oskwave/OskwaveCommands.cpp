@@ -221,6 +221,27 @@ void listScope(const Tolvan::IScope* scope, int depth, std::ostream& out) {
     }
 }
 
+// A message safe for a terminal on one line: control characters and bytes
+// that are not UTF-8 (quoted from a binary file, say) become "?".
+std::string printable(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        for (std::size_t k = 1; n > 1 && k < n; ++k)
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                n = 0;
+        if (n == 0 || (n == 1 && (c < 0x20 || c == 0x7F))) {
+            line += '?';
+            ++i;
+            continue;
+        }
+        line.append(text, i, n);
+        i += n;
+    }
+    return line;
+}
+
 // ---- the commands ----
 
 int render(const RenderArgs& a, const Streams& s, bool announceSample) {
@@ -554,11 +575,15 @@ int run(int argc, const char* const* argv, const Streams& s) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() != 0) {
+            s.err << "oskwave: " << printable(e.what()) << " (see 'oskwave --help')\n";
+            return 2;
+        }
         std::ostringstream out, err;
-        const int code = app.exit(e, out, err);
+        app.exit(e, out, err);  // help or version
         s.out << out.str();
         s.err << err.str();
-        return code == 0 ? 0 : 2;
+        return 0;
     }
 
     try {
@@ -576,11 +601,11 @@ int run(int argc, const char* const* argv, const Streams& s) {
             return save(saveArgs, s);
         return render(RenderArgs(), s, true);
     } catch (const Error& e) {
-        s.err << "oskwave: " << e.what() << "\n";
+        s.err << "oskwave: " << printable(e.what()) << "\n";
     } catch (const Orvo::OpenException& e) {
-        s.err << "oskwave: " << e.getReason() << "\n";
+        s.err << "oskwave: " << printable(e.getReason()) << "\n";
     } catch (const std::exception& e) {
-        s.err << "oskwave: " << e.what() << "\n";
+        s.err << "oskwave: " << printable(e.what()) << "\n";
     }
     return 1;
 }

@@ -224,6 +224,21 @@ TEST_F(OskwaveTest, ImportsQuietlyWithoutTerminalAndListsTheDesign) {
     EXPECT_EQ(std::count(filtered.out.begin(), filtered.out.end(), '\n'), 4);
 }
 
+TEST_F(OskwaveTest, DrawsAProgressBarOnATerminal) {
+    const std::vector<std::string> args = {"oskwave", "import", kVcd, "-o", kDir + "/progress.wdb"};
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::istringstream input;
+    std::ostringstream out, terminal;
+    const Streams streams{input, out, terminal, true, true};
+    ASSERT_EQ(run(static_cast<int>(argv.size()), argv.data(), streams), 0);
+    const std::string bar = terminal.str();
+    EXPECT_THAT(bar, StartsWith("\rimporting oskwave_design.vcd ["));
+    EXPECT_THAT(bar, HasSubstr("[##############################] 100%"));
+    EXPECT_EQ(bar.back(), '\n');
+}
+
 TEST_F(OskwaveTest, ValuesAndEdgesInTheProjectsTimeSyntax) {
     // The counter leaves reset at the edge of 25 ns and counts one a cycle: 8 at 95 ns.
     // A last name is the signal of that name nearest to the top (clk: /top/clk).
@@ -310,6 +325,18 @@ TEST_F(OskwaveTest, RendersTheSimulationThroughTheLibrarysRenderer) {
     ASSERT_GE(ruler.size(), 5u);
     EXPECT_EQ(ruler.front(), "0 ns");
     EXPECT_THAT(ruler, ::testing::Contains("40 ns"));
+}
+
+TEST_F(OskwaveTest, TellsSignalsOfTheSameNameApart) {
+    Session session(in, err, false);
+    session.openDatabase(kWdb);
+    session.addSignals(session.findSignals({"*clk", "odd"}));
+    WaveView view(session.getModel(), ViewOptions());
+    paint(view, kDir + "/names.png");
+    std::vector<std::string> names;
+    for (const WaveView::Row& r : view.getRows())
+        names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"top/clk", "u_stage/clk", "odd"}));
 }
 
 TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
@@ -444,6 +471,7 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
         {{"render", "--wcfg", kDir + "/none.wcfg", "-o", kDir + "/x.png"}, "oskwave: cannot read "},
         {{"import", badVcd, "-o", kDir + "/bad.wdb"}, "oskwave: "},
         {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"}, "oskwave: the window is empty"},
+        {{"render", "--vcd", kWdb, "-o", kDir + "/x.png"}, "oskwave: " + kWdb + ":1: unexpected '?WDB"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -453,7 +481,10 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(kDir + "/bad.wdb"));
-    EXPECT_EQ(oskwave({"render", "--bogus"}).code, 2);
+    const Result usage = oskwave({"value", kWdb, "clk", "10ns", "--radix", "decimal"});
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_EQ(usage.err, "oskwave: --radix: decimal not in {ascii,bin,hex,oct,signed,unsigned} "
+                         "(see 'oskwave --help')\n");
 }
 
 TEST_F(OskwaveTest, HelpForEveryCommandWithExamples) {
