@@ -12,8 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -22,7 +22,9 @@ namespace {
 constexpr int kRows = 40;
 constexpr int kWidth = 2000;
 
-const char* wdbPath() { return std::getenv("OSKWAVE_BENCH_WDB"); }
+const char* wdbPath() {
+    return std::getenv("OSKWAVE_BENCH_WDB");
+}
 
 // One session over the trace with the first 40 traced signals.
 struct Trace {
@@ -63,7 +65,7 @@ void BM_RenderPngZoomedOut(benchmark::State& state) {
     for (auto _ : state) {
         Oskwave::WaveView view(trace.session.getModel(), options());
         const Oskwave::CairoPainter measure(Oskwave::CairoPainter::Format::Png, std::string(), 1, 1,
-                                           Tolvan::RadixHexadecimal);
+                                            Tolvan::RadixHexadecimal);
         view.layout(measure);
         Oskwave::CairoPainter painter(Oskwave::CairoPainter::Format::Png, out, view.getWidth(),
                                       view.getHeight(), Tolvan::RadixHexadecimal);
@@ -88,10 +90,10 @@ void BM_PaintZoomedOut(benchmark::State& state) {
     keepFirstRows(trace.session.getModel());
     Oskwave::WaveView view(trace.session.getModel(), options());
     const Oskwave::CairoPainter measure(Oskwave::CairoPainter::Format::Png, std::string(), 1, 1,
-                                       Tolvan::RadixHexadecimal);
+                                        Tolvan::RadixHexadecimal);
     view.layout(measure);
-    Oskwave::CairoPainter painter(Oskwave::CairoPainter::Format::Png, std::string(), view.getWidth(),
-                                  view.getHeight(), Tolvan::RadixHexadecimal);
+    Oskwave::CairoPainter painter(Oskwave::CairoPainter::Format::Png, std::string(),
+                                  view.getWidth(), view.getHeight(), Tolvan::RadixHexadecimal);
     for (auto _ : state)
         view.paint(painter);
 }

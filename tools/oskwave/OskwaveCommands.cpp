@@ -4,6 +4,7 @@
 #include "OskwaveSession.h"
 #include "OskwaveView.h"
 
+#include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/Model.h>
@@ -13,7 +14,6 @@
 #include <Osk_Model/WVDivider.h>
 #include <Osk_Model/WVGroup.h>
 #include <Osk_Model/ZoomLevel.h>
-#include <Kiv/UT_STR.h>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
@@ -42,8 +42,8 @@ namespace {
 constexpr char kDefaultPicture[] = "wave.png";
 
 const std::map<std::string, Tolvan::Radix> kRadixNames = {
-    {"bin", Tolvan::RadixBinary},          {"oct", Tolvan::RadixOctal},
-    {"hex", Tolvan::RadixHexadecimal},     {"unsigned", Tolvan::RadixUnsignedDecimal},
+    {"bin", Tolvan::RadixBinary},           {"oct", Tolvan::RadixOctal},
+    {"hex", Tolvan::RadixHexadecimal},      {"unsigned", Tolvan::RadixUnsignedDecimal},
     {"signed", Tolvan::RadixSignedDecimal}, {"ascii", Tolvan::RadixAscii},
 };
 
@@ -110,13 +110,16 @@ std::string radixHelp() {
 std::pair<int64_t, std::string> parseMarker(const std::string& text) {
     const std::size_t colon = text.find(':');
     const std::string time = text.substr(0, colon);
-    return {parseTime(time, "--marker"), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
+    return {parseTime(time, "--marker"),
+            colon == std::string::npos ? std::string() : text.substr(colon + 1)};
 }
 
 // A progress bar on the error stream, redrawn when the percentage changes.
 class ProgressBar {
 public:
-    ProgressBar(std::ostream& err, std::string title) : m_err(err), m_title(std::move(title)) {}
+    ProgressBar(std::ostream& err, std::string title)
+        : m_err(err)
+        , m_title(std::move(title)) {}
     void operator()(uint64_t done, uint64_t total) {
         const int percent = total ? static_cast<int>(done * 100 / total) : 100;
         if (percent == m_percent)
@@ -126,7 +129,8 @@ public:
         const int full = percent * kCells / 100;
         m_err << "\r" << m_title << " [" << std::string(static_cast<std::size_t>(full), '#')
               << std::string(static_cast<std::size_t>(kCells - full), '.') << "] " << std::setw(3)
-              << percent << "%  " << done / 1000000 << "/" << total / 1000000 << " MB" << std::flush;
+              << percent << "%  " << done / 1000000 << "/" << total / 1000000 << " MB"
+              << std::flush;
     }
     void end() {
         if (m_percent >= 0)
@@ -190,7 +194,8 @@ std::string describeType(const Tolvan::IType* type) {
         return "?";
     std::string text = type->getName().str();
     if (const auto* array = dynamic_cast<const Tolvan::IArrayType*>(type)) {
-        text += " [" + std::to_string(array->getLeft()) + ":" + std::to_string(array->getRight()) + "]";
+        text +=
+            " [" + std::to_string(array->getLeft()) + ":" + std::to_string(array->getRight()) + "]";
         const Tolvan::IType* element = array->getElementType();
         if (element && element->getClassId() == Tolvan::kLogicTypeId)
             text += ", " + std::to_string(array->getLength()) + " bits";
@@ -227,7 +232,11 @@ std::string printable(const std::string& text) {
     std::string line;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t n = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
         for (std::size_t k = 1; n > 1 && k < n; ++k)
             if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
                 n = 0;
@@ -306,9 +315,9 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
         throw Error("cannot write " + a.out + ": " + reason);
 
     s.out << "oskwave: wrote " << a.out << " (" << view.getWidth() << " x " << view.getHeight()
-          << " pixels): " << view.getRows().size() << " rows, " << view.formatTime(view.getStart(), 0)
-          << " to " << view.formatTime(view.getEnd(), 0) << ", values at "
-          << view.formatTime(view.getCursor(), 2);
+          << " pixels): " << view.getRows().size() << " rows, "
+          << view.formatTime(view.getStart(), 0) << " to " << view.formatTime(view.getEnd(), 0)
+          << ", values at " << view.formatTime(view.getCursor(), 2);
     if (announceSample)
         s.out << ", of the built-in sample design";
     s.out << "\n";
@@ -378,7 +387,8 @@ int edges(const QueryArgs& a, const Streams& s) {
 
     // Edge by edge, so that memory stays small whatever the trace.
     std::vector<std::pair<int64_t, std::string>> found;
-    std::string previous = from > 0 ? valueText(model.getValue(obj, from - 1, radix)) : std::string();
+    std::string previous =
+        from > 0 ? valueText(model.getValue(obj, from - 1, radix)) : std::string();
     int64_t t = from - 1;
     while (true) {
         const int64_t next = model.getNextTransitionTime(obj, t);
@@ -400,8 +410,8 @@ int edges(const QueryArgs& a, const Streams& s) {
     for (int64_t time : times)
         width = std::max(width, format.format(time).size());
     for (const auto& [time, v] : found)
-        s.out << std::right << std::setw(static_cast<int>(width)) << format.format(time) << "  " << v
-              << "\n";
+        s.out << std::right << std::setw(static_cast<int>(width)) << format.format(time) << "  "
+              << v << "\n";
     return 0;
 }
 
@@ -480,8 +490,9 @@ int run(int argc, const char* const* argv, const Streams& s) {
 
     RenderArgs renderArgs;
     CLI::App* renderCmd = app.add_subcommand("render", "draw the wave window into a picture");
-    CLI::Option* dbOption = renderCmd->add_option("--db", renderArgs.db, "result file (.wdb) to show")
-                                ->check(CLI::ExistingFile);
+    CLI::Option* dbOption =
+        renderCmd->add_option("--db", renderArgs.db, "result file (.wdb) to show")
+            ->check(CLI::ExistingFile);
     renderCmd->add_option("--vcd", renderArgs.vcd, "VCD dump to import and show")
         ->check(CLI::ExistingFile)
         ->excludes(dbOption);
@@ -503,19 +514,21 @@ int run(int argc, const char* const* argv, const Streams& s) {
     renderCmd->add_flag("--no-measures", renderArgs.noMeasures, "no measures between markers");
     renderCmd->add_option("-o,--output", renderArgs.out, "picture to write: .png, .svg or .pdf")
         ->capture_default_str();
-    renderCmd->footer("Without --db or --vcd the built-in sample design is shown (or the database\n"
-                      "named in --wcfg); without --wcfg or --signals, every traced signal; without\n"
-                      "--from/--to, the whole time span fitted to the width.\n\n"
-                      "Examples:\n"
-                      "  oskwave render -o wave.png\n"
-                      "  oskwave render --vcd sim.vcd --signals clk 'count*' -o wave.svg\n"
-                      "  oskwave render --db sim.wdb --from 100ns --to 300ns --cursor 150ns -o zoom.png\n"
-                      "  oskwave render --db sim.wdb --signals /top/mem --expand mem -o mem.png\n"
-                      "  oskwave render --db sim.wdb --marker 20ns:start --marker 85ns:end -o m.pdf\n"
-                      "  oskwave render --wcfg view.wcfg --width 2000 -o view.png");
+    renderCmd->footer(
+        "Without --db or --vcd the built-in sample design is shown (or the database\n"
+        "named in --wcfg); without --wcfg or --signals, every traced signal; without\n"
+        "--from/--to, the whole time span fitted to the width.\n\n"
+        "Examples:\n"
+        "  oskwave render -o wave.png\n"
+        "  oskwave render --vcd sim.vcd --signals clk 'count*' -o wave.svg\n"
+        "  oskwave render --db sim.wdb --from 100ns --to 300ns --cursor 150ns -o zoom.png\n"
+        "  oskwave render --db sim.wdb --signals /top/mem --expand mem -o mem.png\n"
+        "  oskwave render --db sim.wdb --marker 20ns:start --marker 85ns:end -o m.pdf\n"
+        "  oskwave render --wcfg view.wcfg --width 2000 -o view.png");
 
     std::string importVcd, importWdb;
-    CLI::App* importCmd = app.add_subcommand("import", "convert a VCD dump into a result file (.wdb)");
+    CLI::App* importCmd =
+        app.add_subcommand("import", "convert a VCD dump into a result file (.wdb)");
     importCmd->add_option("vcd", importVcd, "VCD dump")->required()->check(CLI::ExistingFile);
     importCmd->add_option("-o,--output", importWdb, "result file to write (.wdb)")->required();
     importCmd->footer("A progress bar is drawn when the error output is a terminal.\n\n"
@@ -523,8 +536,11 @@ int run(int argc, const char* const* argv, const Streams& s) {
                       "  oskwave import sim.vcd -o sim.wdb");
 
     QueryArgs listArgs;
-    CLI::App* listCmd = app.add_subcommand("list", "print the design hierarchy with types and widths");
-    listCmd->add_option("db", listArgs.db, "result file (.wdb)")->required()->check(CLI::ExistingFile);
+    CLI::App* listCmd =
+        app.add_subcommand("list", "print the design hierarchy with types and widths");
+    listCmd->add_option("db", listArgs.db, "result file (.wdb)")
+        ->required()
+        ->check(CLI::ExistingFile);
     listCmd->add_option("pattern", listArgs.pattern,
                         "only signals matching this pattern (with *; a leading / for full names)");
     listCmd->footer("Examples:\n"
@@ -534,7 +550,9 @@ int run(int argc, const char* const* argv, const Streams& s) {
 
     QueryArgs valueArgs;
     CLI::App* valueCmd = app.add_subcommand("value", "print the value of a signal at a time");
-    valueCmd->add_option("db", valueArgs.db, "result file (.wdb)")->required()->check(CLI::ExistingFile);
+    valueCmd->add_option("db", valueArgs.db, "result file (.wdb)")
+        ->required()
+        ->check(CLI::ExistingFile);
     valueCmd->add_option("signal", valueArgs.signal, "full name, or a last name that is unique")
         ->required();
     valueCmd->add_option("time", valueArgs.time, "the time, like 120ns or '1.5 us'")->required();
@@ -544,8 +562,11 @@ int run(int argc, const char* const* argv, const Streams& s) {
                      "  oskwave value sim.wdb count '1.5 us' --radix unsigned");
 
     QueryArgs edgesArgs;
-    CLI::App* edgesCmd = app.add_subcommand("edges", "print the transitions of a signal, one a line");
-    edgesCmd->add_option("db", edgesArgs.db, "result file (.wdb)")->required()->check(CLI::ExistingFile);
+    CLI::App* edgesCmd =
+        app.add_subcommand("edges", "print the transitions of a signal, one a line");
+    edgesCmd->add_option("db", edgesArgs.db, "result file (.wdb)")
+        ->required()
+        ->check(CLI::ExistingFile);
     edgesCmd->add_option("signal", edgesArgs.signal, "full name, or a last name that is unique")
         ->required();
     edgesCmd->add_option("--from", edgesArgs.from, "first time (default 0)");
@@ -560,9 +581,11 @@ int run(int argc, const char* const* argv, const Streams& s) {
     CLI::App* saveCmd = app.add_subcommand("save", "write a wave configuration (.wcfg)");
     saveCmd->add_option("--db", saveArgs.db, "result file (.wdb); default: the sample design")
         ->check(CLI::ExistingFile);
-    saveCmd->add_option("-s,--signals", saveArgs.signals, "signals (names or patterns)")->required();
+    saveCmd->add_option("-s,--signals", saveArgs.signals, "signals (names or patterns)")
+        ->required();
     saveCmd->add_option("-g,--group", saveArgs.group, "put the signals into a group of this name");
-    saveCmd->add_option("--divider", saveArgs.divider, "a divider with this text above the signals");
+    saveCmd->add_option("--divider", saveArgs.divider,
+                        "a divider with this text above the signals");
     saveCmd->add_option("-m,--marker,--markers", saveArgs.markers, "markers, TIME or TIME:LABEL");
     saveCmd->add_option("-o,--output", saveArgs.out, "configuration to write (.wcfg)")->required();
     saveCmd->footer("Read it back with 'oskwave render --wcfg FILE'.\n\n"

@@ -32,9 +32,9 @@ public:
 // The colours of the view: the renderer's list (by index) and the view's own.
 struct Palette {
     static Osk_Common::StringArray waveColors();
-    static const Osk_Model::WVColor kBackground;   // wave area
-    static const Osk_Model::WVColor kPanel;        // names and values columns
-    static const Osk_Model::WVColor kPanelAlt;     // every second row of the columns
+    static const Osk_Model::WVColor kBackground;  // wave area
+    static const Osk_Model::WVColor kPanel;       // names and values columns
+    static const Osk_Model::WVColor kPanelAlt;    // every second row of the columns
     static const Osk_Model::WVColor kText;
     static const Osk_Model::WVColor kDimText;
     static const Osk_Model::WVColor kGrid;
@@ -66,14 +66,15 @@ public:
     void setRowOrigin(int x, int y) const override;
     void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& color, int width,
                   int style) const override;
-    void drawPolyline(const std::vector<Osk_Model::WVPoint>& points, const Osk_Model::WVColor& color,
-                      int width, int style) const override;
+    void drawPolyline(const std::vector<Osk_Model::WVPoint>& points,
+                      const Osk_Model::WVColor& color, int width, int style) const override;
     void drawPolygon(const std::vector<Osk_Model::WVPoint>& points, const Osk_Model::WVColor& color,
                      int width, int style) const override;
     void drawTextInRect(int x, int y, int w, int h, const char* text,
                         const Osk_Model::WVColor& color) const override;
     void drawText(int x, int y, const char* text, const Osk_Model::WVColor& color) const override;
-    void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& color, int mode) const override;
+    void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& color,
+                  int mode) const override;
     bool isFillEnabled() const override { return true; }
     Osk_Common::StringArray getColors() const override { return m_colors; }
     Tolvan::Radix getDefaultRadix() const override { return m_defaultRadix; }

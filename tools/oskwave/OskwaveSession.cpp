@@ -1,5 +1,7 @@
 #include "OskwaveSession.h"
 
+#include <Kiv/File.h>
+#include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/FakeDatabase.h>
@@ -8,8 +10,6 @@
 #include <Osk_Model/StaticDatabase.h>
 #include <Osk_Model/TimeParser.h>
 #include <Osk_Model/WVCompound.h>
-#include <Kiv/File.h>
-#include <Kiv/UT_STR.h>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
@@ -33,8 +33,8 @@ void walk(const Tolvan::IScope* scope, const std::function<void(const Tolvan::ID
 }
 
 bool matches(const Tolvan::IDataObj* obj, const std::string& pattern) {
-    const std::string text = pattern.empty() || pattern[0] != '/' ? obj->getName().str()
-                                                                  : obj->getFullName().str();
+    const std::string text =
+        pattern.empty() || pattern[0] != '/' ? obj->getName().str() : obj->getFullName().str();
     return UT_STR::Match(text.c_str(), pattern.c_str()) != 0;
 }
 
@@ -58,7 +58,8 @@ int64_t parseTime(const std::string& text, const char* what) {
     try {
         return Osk_Model::TimeParser().parse(StringBase(text));
     } catch (const Osk_Model::TimeParser::BadFormatException& e) {
-        throw Error(std::string("bad time for ") + what + " '" + text + "': " + e.getMessage().str());
+        throw Error(std::string("bad time for ") + what + " '" + text +
+                    "': " + e.getMessage().str());
     }
 }
 
@@ -66,7 +67,8 @@ Session::Session(std::istream& in, std::ostream& err, bool interactive)
     : m_console(err)
     , m_liaison(in, err, interactive)
     , m_databases(m_factory, m_liaison)
-    , m_model(std::make_unique<Osk_Model::Model>(m_databases, m_console)) {}
+    , m_model(std::make_unique<Osk_Model::Model>(m_databases, m_console)) {
+}
 
 Session::~Session() {
     m_model.reset();
@@ -82,7 +84,9 @@ void Session::connect(Osk_Model::IDatabase* database) {
     m_model->getDbRefList().getAutoDbRef();  // connects the model to the active database
 }
 
-void Session::openSample() { connect(Osk_Model::FakeDatabase::getInstance()); }
+void Session::openSample() {
+    connect(Osk_Model::FakeDatabase::getInstance());
+}
 
 void Session::openDatabase(const std::string& path) {
     try {
@@ -127,7 +131,8 @@ Tolvan::IReader* Session::getReader() const {
     return database ? database->getReader() : nullptr;
 }
 
-std::vector<const Tolvan::IDataObj*> Session::findSignals(const std::vector<std::string>& patterns) const {
+std::vector<const Tolvan::IDataObj*>
+Session::findSignals(const std::vector<std::string>& patterns) const {
     std::vector<const Tolvan::IDataObj*> found;
     Tolvan::IReader* reader = getReader();
     if (!reader)
@@ -183,8 +188,9 @@ const Tolvan::IDataObj* Session::findSignal(const std::string& name) const {
     return found[0];
 }
 
-std::vector<Osk_Model::WVDataObject*> Session::addSignals(const std::vector<const Tolvan::IDataObj*>& data,
-                                                          Osk_Model::WVCompound* parent) {
+std::vector<Osk_Model::WVDataObject*>
+Session::addSignals(const std::vector<const Tolvan::IDataObj*>& data,
+                    Osk_Model::WVCompound* parent) {
     std::vector<Osk_Model::WVDataObject*> objects;
     for (const Tolvan::IDataObj* obj : data) {
         const int id = m_model->createWVObject(obj->getFullName());

@@ -30,7 +30,8 @@ namespace Oskwave {
 // A failure to report to the user: one line, no stack trace.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    explicit Error(const std::string& message)
+        : std::runtime_error(message) {}
 };
 
 // The bytes done and the total, for a progress bar; null for none.
@@ -61,14 +62,16 @@ public:
     // of characters). A pattern beginning with "/" matches full names, any other
     // the last name; a name without "*" is one signal, as findSignal finds it.
     // Error when a pattern matches nothing.
-    std::vector<const Tolvan::IDataObj*> findSignals(const std::vector<std::string>& patterns) const;
+    std::vector<const Tolvan::IDataObj*>
+    findSignals(const std::vector<std::string>& patterns) const;
     // One signal by its full name, or by its last name: the one of that name
     // nearest to the top of the design. Error when none or several are.
     const Tolvan::IDataObj* findSignal(const std::string& name) const;
 
     // Appends bound wave objects for the data objects; returns them.
-    std::vector<Osk_Model::WVDataObject*> addSignals(const std::vector<const Tolvan::IDataObj*>& data,
-                                                     Osk_Model::WVCompound* parent = nullptr);
+    std::vector<Osk_Model::WVDataObject*>
+    addSignals(const std::vector<const Tolvan::IDataObj*>& data,
+               Osk_Model::WVCompound* parent = nullptr);
     // A marker owned by the session, added to the model.
     Osk_Model::Marker* addMarker(int64_t time, const std::string& label);
     Osk_Model::Measure* addMeasure(const Osk_Model::Marker* a, const Osk_Model::Marker* b);

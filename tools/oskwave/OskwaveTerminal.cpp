@@ -12,9 +12,13 @@ using Osk_Model::StringBase;
 
 namespace Oskwave {
 
-void TerminalConsole::printText(const StringBase& text) { m_out << text.str(); }
+void TerminalConsole::printText(const StringBase& text) {
+    m_out << text.str();
+}
 
-void TerminalConsole::flush() { m_out.flush(); }
+void TerminalConsole::flush() {
+    m_out.flush();
+}
 
 bool TerminalLiaison::readLine(std::string& line) {
     line.clear();
@@ -58,7 +62,8 @@ StringBase TerminalLiaison::askOpenFileName(const StringBase& title, const Strin
                                             const StringBase& description) {
     if (!m_interactive)
         return StringBase();
-    m_out << title.str() << " (" << description.str() << ", " << pattern.str() << "): " << std::flush;
+    m_out << title.str() << " (" << description.str() << ", " << pattern.str()
+          << "): " << std::flush;
     std::string line;
     readLine(line);
     return StringBase(line);
@@ -68,10 +73,10 @@ Osk_Model::IDatabase* TerminalFileFactory::openSimulation(const StringBase& path
     m_lastError.clear();
     try {
         // A configuration saved over the sample data names the sample's path.
-        Osk_Model::IDatabase* database = path == kSamplePath
-                                             ? static_cast<Osk_Model::IDatabase*>(
-                                                   Osk_Model::FakeDatabase::getInstance())
-                                             : Osk_Model::StaticDatabase::getInstance(path);
+        Osk_Model::IDatabase* database =
+            path == kSamplePath
+                ? static_cast<Osk_Model::IDatabase*>(Osk_Model::FakeDatabase::getInstance())
+                : Osk_Model::StaticDatabase::getInstance(path);
         m_opened.push_back(database);
         return database;
     } catch (const Orvo::OpenException& e) {

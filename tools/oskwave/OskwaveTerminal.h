@@ -18,7 +18,8 @@ constexpr char kSamplePath[] = "fakepath/fake.wdb";
 // Warnings of the library go to standard error as they come.
 class TerminalConsole : public Osk_Model::IConsole {
 public:
-    explicit TerminalConsole(std::ostream& out) : m_out(out) {}
+    explicit TerminalConsole(std::ostream& out)
+        : m_out(out) {}
     void printText(const Osk_Model::StringBase& text) override;
     void runStarted() override {}
     void runEnded() override {}
@@ -33,11 +34,15 @@ private:
 class TerminalLiaison : public Osk_Model::IUserLiaison {
 public:
     TerminalLiaison(std::istream& in, std::ostream& out, bool interactive)
-        : m_in(in), m_out(out), m_interactive(interactive) {}
+        : m_in(in)
+        , m_out(out)
+        , m_interactive(interactive) {}
     virtual ~TerminalLiaison() = default;
 
-    void showMessage(const Osk_Model::StringBase& title, const Osk_Model::StringBase& message) override;
-    bool askYesNo(const Osk_Model::StringBase& title, const Osk_Model::StringBase& message) override;
+    void showMessage(const Osk_Model::StringBase& title,
+                     const Osk_Model::StringBase& message) override;
+    bool askYesNo(const Osk_Model::StringBase& title,
+                  const Osk_Model::StringBase& message) override;
     int askChoice(const Osk_Model::StringBase& title, const Osk_Model::StringBase& message,
                   const Osk_Common::StringArray& choices) override;
     Osk_Model::StringBase askOpenFileName(const Osk_Model::StringBase& title,

@@ -2,6 +2,7 @@
 
 #include "OskwaveSession.h"
 
+#include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/IRulerFeaturePainter.h>
 #include <Osk_Model/Marker.h>
@@ -16,7 +17,6 @@
 #include <Osk_Model/WVGroup.h>
 #include <Osk_Model/WVVBus.h>
 #include <Osk_Model/WaveformRender.h>
-#include <Kiv/UT_STR.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IType.h>
 
@@ -32,10 +32,10 @@ namespace Oskwave {
 
 namespace {
 
-constexpr int kIndent = 14;      // pixels per tree level
-constexpr int kPad = 8;          // pixels around column texts
-constexpr int kRulerGap = 24;    // pixels between ruler labels
-constexpr int kEmptyHeight = 24; // pixels of the rows area of an empty view
+constexpr int kIndent = 14;                     // pixels per tree level
+constexpr int kPad = 8;                         // pixels around column texts
+constexpr int kRulerGap = 24;                   // pixels between ruler labels
+constexpr int kEmptyHeight = 24;                // pixels of the rows area of an empty view
 constexpr char kExpanded[] = "\xE2\x96\xBE ";   // a small triangle pointing down
 constexpr char kCollapsed[] = "\xE2\x96\xB8 ";  // a small triangle pointing right
 
@@ -44,7 +44,11 @@ constexpr char kCollapsed[] = "\xE2\x96\xB8 ";  // a small triangle pointing rig
 class RulerPainter : public Osk_Model::IRulerFeaturePainter {
 public:
     RulerPainter(const ViewPainter& painter, const WaveView& view, bool grid, int top, int bottom)
-        : m_painter(painter), m_view(view), m_grid(grid), m_top(top), m_bottom(bottom) {}
+        : m_painter(painter)
+        , m_view(view)
+        , m_grid(grid)
+        , m_top(top)
+        , m_bottom(bottom) {}
     // A label is drawn only where it fits whole.
 
     int getLabelWidth(int64_t time) const override {
@@ -129,7 +133,9 @@ std::string valueText(const Tolvan::Value& value) {
 }
 
 WaveView::WaveView(Osk_Model::Model& model, const ViewOptions& options)
-    : m_model(model), m_options(options) {}
+    : m_model(model)
+    , m_options(options) {
+}
 
 std::string WaveView::formatTime(int64_t time, int digits) const {
     return Osk_Model::TimeFormatter(m_zoom, 's', digits).format(time).str();
@@ -138,7 +144,8 @@ std::string WaveView::formatTime(int64_t time, int digits) const {
 bool WaveView::isExpanded(const WVDataObject* object) const {
     if (dynamic_cast<const Osk_Model::WVGroup*>(object))
         return true;
-    if (!dynamic_cast<const Osk_Model::WVArray*>(object) && !dynamic_cast<const Osk_Model::WVVBus*>(object))
+    if (!dynamic_cast<const Osk_Model::WVArray*>(object) &&
+        !dynamic_cast<const Osk_Model::WVVBus*>(object))
         return false;
     return std::any_of(m_options.expand.begin(), m_options.expand.end(), [&](const std::string& p) {
         return nameMatches(object->getName().str(), p) ||
@@ -176,14 +183,17 @@ void WaveView::disambiguate() {
     for (auto& [name, rows] : byName) {
         if (rows.size() < 2)
             continue;
-        const std::string prefix = name.substr(0, name.size() - Osk_Model::ModelHelper::getDisplayName(rows[0]->object).GetLength() - rangeOf(rows[0]->object).size());
+        const std::string prefix = name.substr(
+            0, name.size() - Osk_Model::ModelHelper::getDisplayName(rows[0]->object).GetLength() -
+                   rangeOf(rows[0]->object).size());
         for (int n = 2; n < 64; ++n) {
             std::set<std::string> seen;
             for (Row* row : rows)
                 seen.insert(lastComponents(row->object->getName().str(), n));
             if (seen.size() == rows.size() || n == 63) {
                 for (Row* row : rows)
-                    row->name = prefix + lastComponents(row->object->getName().str(), n) + rangeOf(row->object);
+                    row->name = prefix + lastComponents(row->object->getName().str(), n) +
+                                rangeOf(row->object);
                 break;
             }
         }
@@ -220,7 +230,8 @@ void WaveView::layout(const ViewPainter& measure) {
     int namesWidth = measure.getTextWidth("Name");
     int valuesWidth = 0;
     for (Row& row : m_rows) {
-        namesWidth = std::max(namesWidth, row.depth * kIndent + measure.getTextWidth(row.name.c_str()));
+        namesWidth =
+            std::max(namesWidth, row.depth * kIndent + measure.getTextWidth(row.name.c_str()));
         if (dynamic_cast<Osk_Model::WVBridgeData*>(row.object))
             row.value = valueText(m_model.getValue(row.object, m_cursor, m_options.radix));
         valuesWidth = std::max(valuesWidth, measure.getTextWidth(row.value.c_str()));
@@ -262,8 +273,8 @@ void WaveView::paint(const ViewPainter& painter) const {
     // Grid lines at the ruler's labels, under the waveforms.
     painter.setClip(m_waveX, m_rowsTop, m_waveWidth, m_height - m_rowsTop);
     painter.setRowOrigin(m_waveX, 0);
-    Osk_Model::Ruler(kRulerGap).paint(RulerPainter(painter, *this, true, m_rowsTop, m_height), m_zoom,
-                                      m_waveWidth, m_start);
+    Osk_Model::Ruler(kRulerGap).paint(RulerPainter(painter, *this, true, m_rowsTop, m_height),
+                                      m_zoom, m_waveWidth, m_start);
 
     paintRows(painter);
     paintHeader(painter);
@@ -294,17 +305,18 @@ void WaveView::paintRows(const ViewPainter& painter) const {
         const bool isGroup = dynamic_cast<Osk_Model::WVGroup*>(row.object) != nullptr;
         painter.setClip(0, row.y, m_namesWidth - kPad / 2, row.height);
         painter.setRowOrigin(0, row.y);
-        const WVColor nameColor = isDivider ? WVColor(row.object->getPropertyValue("TextColor").c_str())
-                                            : Palette::kText;
-        painter.drawTextMiddle(kPad + row.depth * kIndent, row.height / 2, row.name.c_str(), nameColor,
-                               isDivider || isGroup);
+        const WVColor nameColor =
+            isDivider ? WVColor(row.object->getPropertyValue("TextColor").c_str()) : Palette::kText;
+        painter.drawTextMiddle(kPad + row.depth * kIndent, row.height / 2, row.name.c_str(),
+                               nameColor, isDivider || isGroup);
         painter.setClip(m_namesWidth, row.y, m_valuesWidth - kPad / 2, row.height);
         painter.setRowOrigin(m_namesWidth, row.y);
         painter.drawTextMiddle(kPad, row.height / 2, row.value.c_str(), Palette::kText, false);
 
         painter.setClip(0, 0, -1, -1);
         painter.setRowOrigin(0, row.y);
-        painter.drawLine(0, row.height - 1, m_options.width - 1, row.height - 1, Palette::kGrid, 1, 1);
+        painter.drawLine(0, row.height - 1, m_options.width - 1, row.height - 1, Palette::kGrid, 1,
+                         1);
     }
 }
 

@@ -91,7 +91,8 @@ public:
         std::string text;
     };
 
-    explicit RecordingPainter(const CairoPainter& inner) : m_inner(inner) {}
+    explicit RecordingPainter(const CairoPainter& inner)
+        : m_inner(inner) {}
     virtual ~RecordingPainter() = default;
 
     void setRowOrigin(int x, int y) const override {
@@ -99,7 +100,8 @@ public:
         m_y = y;
         m_inner.setRowOrigin(x, y);
     }
-    void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& c, int w, int s) const override {
+    void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& c, int w,
+                  int s) const override {
         log("line", x1, y1, x2, y2);
         m_inner.drawLine(x1, y1, x2, y2, c, w, s);
     }
@@ -122,7 +124,8 @@ public:
         log("text", x, y, 0, 0, text);
         m_inner.drawText(x, y, text, c);
     }
-    void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& c, int mode) const override {
+    void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& c,
+                  int mode) const override {
         log(mode == 2 ? "box" : "rect", x, y, w, h);
         m_inner.drawRect(x, y, w, h, c, mode);
     }
@@ -131,7 +134,8 @@ public:
     Tolvan::Radix getDefaultRadix() const override { return m_inner.getDefaultRadix(); }
     void setClip(int x, int y, int w, int h) const override { m_inner.setClip(x, y, w, h); }
     int getTextWidth(const char* text) const override { return m_inner.getTextWidth(text); }
-    void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& c, bool bold) const override {
+    void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& c,
+                        bool bold) const override {
         log("label", x, y, 0, 0, text);
         m_inner.drawTextMiddle(x, y, text, c, bold);
     }
@@ -155,7 +159,8 @@ public:
     mutable std::vector<Call> calls;
 
 private:
-    void log(const char* op, int a, int b, int c, int d, const std::string& text = std::string()) const {
+    void log(const char* op, int a, int b, int c, int d,
+             const std::string& text = std::string()) const {
         calls.push_back({op, m_x, m_y, a, b, c, d, text});
     }
     const CairoPainter& m_inner;
@@ -170,7 +175,8 @@ protected:
         if (std::filesystem::exists(kWdb))
             return;
         const std::string vvp = kDir + "/oskwave_design.vvp";
-        const std::string compile = "iverilog -DVCD_FILE='\"" + kVcd + "\"' -o '" + vvp + "' '" + kDesign + "'";
+        const std::string compile =
+            "iverilog -DVCD_FILE='\"" + kVcd + "\"' -o '" + vvp + "' '" + kDesign + "'";
         ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
         const std::string simulate = "cd '" + kDir + "' && vvp -n '" + vvp + "' > /dev/null";
         ASSERT_EQ(std::system(simulate.c_str()), 0) << simulate;
@@ -180,7 +186,8 @@ protected:
 
     // Renders the view of a session into a recording painter over a real PNG.
     void paint(WaveView& view, const std::string& png) {
-        const CairoPainter measure(CairoPainter::Format::Png, std::string(), 1, 1, Tolvan::RadixHexadecimal);
+        const CairoPainter measure(CairoPainter::Format::Png, std::string(), 1, 1,
+                                   Tolvan::RadixHexadecimal);
         view.layout(measure);
         CairoPainter cairo(CairoPainter::Format::Png, png, view.getWidth(), view.getHeight(),
                            Tolvan::RadixHexadecimal);
@@ -242,7 +249,12 @@ TEST_F(OskwaveTest, DrawsAProgressBarOnATerminal) {
 TEST_F(OskwaveTest, ValuesAndEdgesInTheProjectsTimeSyntax) {
     // The counter leaves reset at the edge of 25 ns and counts one a cycle: 8 at 95 ns.
     // A last name is the signal of that name nearest to the top (clk: /top/clk).
-    struct Case { const char* signal; const char* time; const char* radix; const char* line; };
+    struct Case {
+        const char* signal;
+        const char* time;
+        const char* radix;
+        const char* line;
+    };
     const Case kCases[] = {
         {"/top/count", "20ns", "hex", "/top/count @ 20 ns = 00\n"},
         {"count", "100 ns", "hex", "/top/count @ 100 ns = 08\n"},
@@ -292,8 +304,9 @@ TEST_F(OskwaveTest, RendersTheSimulationThroughTheLibrarysRenderer) {
         values.push_back(r.value);
     }
     // Vectors can open into their bits: they carry the sign of a closed compound.
-    EXPECT_EQ(names, (std::vector<std::string>{"clk", "rst", "\xE2\x96\xB8 count[7:0]",
-                                               "\xE2\x96\xB8 bus[15:0]", "\xE2\x96\xB8 state[1:0]"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"clk", "rst", "\xE2\x96\xB8 count[7:0]",
+                                        "\xE2\x96\xB8 bus[15:0]", "\xE2\x96\xB8 state[1:0]"}));
     // At 62 ns: count 4 since the edge of 55 ns, where bus took {count, count} of count 3.
     EXPECT_EQ(values, (std::vector<std::string>{"0", "0", "04", "0303", "1"}));
     EXPECT_EQ(view.getStart(), 0);
@@ -315,8 +328,10 @@ TEST_F(OskwaveTest, RendersTheSimulationThroughTheLibrarysRenderer) {
     // The counter row: one bus segment per value, the values in order.
     const WaveView::Row* count = row(view, "\xE2\x96\xB8 count[7:0]");
     ASSERT_NE(count, nullptr);
-    const auto texts = RecordingPainter::texts(recorder->inRow(view.getWaveX(), count->y), "textrect");
-    EXPECT_EQ(texts, (std::vector<std::string>{"XX", "00", "01", "02", "03", "04", "05", "06", "07", "08"}));
+    const auto texts =
+        RecordingPainter::texts(recorder->inRow(view.getWaveX(), count->y), "textrect");
+    EXPECT_EQ(texts, (std::vector<std::string>{"XX", "00", "01", "02", "03", "04", "05", "06", "07",
+                                               "08"}));
 
     // The names column and the ruler's labels.
     const auto nameLabels = RecordingPainter::texts(recorder->inRow(0, count->y), "label");
@@ -344,7 +359,8 @@ TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
     session.openSample();
     Osk_Model::Model& model = session.getModel();
     auto special = [&](const char* className, const char* label) {
-        Osk_Model::WVDataObject* obj = model.getWVDataObject(model.createSpecialWVObject(className));
+        Osk_Model::WVDataObject* obj =
+            model.getWVDataObject(model.createSpecialWVObject(className));
         obj->setProperty("label", label);
         model.addWVObject(obj, nullptr, 0);
         return dynamic_cast<Osk_Model::WVCompound*>(obj);
@@ -371,10 +387,10 @@ TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
         names.push_back(r.name);
         depths.push_back(r.depth);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Clocks", "clk", "\xE2\x96\xBE Memory",
-                                               "\xE2\x96\xBE mem[0:3]", "\xE2\x96\xB8 [0][7:0]",
-                                               "\xE2\x96\xB8 [1][7:0]", "\xE2\x96\xB8 [2][7:0]",
-                                               "\xE2\x96\xB8 [3][7:0]", "\xE2\x96\xB8 flags[1:0]"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "Clocks", "clk", "\xE2\x96\xBE Memory", "\xE2\x96\xBE mem[0:3]",
+                         "\xE2\x96\xB8 [0][7:0]", "\xE2\x96\xB8 [1][7:0]", "\xE2\x96\xB8 [2][7:0]",
+                         "\xE2\x96\xB8 [3][7:0]", "\xE2\x96\xB8 flags[1:0]"}));
     EXPECT_EQ(depths, (std::vector<int>{0, 0, 0, 1, 2, 2, 2, 2, 0}));
 
     // The divider's band and label come from the renderer; the bus row draws segments.
@@ -382,8 +398,11 @@ TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
     const auto dividerCalls = recorder->inRow(view.getWaveX(), divider.y);
     EXPECT_EQ(RecordingPainter::texts(dividerCalls, "text"), std::vector<std::string>{"Clocks"});
     const WaveView::Row& flags = view.getRows().back();
-    EXPECT_FALSE(RecordingPainter::texts(recorder->inRow(view.getWaveX(), flags.y), "textrect").empty());
-    EXPECT_FALSE(RecordingPainter::texts(recorder->inRow(view.getWaveX(), view.getRows()[4].y), "textrect").empty());
+    EXPECT_FALSE(
+        RecordingPainter::texts(recorder->inRow(view.getWaveX(), flags.y), "textrect").empty());
+    EXPECT_FALSE(
+        RecordingPainter::texts(recorder->inRow(view.getWaveX(), view.getRows()[4].y), "textrect")
+            .empty());
 
     // Markers with their flags, the measure with its length.
     const auto overlay = RecordingPainter::texts(recorder->inRow(view.getWaveX(), 0), "label");
@@ -393,9 +412,9 @@ TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
 
 TEST_F(OskwaveTest, SavesAConfigurationThatRendersBack) {
     const std::string wcfg = kDir + "/view.wcfg";
-    const Result saved = oskwave({"save", "--db", kWdb, "--signals", "clk", "count", "--group", "core",
-                                  "--divider", "Counter", "--marker", "40ns:start", "--marker", "85 ns",
-                                  "-o", wcfg});
+    const Result saved =
+        oskwave({"save", "--db", kWdb, "--signals", "clk", "count", "--group", "core", "--divider",
+                 "Counter", "--marker", "40ns:start", "--marker", "85 ns", "-o", wcfg});
     ASSERT_EQ(saved.code, 0) << saved.err;
     EXPECT_EQ(saved.out, "oskwave: wrote " + wcfg + " (2 signals in group core, 2 markers)\n");
 
@@ -422,7 +441,8 @@ TEST_F(OskwaveTest, WritesEveryFormatAndTheSampleByDefault) {
     for (const char* ext : {"png", "svg", "pdf"}) {
         SCOPED_TRACE(ext);
         const std::string out = kDir + "/formats." + ext;
-        const Result r = oskwave({"render", "--vcd", kVcd, "--signals", "/top/*", "-o", out, "-w", "640"});
+        const Result r =
+            oskwave({"render", "--vcd", kVcd, "--signals", "/top/*", "-o", out, "-w", "640"});
         ASSERT_EQ(r.code, 0) << r.err;
         const std::string head = firstBytes(out, 8);
         if (std::string(ext) == "png")
@@ -458,20 +478,29 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
     std::ofstream(badVcd) << "$timescale 1ns $end\n$scope module t $end\n$var wire 1 ! a $end\n"
                              "$upscope $end\n$enddefinitions $end\n#0\n1?\n";
 
-    struct Case { std::vector<std::string> args; std::string message; };
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
     const Case kCases[] = {
         {{"value", kWdb, "nosuch", "10ns"}, "oskwave: unknown signal 'nosuch'\n"},
         {{"value", kWdb, "clk", "10"}, "oskwave: bad time for TIME '10': Time units missing\n"},
-        {{"edges", kWdb, "clk", "--from", "-5 ns"}, "oskwave: bad time for --from '-5 ns': Illegal character '-'\n"},
-        {{"render", "--db", kWdb, "--signals", "nothing*", "-o", kDir + "/x.png"}, "oskwave: no signal matches 'nothing*'\n"},
-        {{"render", "--db", kWdb, "-o", kDir + "/x.gif"}, "oskwave: cannot tell the picture format of '"},
+        {{"edges", kWdb, "clk", "--from", "-5 ns"},
+         "oskwave: bad time for --from '-5 ns': Illegal character '-'\n"},
+        {{"render", "--db", kWdb, "--signals", "nothing*", "-o", kDir + "/x.png"},
+         "oskwave: no signal matches 'nothing*'\n"},
+        {{"render", "--db", kWdb, "-o", kDir + "/x.gif"},
+         "oskwave: cannot tell the picture format of '"},
         {{"list", text}, "oskwave: cannot open " + text + ": "},
-        {{"list", kVcd}, "oskwave: cannot open " + kVcd + ": The simulation file has the wrong file extension\n"},
+        {{"list", kVcd},
+         "oskwave: cannot open " + kVcd + ": The simulation file has the wrong file extension\n"},
         {{"render", "--wcfg", broken, "-o", kDir + "/x.png"}, "oskwave: " + broken + ": "},
         {{"render", "--wcfg", kDir + "/none.wcfg", "-o", kDir + "/x.png"}, "oskwave: cannot read "},
         {{"import", badVcd, "-o", kDir + "/bad.wdb"}, "oskwave: "},
-        {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"}, "oskwave: the window is empty"},
-        {{"render", "--vcd", kWdb, "-o", kDir + "/x.png"}, "oskwave: " + kWdb + ":1: unexpected '?WDB"},
+        {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"},
+         "oskwave: the window is empty"},
+        {{"render", "--vcd", kWdb, "-o", kDir + "/x.png"},
+         "oskwave: " + kWdb + ":1: unexpected '?WDB"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
