@@ -16,6 +16,7 @@
 #include <Tolvan/VcdImport.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 using Osk_Model::StringBase;
@@ -89,8 +90,12 @@ void Session::openSample() {
 }
 
 void Session::openDatabase(const std::string& path) {
+    // Absolute, so that a configuration saved over it opens it from anywhere.
+    std::error_code failed;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    const std::string full = failed ? path : absolute.lexically_normal().string();
     try {
-        connect(Osk_Model::StaticDatabase::getInstance(StringBase(path)));
+        connect(Osk_Model::StaticDatabase::getInstance(StringBase(full)));
     } catch (const Orvo::OpenException& e) {
         throw Error("cannot open " + path + ": " + e.getReason());
     }

@@ -429,6 +429,13 @@ TEST_F(OskwaveTest, SavesAConfigurationThatRendersBack) {
                                WaveView::kMeasureBandHeight + 1);
     EXPECT_THAT(shown.out, HasSubstr("4 rows"));
 
+    // Over the sample data, the configuration names the sample's own path.
+    const std::string sampleView = kDir + "/sample.wcfg";
+    ASSERT_EQ(oskwave({"save", "--signals", "clk", "mem", "-o", sampleView}).code, 0);
+    const Result sample = oskwave({"render", "--wcfg", sampleView, "-o", kDir + "/sample.svg"});
+    EXPECT_EQ(sample.code, 0) << sample.err;
+    EXPECT_THAT(sample.out, HasSubstr("2 rows"));
+
     Session session(in, err, false);
     session.readConfiguration(wcfg);
     const auto& markers = session.getModel().getConfiguration()->getMarkers();
@@ -478,6 +485,13 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
     std::ofstream(badVcd) << "$timescale 1ns $end\n$scope module t $end\n$var wire 1 ! a $end\n"
                              "$upscope $end\n$enddefinitions $end\n#0\n1?\n";
 
+    // A configuration whose result file has gone.
+    const std::string gone = kDir + "/gone.wdb";
+    std::filesystem::copy_file(kWdb, gone, std::filesystem::copy_options::overwrite_existing);
+    const std::string orphan = kDir + "/orphan.wcfg";
+    ASSERT_EQ(oskwave({"save", "--db", gone, "--signals", "clk", "-o", orphan}).code, 0);
+    std::filesystem::remove(gone);
+
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -496,6 +510,8 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
          "oskwave: cannot open " + kVcd + ": The simulation file has the wrong file extension\n"},
         {{"render", "--wcfg", broken, "-o", kDir + "/x.png"}, "oskwave: " + broken + ": "},
         {{"render", "--wcfg", kDir + "/none.wcfg", "-o", kDir + "/x.png"}, "oskwave: cannot read "},
+        {{"render", "--wcfg", orphan, "-o", kDir + "/x.png"},
+         "oskwave: " + orphan + ": cannot open its database " + gone + ": "},
         {{"import", badVcd, "-o", kDir + "/bad.wdb"}, "oskwave: "},
         {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"},
          "oskwave: the window is empty"},
