@@ -33,5 +33,8 @@ fi
 
 echo "run_oskwave: $(stat -c %s "$vcd") bytes of VCD, $(stat -c %s "$wdb") bytes of result file" >&2
 OSKWAVE_BENCH_WDB="$wdb" "$build/bench/bench_oskwave_render" --benchmark_min_time=2
-"$build/tools/oskwave/oskwave" render --db "$wdb" --width 2000 -o "$data/oskwave_${mb}mb.png" \
-    --signals '/engine_bench/*' '/engine_bench/u0/*' '/engine_bench/u0/l16/*'
+# The whole command, opening the file included: 40 rows, fully zoomed out.
+/usr/bin/time -f "run_oskwave: oskwave render: %e s wall, %U s user, %S s system, %M KB peak" \
+    "$build/tools/oskwave/oskwave" render --db "$wdb" --width 2000 -o "$data/oskwave_${mb}mb.png" \
+    --signals clk rst cycles '/engine_bench/u0/*' '/engine_bench/u1/l16/*' '/engine_bench/u1/l32/*' \
+    '/engine_bench/u1/c*'
