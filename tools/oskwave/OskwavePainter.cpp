@@ -6,6 +6,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 using Osk_Model::WVColor;
@@ -118,10 +120,10 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         break;
     case Format::Svg:
-        m_surface = cairo_svg_surface_create(path.c_str(), width, height);
+        m_surface = cairo_svg_surface_create(partPath().c_str(), width, height);
         break;
     case Format::Pdf:
-        m_surface = cairo_pdf_surface_create(path.c_str(), width, height);
+        m_surface = cairo_pdf_surface_create(partPath().c_str(), width, height);
         break;
     }
     m_cr = cairo_create(m_surface);
@@ -136,6 +138,11 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
 }
 
 CairoPainter::~CairoPainter() {
+    // An SVG or PDF page that was never finished leaves no file behind.
+    if (m_format != Format::Png && !m_finished) {
+        cairo_surface_finish(m_surface);
+        std::remove(partPath().c_str());
+    }
     if (m_boldLayout)
         g_object_unref(m_boldLayout);
     if (m_layout)
@@ -162,8 +169,15 @@ bool CairoPainter::finish(std::string& reason) {
         reason = cairo_status_to_string(status);
         return false;
     }
+    if (m_format != Format::Png && std::rename(partPath().c_str(), m_path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    m_finished = true;
     return true;
 }
+
+std::string CairoPainter::partPath() const { return m_path + ".part"; }
 
 void CairoPainter::setRowOrigin(int x, int y) const {
     m_originX = x;

@@ -61,6 +61,7 @@ public:
     CairoPainter& operator=(const CairoPainter&) = delete;
 
     // Writes the picture; false with a reason when the file cannot be written.
+    // SVG and PDF pages are written beside the path and take its name here.
     bool finish(std::string& reason);
 
     void setRowOrigin(int x, int y) const override;
@@ -88,6 +89,7 @@ private:
     void setColor(const Osk_Model::WVColor& color) const;
     void stroke(const Osk_Model::WVColor& color, int width, int style) const;
     void path(const std::vector<Osk_Model::WVPoint>& points) const;
+    std::string partPath() const;
 
     Format m_format;
     std::string m_path;
@@ -100,6 +102,7 @@ private:
     PangoLayout* m_layout = nullptr;       // owned; one layout for every text
     PangoLayout* m_boldLayout = nullptr;   // owned
     int m_charWidth = 7;                   // pixels: of an average character
+    bool m_finished = false;
     mutable int m_originX = 0;
     mutable int m_originY = 0;
 };

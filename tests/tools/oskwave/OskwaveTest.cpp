@@ -458,6 +458,7 @@ TEST_F(OskwaveTest, WritesEveryFormatAndTheSampleByDefault) {
             EXPECT_THAT(head, StartsWith("<?xml"));
         else
             EXPECT_THAT(head, StartsWith("%PDF"));
+        EXPECT_FALSE(std::filesystem::exists(out + ".part"));
     }
 
     // The main job: no arguments, the sample design into wave.png here.
