@@ -314,7 +314,10 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
     if (!painter.finish(reason))
         throw Error("cannot write " + a.out + ": " + reason);
 
-    s.out << "oskwave: wrote " << a.out << " (" << view.getWidth() << " x " << view.getHeight()
+    // The main job says where the picture is, in full.
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(a.out, failed);
+    s.out << "oskwave: wrote " << (announceSample && !failed ? full.string() : a.out) << " (" << view.getWidth() << " x " << view.getHeight()
           << " pixels): " << view.getRows().size() << " rows, "
           << view.formatTime(view.getStart(), 0) << " to " << view.formatTime(view.getEnd(), 0)
           << ", values at " << view.formatTime(view.getCursor(), 2);
@@ -447,7 +450,10 @@ int save(const SaveArgs& a, const Streams& s) {
         session.addMarker(time, label);
     if (!model.write(StringBase(a.out)))
         throw Error("cannot write " + a.out);
-    s.out << "oskwave: wrote " << a.out << " (" << added << " signals"
+    // The main job says where the picture is, in full.
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(a.out, failed);
+    s.out << "oskwave: wrote " << (announceSample && !failed ? full.string() : a.out) << " (" << added << " signals"
           << (group ? " in group " + a.group : std::string()) << ", " << markers.size()
           << " markers)\n";
     return 0;

@@ -469,7 +469,7 @@ TEST_F(OskwaveTest, WritesEveryFormatAndTheSampleByDefault) {
     const Result r = oskwave({});
     ASSERT_EQ(chdir(before.c_str()), 0);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_THAT(r.out, StartsWith("oskwave: wrote wave.png (1200 x "));
+    EXPECT_THAT(r.out, StartsWith("oskwave: wrote " + here + "/wave.png (1200 x "));
     EXPECT_THAT(r.out, HasSubstr("of the built-in sample design"));
     EXPECT_EQ(pngSize(here + "/wave.png").first, 1200);
     Osk_Model::FakeDatabase* sample = Osk_Model::FakeDatabase::getInstance();
