@@ -317,10 +317,11 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
     // The main job says where the picture is, in full.
     std::error_code failed;
     const std::filesystem::path full = std::filesystem::absolute(a.out, failed);
-    s.out << "oskwave: wrote " << (announceSample && !failed ? full.string() : a.out) << " (" << view.getWidth() << " x " << view.getHeight()
-          << " pixels): " << view.getRows().size() << " rows, "
-          << view.formatTime(view.getStart(), 0) << " to " << view.formatTime(view.getEnd(), 0)
-          << ", values at " << view.formatTime(view.getCursor(), 2);
+    s.out << "oskwave: wrote " << (announceSample && !failed ? full.string() : a.out) << " ("
+          << view.getWidth() << " x " << view.getHeight() << " pixels): " << view.getRows().size()
+          << " rows, " << view.formatTime(view.getStart(), 0) << " to "
+          << view.formatTime(view.getEnd(), 0) << ", values at "
+          << view.formatTime(view.getCursor(), 2);
     if (announceSample)
         s.out << ", of the built-in sample design";
     s.out << "\n";
@@ -450,10 +451,7 @@ int save(const SaveArgs& a, const Streams& s) {
         session.addMarker(time, label);
     if (!model.write(StringBase(a.out)))
         throw Error("cannot write " + a.out);
-    // The main job says where the picture is, in full.
-    std::error_code failed;
-    const std::filesystem::path full = std::filesystem::absolute(a.out, failed);
-    s.out << "oskwave: wrote " << (announceSample && !failed ? full.string() : a.out) << " (" << added << " signals"
+    s.out << "oskwave: wrote " << a.out << " (" << added << " signals"
           << (group ? " in group " + a.group : std::string()) << ", " << markers.size()
           << " markers)\n";
     return 0;
