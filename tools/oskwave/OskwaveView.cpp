@@ -237,6 +237,11 @@ void WaveView::layout(const ViewPainter& measure) {
         valuesWidth = std::max(valuesWidth, measure.getTextWidth(row.value.c_str()));
     }
     m_namesWidth = std::clamp(namesWidth + 2 * kPad, 120, 360);
+    // The column's header shows the cursor time, in the unit of the zoom: a
+    // first fit with the narrowest column tells how long that text is.
+    m_zoom.fit(to - from, std::max(1, m_options.width - m_namesWidth - 90));
+    valuesWidth =
+        std::max(valuesWidth, measure.getTextWidth(("@ " + formatTime(m_cursor, 2)).c_str()));
     m_valuesWidth = std::clamp(valuesWidth + 2 * kPad, 90, 280);
     m_waveX = m_namesWidth + m_valuesWidth;
     m_waveWidth = m_options.width - m_waveX;
