@@ -408,6 +408,16 @@ TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
     const auto overlay = RecordingPainter::texts(recorder->inRow(view.getWaveX(), 0), "label");
     EXPECT_THAT(overlay, ::testing::IsSupersetOf({std::string("A"), view.formatTime(350 * kNs, 2),
                                                   view.formatTime(250 * kNs, 2)}));
+
+    // A virtual bus opens into its members when asked.
+    options.expand = {"flags"};
+    WaveView open(model, options);
+    paint(open, kDir + "/structure_open.png");
+    ASSERT_EQ(open.getRows().size(), 7u);
+    std::vector<std::string> tail;
+    for (std::size_t k = 4; k < 7; ++k)
+        tail.push_back(std::to_string(open.getRows()[k].depth) + " " + open.getRows()[k].name);
+    EXPECT_EQ(tail, (std::vector<std::string>{"0 \xE2\x96\xBE flags[1:0]", "1 clk", "1 rst_n"}));
 }
 
 TEST_F(OskwaveTest, SavesAConfigurationThatRendersBack) {
