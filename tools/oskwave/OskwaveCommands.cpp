@@ -331,6 +331,9 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
 }
 
 int import(const std::string& vcd, const std::string& wdb, const Streams& s) {
+    // Result files are opened by their extension: another name could not be shown.
+    if (std::filesystem::path(wdb).extension() != ".wdb")
+        throw Error("the result file '" + wdb + "' must end in .wdb");
     const auto begin = std::chrono::steady_clock::now();
     importWithProgress(vcd, wdb, s);
     const double seconds =

@@ -524,6 +524,8 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
         {{"render", "--wcfg", orphan, "-o", kDir + "/x.png"},
          "oskwave: " + orphan + ": cannot open its database " + gone + ": "},
         {{"import", badVcd, "-o", kDir + "/bad.wdb"}, "oskwave: "},
+        {{"import", kVcd, "-o", kDir + "/x.db"},
+         "oskwave: the result file '" + kDir + "/x.db' must end in .wdb\n"},
         {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"},
          "oskwave: the window is empty"},
         {{"render", "--vcd", kWdb, "-o", kDir + "/x.png"},
