@@ -1,10 +1,13 @@
 // oskwave: the command-line waveform viewer on the model library.
 
-#include <Osk_Model/Version.h>
+#include "OskwaveCommands.h"
 
-#include <cstdio>
+#include <iostream>
 
-int main() {
-    std::printf("oskwave, model library %s\n", Osk_Model::Version::getString());
-    return 0;
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    const Oskwave::Streams streams{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
+                                   isatty(STDERR_FILENO) != 0};
+    return Oskwave::run(argc, argv, streams);
 }

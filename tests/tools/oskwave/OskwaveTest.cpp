@@ -1,0 +1,559 @@
+// oskwave as a user runs it: a design of ours simulated with Icarus Verilog,
+// imported, listed, queried, saved and rendered. The picture's content is
+// checked through the painter calls; the files through their headers.
+
+#include "OskwaveCommands.h"
+#include "OskwavePainter.h"
+#include "OskwaveSession.h"
+#include "OskwaveView.h"
+
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/FakeDatabase.h>
+#include <Osk_Model/Model.h>
+#include <Osk_Model/TimeParser.h>
+#include <Osk_Model/WVDataObjectFactory.h>
+#include <Osk_Model/WVDivider.h>
+#include <Osk_Model/WVGroup.h>
+#include <Osk_Model/WVVBus.h>
+#include <Tolvan/IDataObj.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace Oskwave;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr int64_t kNs = 1000000;  // femtoseconds
+
+const std::string kDir = OSK_TEST_BINARY_DIR;
+const std::string kDesign = std::string(OSK_TEST_DATA_DIR) + "/../tools/oskwave/oskwave_design.v";
+const std::string kVcd = kDir + "/oskwave_design.vcd";
+const std::string kWdb = kDir + "/oskwave_design.wdb";
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result oskwave(std::vector<std::string> args) {
+    args.insert(args.begin(), "oskwave");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::istringstream in;
+    std::ostringstream out, err;
+    const Streams streams{in, out, err, false, false};
+    const int code = run(static_cast<int>(argv.size()), argv.data(), streams);
+    return {code, out.str(), err.str()};
+}
+
+// Width and height from a PNG's header.
+std::pair<int, int> pngSize(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[24] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    if (!file || std::string(reinterpret_cast<char*>(header) + 1, 3) != "PNG")
+        return {-1, -1};
+    auto be32 = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    return {be32(16), be32(20)};
+}
+
+std::string firstBytes(const std::string& path, std::size_t n) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text(n, '\0');
+    file.read(&text[0], static_cast<std::streamsize>(n));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
+// The viewer's painter as the test sees it: every call logged with the row
+// origin it was made in, then drawn on the real cairo painter.
+class RecordingPainter : public ViewPainter {
+public:
+    struct Call {
+        std::string op;
+        int originX, originY;
+        int x1, y1, x2, y2;
+        std::string text;
+    };
+
+    explicit RecordingPainter(const CairoPainter& inner)
+        : m_inner(inner) {}
+    virtual ~RecordingPainter() = default;
+
+    void setRowOrigin(int x, int y) const override {
+        m_x = x;
+        m_y = y;
+        m_inner.setRowOrigin(x, y);
+    }
+    void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& c, int w,
+                  int s) const override {
+        log("line", x1, y1, x2, y2);
+        m_inner.drawLine(x1, y1, x2, y2, c, w, s);
+    }
+    void drawPolyline(const std::vector<Osk_Model::WVPoint>& p, const Osk_Model::WVColor& c, int w,
+                      int s) const override {
+        log("polyline", p.front().x, p.front().y, p.back().x, p.back().y);
+        m_inner.drawPolyline(p, c, w, s);
+    }
+    void drawPolygon(const std::vector<Osk_Model::WVPoint>& p, const Osk_Model::WVColor& c, int w,
+                     int s) const override {
+        log("polygon", p.front().x, p.front().y, p[4].x, p[4].y);
+        m_inner.drawPolygon(p, c, w, s);
+    }
+    void drawTextInRect(int x, int y, int w, int h, const char* text,
+                        const Osk_Model::WVColor& c) const override {
+        log("textrect", x, y, w, h, text);
+        m_inner.drawTextInRect(x, y, w, h, text, c);
+    }
+    void drawText(int x, int y, const char* text, const Osk_Model::WVColor& c) const override {
+        log("text", x, y, 0, 0, text);
+        m_inner.drawText(x, y, text, c);
+    }
+    void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& c,
+                  int mode) const override {
+        log(mode == 2 ? "box" : "rect", x, y, w, h);
+        m_inner.drawRect(x, y, w, h, c, mode);
+    }
+    bool isFillEnabled() const override { return m_inner.isFillEnabled(); }
+    Osk_Common::StringArray getColors() const override { return m_inner.getColors(); }
+    Tolvan::Radix getDefaultRadix() const override { return m_inner.getDefaultRadix(); }
+    void setClip(int x, int y, int w, int h) const override { m_inner.setClip(x, y, w, h); }
+    int getTextWidth(const char* text) const override { return m_inner.getTextWidth(text); }
+    void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& c,
+                        bool bold) const override {
+        log("label", x, y, 0, 0, text);
+        m_inner.drawTextMiddle(x, y, text, c, bold);
+    }
+
+    // The calls made in the frame of a row whose top is y, right of x0.
+    std::vector<Call> inRow(int x0, int y) const {
+        std::vector<Call> found;
+        for (const Call& c : calls)
+            if (c.originX == x0 && c.originY == y)
+                found.push_back(c);
+        return found;
+    }
+    static std::vector<std::string> texts(const std::vector<Call>& calls, const std::string& op) {
+        std::vector<std::string> found;
+        for (const Call& c : calls)
+            if (c.op == op)
+                found.push_back(c.text);
+        return found;
+    }
+
+    mutable std::vector<Call> calls;
+
+private:
+    void log(const char* op, int a, int b, int c, int d,
+             const std::string& text = std::string()) const {
+        calls.push_back({op, m_x, m_y, a, b, c, d, text});
+    }
+    const CairoPainter& m_inner;
+    mutable int m_x = 0;
+    mutable int m_y = 0;
+};
+
+class OskwaveTest : public ::testing::Test {
+protected:
+    // Simulates the design once and imports its dump with the tool.
+    static void SetUpTestSuite() {
+        if (std::filesystem::exists(kWdb))
+            return;
+        const std::string vvp = kDir + "/oskwave_design.vvp";
+        const std::string compile =
+            "iverilog -DVCD_FILE='\"" + kVcd + "\"' -o '" + vvp + "' '" + kDesign + "'";
+        ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+        const std::string simulate = "cd '" + kDir + "' && vvp -n '" + vvp + "' > /dev/null";
+        ASSERT_EQ(std::system(simulate.c_str()), 0) << simulate;
+        const Result r = oskwave({"import", kVcd, "-o", kWdb});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+
+    // Renders the view of a session into a recording painter over a real PNG.
+    void paint(WaveView& view, const std::string& png) {
+        const CairoPainter measure(CairoPainter::Format::Png, std::string(), 1, 1,
+                                   Tolvan::RadixHexadecimal);
+        view.layout(measure);
+        CairoPainter cairo(CairoPainter::Format::Png, png, view.getWidth(), view.getHeight(),
+                           Tolvan::RadixHexadecimal);
+        recorder = std::make_unique<RecordingPainter>(cairo);
+        view.paint(*recorder);
+        std::string reason;
+        ASSERT_TRUE(cairo.finish(reason)) << reason;
+    }
+
+    const WaveView::Row* row(const WaveView& view, const std::string& name) {
+        for (const WaveView::Row& r : view.getRows())
+            if (r.name == name)
+                return &r;
+        return nullptr;
+    }
+
+    std::istringstream in;
+    std::ostringstream err;
+    std::unique_ptr<RecordingPainter> recorder;
+};
+
+}  // namespace
+
+TEST_F(OskwaveTest, ImportsQuietlyWithoutTerminalAndListsTheDesign) {
+    const Result again = oskwave({"import", kVcd, "-o", kDir + "/again.wdb"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.err, "");  // no progress bar: the error stream is no terminal
+    EXPECT_THAT(again.out, StartsWith("oskwave: imported "));
+
+    const Result list = oskwave({"list", kWdb});
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_THAT(list.out, StartsWith("top                              module\n"));
+    EXPECT_THAT(list.out, HasSubstr("  clk "));
+    EXPECT_THAT(list.out, HasSubstr("[7:0], 8 bits"));
+    EXPECT_THAT(list.out, HasSubstr("  u_stage                        module\n"));
+    EXPECT_THAT(list.out, HasSubstr("    out                          reg [7:0], 8 bits\n"));
+
+    const Result filtered = oskwave({"list", kWdb, "/top/u_stage/*"});
+    ASSERT_EQ(filtered.code, 0) << filtered.err;
+    EXPECT_THAT(filtered.out, StartsWith("/top/u_stage/clk"));
+    EXPECT_EQ(std::count(filtered.out.begin(), filtered.out.end(), '\n'), 4);
+}
+
+TEST_F(OskwaveTest, DrawsAProgressBarOnATerminal) {
+    const std::vector<std::string> args = {"oskwave", "import", kVcd, "-o", kDir + "/progress.wdb"};
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::istringstream input;
+    std::ostringstream out, terminal;
+    const Streams streams{input, out, terminal, true, true};
+    ASSERT_EQ(run(static_cast<int>(argv.size()), argv.data(), streams), 0);
+    const std::string bar = terminal.str();
+    EXPECT_THAT(bar, StartsWith("\rimporting oskwave_design.vcd ["));
+    EXPECT_THAT(bar, HasSubstr("[##############################] 100%"));
+    EXPECT_EQ(bar.back(), '\n');
+}
+
+TEST_F(OskwaveTest, ValuesAndEdgesInTheProjectsTimeSyntax) {
+    // The counter leaves reset at the edge of 25 ns and counts one a cycle: 8 at 95 ns.
+    // A last name is the signal of that name nearest to the top (clk: /top/clk).
+    struct Case {
+        const char* signal;
+        const char* time;
+        const char* radix;
+        const char* line;
+    };
+    const Case kCases[] = {
+        {"/top/count", "20ns", "hex", "/top/count @ 20 ns = 00\n"},
+        {"count", "100 ns", "hex", "/top/count @ 100 ns = 08\n"},
+        {"count", "100 ns", "unsigned", "/top/count @ 100 ns = 8\n"},
+        {"count", "100 ns", "bin", "/top/count @ 100 ns = 00001000\n"},
+        {"out", "100 ns", "hex", "/top/u_stage/out @ 100 ns = 08\n"},
+        {"clk", "5.5ns", "hex", "/top/clk @ 5,500 ps = 1\n"},
+        {"bus", "10ns", "hex", "/top/bus @ 10 ns = ZZZZ\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.signal) + " " + c.time + " " + c.radix);
+        const Result r = oskwave({"value", kWdb, c.signal, c.time, "--radix", c.radix});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.line);
+    }
+
+    const Result edges = oskwave({"edges", kWdb, "clk", "--to", "30ns"});
+    ASSERT_EQ(edges.code, 0) << edges.err;
+    EXPECT_EQ(edges.out, " 0 ns  0\n 5 ns  1\n10 ns  0\n15 ns  1\n20 ns  0\n25 ns  1\n30 ns  0\n");
+
+    // Every edge printed reads back to a time at which the signal has just changed.
+    const Result all = oskwave({"edges", kWdb, "/top/done"});
+    ASSERT_EQ(all.code, 0) << all.err;
+    EXPECT_EQ(all.out, "  0 ns  0\n422 ns  1\n");
+    const Result last = oskwave({"edges", kWdb, "clk", "--from", "425ns"});
+    EXPECT_EQ(last.out, "425 ns  1\n430 ns  0\n");  // the edge at the end of the data too
+}
+
+TEST_F(OskwaveTest, RendersTheSimulationThroughTheLibrarysRenderer) {
+    Session session(in, err, false);
+    session.openDatabase(kWdb);
+    session.addSignals(session.findSignals({"clk", "rst", "count", "bus", "state"}));
+    ViewOptions options;
+    options.width = 1000;
+    options.hasTo = true;
+    options.to = 100 * kNs;
+    options.hasCursor = true;
+    options.cursor = 62 * kNs;
+    WaveView view(session.getModel(), options);
+    const std::string png = kDir + "/render.png";
+    paint(view, png);
+
+    // Names with ranges, values at the cursor as the value command prints them.
+    std::vector<std::string> names, values;
+    for (const WaveView::Row& r : view.getRows()) {
+        names.push_back(r.name);
+        values.push_back(r.value);
+    }
+    // Vectors can open into their bits: they carry the sign of a closed compound.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"clk", "rst", "\xE2\x96\xB8 count[7:0]",
+                                        "\xE2\x96\xB8 bus[15:0]", "\xE2\x96\xB8 state[1:0]"}));
+    // At 62 ns: count 4 since the edge of 55 ns, where bus took {count, count} of count 3.
+    EXPECT_EQ(values, (std::vector<std::string>{"0", "0", "04", "0303", "1"}));
+    EXPECT_EQ(view.getStart(), 0);
+    EXPECT_EQ(view.getEnd(), 100 * kNs);
+    EXPECT_EQ(pngSize(png), std::make_pair(1000, view.getHeight()));
+
+    // The clock row: one vertical edge per clock edge in the window, 5 ns apart.
+    const WaveView::Row* clk = row(view, "clk");
+    ASSERT_NE(clk, nullptr);
+    std::vector<int> edgeColumns;
+    for (const auto& c : recorder->inRow(view.getWaveX(), clk->y))
+        if (c.op == "line" && c.x1 == c.x2 && c.y1 != c.y2)
+            edgeColumns.push_back(c.x1);
+    ASSERT_EQ(edgeColumns.size(), 19u);  // 5, 10, ... 95 ns: the window ends before 100 ns
+    const double pixelsPerNs = static_cast<double>(view.getWaveWidth()) / 100.0;
+    for (std::size_t i = 0; i < edgeColumns.size(); ++i)
+        EXPECT_NEAR(edgeColumns[i], (5.0 * static_cast<double>(i + 1)) * pixelsPerNs, 1.0) << i;
+
+    // The counter row: one bus segment per value, the values in order.
+    const WaveView::Row* count = row(view, "\xE2\x96\xB8 count[7:0]");
+    ASSERT_NE(count, nullptr);
+    const auto texts =
+        RecordingPainter::texts(recorder->inRow(view.getWaveX(), count->y), "textrect");
+    EXPECT_EQ(texts, (std::vector<std::string>{"XX", "00", "01", "02", "03", "04", "05", "06", "07",
+                                               "08"}));
+
+    // The names column and the ruler's labels.
+    const auto nameLabels = RecordingPainter::texts(recorder->inRow(0, count->y), "label");
+    EXPECT_EQ(nameLabels, std::vector<std::string>{"\xE2\x96\xB8 count[7:0]"});
+    const auto ruler = RecordingPainter::texts(recorder->inRow(view.getWaveX(), 0), "label");
+    ASSERT_GE(ruler.size(), 5u);
+    EXPECT_EQ(ruler.front(), "0 ns");
+    EXPECT_THAT(ruler, ::testing::Contains("40 ns"));
+}
+
+TEST_F(OskwaveTest, TellsSignalsOfTheSameNameApart) {
+    Session session(in, err, false);
+    session.openDatabase(kWdb);
+    session.addSignals(session.findSignals({"*clk", "odd"}));
+    WaveView view(session.getModel(), ViewOptions());
+    paint(view, kDir + "/names.png");
+    std::vector<std::string> names;
+    for (const WaveView::Row& r : view.getRows())
+        names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"top/clk", "u_stage/clk", "odd"}));
+}
+
+TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
+    Session session(in, err, false);
+    session.openSample();
+    Osk_Model::Model& model = session.getModel();
+    auto special = [&](const char* className, const char* label) {
+        Osk_Model::WVDataObject* obj =
+            model.getWVDataObject(model.createSpecialWVObject(className));
+        obj->setProperty("label", label);
+        model.addWVObject(obj, nullptr, 0);
+        return dynamic_cast<Osk_Model::WVCompound*>(obj);
+    };
+    special(Osk_Model::WVDivider::getStaticClassName(), "Clocks");
+    session.addSignals(session.findSignals({"/top/clk"}));
+    Osk_Model::WVCompound* group = special(Osk_Model::WVGroup::getStaticClassName(), "Memory");
+    session.addSignals(session.findSignals({"/top/mem"}), group);
+    Osk_Model::WVCompound* bus = special(Osk_Model::WVVBus::getStaticClassName(), "flags");
+    session.addSignals(session.findSignals({"/top/clk", "/top/rst_n"}), bus);
+    Osk_Model::Marker* a = session.addMarker(100 * kNs, "A");
+    Osk_Model::Marker* b = session.addMarker(350 * kNs, "");
+    session.addMeasure(a, b);
+
+    ViewOptions options;
+    options.width = 900;
+    options.expand = {"mem"};
+    WaveView view(model, options);
+    paint(view, kDir + "/structure.png");
+
+    std::vector<std::string> names;
+    std::vector<int> depths;
+    for (const WaveView::Row& r : view.getRows()) {
+        names.push_back(r.name);
+        depths.push_back(r.depth);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "Clocks", "clk", "\xE2\x96\xBE Memory", "\xE2\x96\xBE mem[0:3]",
+                         "\xE2\x96\xB8 [0][7:0]", "\xE2\x96\xB8 [1][7:0]", "\xE2\x96\xB8 [2][7:0]",
+                         "\xE2\x96\xB8 [3][7:0]", "\xE2\x96\xB8 flags[1:0]"}));
+    EXPECT_EQ(depths, (std::vector<int>{0, 0, 0, 1, 2, 2, 2, 2, 0}));
+
+    // The divider's band and label come from the renderer; the bus row draws segments.
+    const WaveView::Row& divider = view.getRows()[0];
+    const auto dividerCalls = recorder->inRow(view.getWaveX(), divider.y);
+    EXPECT_EQ(RecordingPainter::texts(dividerCalls, "text"), std::vector<std::string>{"Clocks"});
+    const WaveView::Row& flags = view.getRows().back();
+    EXPECT_FALSE(
+        RecordingPainter::texts(recorder->inRow(view.getWaveX(), flags.y), "textrect").empty());
+    EXPECT_FALSE(
+        RecordingPainter::texts(recorder->inRow(view.getWaveX(), view.getRows()[4].y), "textrect")
+            .empty());
+
+    // Markers with their flags, the measure with its length.
+    const auto overlay = RecordingPainter::texts(recorder->inRow(view.getWaveX(), 0), "label");
+    EXPECT_THAT(overlay, ::testing::IsSupersetOf({std::string("A"), view.formatTime(350 * kNs, 2),
+                                                  view.formatTime(250 * kNs, 2)}));
+
+    // A virtual bus opens into its members when asked.
+    options.expand = {"flags"};
+    WaveView open(model, options);
+    paint(open, kDir + "/structure_open.png");
+    ASSERT_EQ(open.getRows().size(), 7u);
+    std::vector<std::string> tail;
+    for (std::size_t k = 4; k < 7; ++k)
+        tail.push_back(std::to_string(open.getRows()[k].depth) + " " + open.getRows()[k].name);
+    EXPECT_EQ(tail, (std::vector<std::string>{"0 \xE2\x96\xBE flags[1:0]", "1 clk", "1 rst_n"}));
+}
+
+TEST_F(OskwaveTest, SavesAConfigurationThatRendersBack) {
+    const std::string wcfg = kDir + "/view.wcfg";
+    const Result saved =
+        oskwave({"save", "--db", kWdb, "--signals", "clk", "count", "--group", "core", "--divider",
+                 "Counter", "--marker", "40ns:start", "--marker", "85 ns", "-o", wcfg});
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    EXPECT_EQ(saved.out, "oskwave: wrote " + wcfg + " (2 signals in group core, 2 markers)\n");
+
+    // The configuration names its database: render opens it by itself.
+    const std::string png = kDir + "/view.png";
+    const Result shown = oskwave({"render", "--wcfg", wcfg, "--width", "800", "-o", png});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    const std::pair<int, int> size = pngSize(png);
+    EXPECT_EQ(size.first, 800);
+    // Ruler, marker band, 4 rows of 20 pixels, measure band.
+    EXPECT_EQ(size.second, WaveView::kRulerHeight + WaveView::kMarkerBandHeight + 4 * 20 +
+                               WaveView::kMeasureBandHeight + 1);
+    EXPECT_THAT(shown.out, HasSubstr("4 rows"));
+
+    // Over the sample data, the configuration names the sample's own path.
+    const std::string sampleView = kDir + "/sample.wcfg";
+    ASSERT_EQ(oskwave({"save", "--signals", "clk", "mem", "-o", sampleView}).code, 0);
+    const Result sample = oskwave({"render", "--wcfg", sampleView, "-o", kDir + "/sample.svg"});
+    EXPECT_EQ(sample.code, 0) << sample.err;
+    EXPECT_THAT(sample.out, HasSubstr("2 rows"));
+
+    Session session(in, err, false);
+    session.readConfiguration(wcfg);
+    const auto& markers = session.getModel().getConfiguration()->getMarkers();
+    ASSERT_EQ(markers.getSize(), 2);
+    EXPECT_EQ(markers[0]->getTime(), 40 * kNs);
+    EXPECT_EQ(markers[0]->getLabel().str(), "start");
+}
+
+TEST_F(OskwaveTest, WritesEveryFormatAndTheSampleByDefault) {
+    for (const char* ext : {"png", "svg", "pdf"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = kDir + "/formats." + ext;
+        const Result r =
+            oskwave({"render", "--vcd", kVcd, "--signals", "/top/*", "-o", out, "-w", "640"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string head = firstBytes(out, 8);
+        if (std::string(ext) == "png")
+            EXPECT_EQ(pngSize(out).first, 640);
+        else if (std::string(ext) == "svg")
+            EXPECT_THAT(head, StartsWith("<?xml"));
+        else
+            EXPECT_THAT(head, StartsWith("%PDF"));
+        EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+    }
+
+    // The main job: no arguments, the sample design into wave.png here.
+    const std::string here = kDir + "/main_job";
+    std::filesystem::create_directories(here);
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    const Result r = oskwave({});
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, StartsWith("oskwave: wrote " + here + "/wave.png (1200 x "));
+    EXPECT_THAT(r.out, HasSubstr("of the built-in sample design"));
+    EXPECT_EQ(pngSize(here + "/wave.png").first, 1200);
+    Osk_Model::FakeDatabase* sample = Osk_Model::FakeDatabase::getInstance();
+    EXPECT_EQ(sample->getPath().str(), kSamplePath);  // what the file factory recognises
+    sample->close();
+}
+
+TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
+    const std::string text = kDir + "/not_a_result.wdb";
+    std::ofstream(text) << "hello\n";
+    const std::string broken = kDir + "/broken.wcfg";
+    std::ofstream(broken) << "<?xml version=\"1.0\"?>\n<wave_config><wvobject></wave_config>\n";
+    const std::string badVcd = kDir + "/bad.vcd";
+    std::ofstream(badVcd) << "$timescale 1ns $end\n$scope module t $end\n$var wire 1 ! a $end\n"
+                             "$upscope $end\n$enddefinitions $end\n#0\n1?\n";
+
+    // A configuration whose result file has gone.
+    const std::string gone = kDir + "/gone.wdb";
+    std::filesystem::copy_file(kWdb, gone, std::filesystem::copy_options::overwrite_existing);
+    const std::string orphan = kDir + "/orphan.wcfg";
+    ASSERT_EQ(oskwave({"save", "--db", gone, "--signals", "clk", "-o", orphan}).code, 0);
+    std::filesystem::remove(gone);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {{"value", kWdb, "nosuch", "10ns"}, "oskwave: unknown signal 'nosuch'\n"},
+        {{"value", kWdb, "clk", "10"}, "oskwave: bad time for TIME '10': Time units missing\n"},
+        {{"edges", kWdb, "clk", "--from", "-5 ns"},
+         "oskwave: bad time for --from '-5 ns': Illegal character '-'\n"},
+        {{"render", "--db", kWdb, "--signals", "nothing*", "-o", kDir + "/x.png"},
+         "oskwave: no signal matches 'nothing*'\n"},
+        {{"render", "--db", kWdb, "-o", kDir + "/x.gif"},
+         "oskwave: cannot tell the picture format of '"},
+        {{"list", text}, "oskwave: cannot open " + text + ": "},
+        {{"list", kVcd},
+         "oskwave: cannot open " + kVcd + ": The simulation file has the wrong file extension\n"},
+        {{"render", "--wcfg", broken, "-o", kDir + "/x.png"}, "oskwave: " + broken + ": "},
+        {{"render", "--wcfg", kDir + "/none.wcfg", "-o", kDir + "/x.png"}, "oskwave: cannot read "},
+        {{"render", "--wcfg", orphan, "-o", kDir + "/x.png"},
+         "oskwave: " + orphan + ": cannot open its database " + gone + ": "},
+        {{"import", badVcd, "-o", kDir + "/bad.wdb"}, "oskwave: "},
+        {{"import", kVcd, "-o", kDir + "/x.db"},
+         "oskwave: the result file '" + kDir + "/x.db' must end in .wdb\n"},
+        {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"},
+         "oskwave: the window is empty"},
+        {{"render", "--vcd", kWdb, "-o", kDir + "/x.png"},
+         "oskwave: " + kWdb + ":1: unexpected '?WDB"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Result r = oskwave(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, StartsWith(c.message));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(kDir + "/bad.wdb"));
+    const Result usage = oskwave({"value", kWdb, "clk", "10ns", "--radix", "decimal"});
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_EQ(usage.err, "oskwave: --radix: decimal not in {ascii,bin,hex,oct,signed,unsigned} "
+                         "(see 'oskwave --help')\n");
+}
+
+TEST_F(OskwaveTest, HelpForEveryCommandWithExamples) {
+    for (const char* command : {"render", "import", "list", "value", "edges", "save"}) {
+        SCOPED_TRACE(command);
+        const Result r = oskwave({command, "--help"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_THAT(r.out, HasSubstr("Example"));
+        EXPECT_THAT(r.out, HasSubstr(std::string("oskwave ") + command));
+    }
+    const Result top = oskwave({"--help"});
+    EXPECT_EQ(top.code, 0);
+    EXPECT_THAT(top.out, HasSubstr("Examples:"));
+}

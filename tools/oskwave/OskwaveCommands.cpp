@@ -1,0 +1,643 @@
+#include "OskwaveCommands.h"
+
+#include "OskwavePainter.h"
+#include "OskwaveSession.h"
+#include "OskwaveView.h"
+
+#include <Kiv/UT_STR.h>
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/IDatabase.h>
+#include <Osk_Model/Model.h>
+#include <Osk_Model/TimeFormatter.h>
+#include <Osk_Model/Version.h>
+#include <Osk_Model/WVDataObjectFactory.h>
+#include <Osk_Model/WVDivider.h>
+#include <Osk_Model/WVGroup.h>
+#include <Osk_Model/ZoomLevel.h>
+#include <Tolvan/Exceptions.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/IType.h>
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+using Osk_Model::StringBase;
+
+namespace Oskwave {
+
+namespace {
+
+constexpr char kDefaultPicture[] = "wave.png";
+
+const std::map<std::string, Tolvan::Radix> kRadixNames = {
+    {"bin", Tolvan::RadixBinary},           {"oct", Tolvan::RadixOctal},
+    {"hex", Tolvan::RadixHexadecimal},      {"unsigned", Tolvan::RadixUnsignedDecimal},
+    {"signed", Tolvan::RadixSignedDecimal}, {"ascii", Tolvan::RadixAscii},
+};
+
+struct RenderArgs {
+    std::string db, vcd, wcfg, out = kDefaultPicture, from, to, cursor;
+    std::vector<std::string> signals, expand, markers;
+    int width = 1200;
+    std::string radix = "hex";
+    bool noMeasures = false;
+};
+
+struct SaveArgs {
+    std::string db, out, group, divider;
+    std::vector<std::string> signals, markers;
+};
+
+struct QueryArgs {
+    std::string db, signal, time, from, to, pattern;
+    std::string radix = "hex";
+};
+
+// A time text that reads back to the same time: the coarsest unit in which
+// every time given is a whole number, the unit of `fallback` power for none.
+class ExactTimes {
+public:
+    ExactTimes(const std::vector<int64_t>& times, int fallbackPower) {
+        int power = -1;
+        for (int64_t t : times) {
+            if (t == 0)
+                continue;
+            int p = 0;
+            int64_t scale = 1;
+            while (p < 15 && t % (scale * 1000) == 0) {
+                scale *= 1000;
+                p += 3;
+            }
+            power = power < 0 ? p : std::min(power, p);
+        }
+        if (power < 0)
+            power = std::clamp(fallbackPower / 3 * 3, 0, 15);
+        m_zoom = Osk_Model::ZoomLevel(1, power, 100);
+    }
+    std::string format(int64_t time) const {
+        return Osk_Model::TimeFormatter(m_zoom, 's', 0).format(time).str();
+    }
+
+private:
+    Osk_Model::ZoomLevel m_zoom;
+};
+
+Tolvan::Radix radixOf(const std::string& name) {
+    const auto it = kRadixNames.find(name);
+    return it == kRadixNames.end() ? Tolvan::RadixHexadecimal : it->second;
+}
+
+std::string radixHelp() {
+    std::string text = "radix of vector values:";
+    for (const auto& entry : kRadixNames)
+        text += " " + entry.first;
+    return text;
+}
+
+// "TIME" or "TIME:LABEL".
+std::pair<int64_t, std::string> parseMarker(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::string time = text.substr(0, colon);
+    return {parseTime(time, "--marker"),
+            colon == std::string::npos ? std::string() : text.substr(colon + 1)};
+}
+
+// A progress bar on the error stream, redrawn when the percentage changes.
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& err, std::string title)
+        : m_err(err)
+        , m_title(std::move(title)) {}
+    void operator()(uint64_t done, uint64_t total) {
+        const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+        if (percent == m_percent)
+            return;
+        m_percent = percent;
+        constexpr int kCells = 30;
+        const int full = percent * kCells / 100;
+        m_err << "\r" << m_title << " [" << std::string(static_cast<std::size_t>(full), '#')
+              << std::string(static_cast<std::size_t>(kCells - full), '.') << "] " << std::setw(3)
+              << percent << "%  " << done / 1000000 << "/" << total / 1000000 << " MB"
+              << std::flush;
+    }
+    void end() {
+        if (m_percent >= 0)
+            m_err << "\n";
+    }
+
+private:
+    std::ostream& m_err;
+    std::string m_title;
+    int m_percent = -1;
+};
+
+// Imports with a progress bar when the error stream is a terminal.
+void importWithProgress(const std::string& vcd, const std::string& wdb, const Streams& s) {
+    if (!s.progress) {
+        Session::importVcd(vcd, wdb, Progress());
+        return;
+    }
+    ProgressBar bar(s.err, "importing " + std::filesystem::path(vcd).filename().string());
+    try {
+        Session::importVcd(vcd, wdb, [&bar](uint64_t done, uint64_t total) { bar(done, total); });
+    } catch (...) {
+        bar.end();
+        throw;
+    }
+    bar.end();
+}
+
+// A file removed when the run ends: the result file of a VCD given to render.
+class TemporaryFile {
+public:
+    TemporaryFile() {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("oskwave-" + std::to_string(::getpid()) + ".wdb"))
+                     .string();
+    }
+    ~TemporaryFile() {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void openData(Session& session, const std::string& db, const std::string& vcd,
+              const TemporaryFile* temporary, const Streams& s) {
+    if (!vcd.empty()) {
+        importWithProgress(vcd, temporary->path(), s);
+        session.openDatabase(temporary->path());
+    } else if (!db.empty()) {
+        session.openDatabase(db);
+    } else {
+        session.openSample();
+    }
+}
+
+std::string describeType(const Tolvan::IType* type) {
+    if (!type)
+        return "?";
+    std::string text = type->getName().str();
+    if (const auto* array = dynamic_cast<const Tolvan::IArrayType*>(type)) {
+        text +=
+            " [" + std::to_string(array->getLeft()) + ":" + std::to_string(array->getRight()) + "]";
+        const Tolvan::IType* element = array->getElementType();
+        if (element && element->getClassId() == Tolvan::kLogicTypeId)
+            text += ", " + std::to_string(array->getLength()) + " bits";
+        else
+            text += ", " + std::to_string(array->getLength()) + " elements";
+    } else if (const auto* integer = dynamic_cast<const Tolvan::IIntType*>(type)) {
+        text += ", " + std::to_string(integer->getBitWidth()) + " bits";
+    } else if (const auto* record = dynamic_cast<const Tolvan::IRecordType*>(type)) {
+        text += ", " + std::to_string(record->getNumFields()) + " fields";
+    } else if (type->getClassId() == Tolvan::kLogicTypeId) {
+        text += ", 1 bit";
+    }
+    return text;
+}
+
+void listScope(const Tolvan::IScope* scope, int depth, std::ostream& out) {
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    for (int i = 0; i < scope->getNumSignals(); ++i) {
+        const Tolvan::IDataObj* obj = scope->getSignal(i);
+        out << std::left << std::setw(32) << (indent + obj->getName().str()) << " "
+            << describeType(obj->getType()) << "\n";
+    }
+    for (int i = 0; i < scope->getNumChildren(); ++i) {
+        const Tolvan::IScope* child = scope->getChild(i);
+        out << std::left << std::setw(32) << (indent + child->getName().str()) << " "
+            << child->getKind().str() << "\n";
+        listScope(child, depth + 1, out);
+    }
+}
+
+// A message safe for a terminal on one line: control characters and bytes
+// that are not UTF-8 (quoted from a binary file, say) become "?".
+std::string printable(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
+        for (std::size_t k = 1; n > 1 && k < n; ++k)
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                n = 0;
+        if (n == 0 || (n == 1 && (c < 0x20 || c == 0x7F))) {
+            line += '?';
+            ++i;
+            continue;
+        }
+        line.append(text, i, n);
+        i += n;
+    }
+    return line;
+}
+
+// ---- the commands ----
+
+int render(const RenderArgs& a, const Streams& s, bool announceSample) {
+    CairoPainter::Format format;
+    if (!CairoPainter::formatOf(a.out, format))
+        throw Error("cannot tell the picture format of '" + a.out + "': use .png, .svg or .pdf");
+    ViewOptions options;
+    options.width = a.width;
+    options.radix = radixOf(a.radix);
+    options.expand = a.expand;
+    options.measures = !a.noMeasures;
+    if (!a.from.empty()) {
+        options.hasFrom = true;
+        options.from = parseTime(a.from, "--from");
+    }
+    if (!a.to.empty()) {
+        options.hasTo = true;
+        options.to = parseTime(a.to, "--to");
+    }
+    if (!a.cursor.empty()) {
+        options.hasCursor = true;
+        options.cursor = parseTime(a.cursor, "--cursor");
+    }
+    std::vector<std::pair<int64_t, std::string>> markers;
+    for (const std::string& m : a.markers)
+        markers.push_back(parseMarker(m));
+
+    TemporaryFile temporary;
+    Session session(s.in, s.err, s.interactive);
+    if (!a.wcfg.empty() && a.db.empty() && a.vcd.empty())
+        session.readConfiguration(a.wcfg);  // opens the file's own database
+    else
+        openData(session, a.db, a.vcd, &temporary, s);
+    if (!a.wcfg.empty() && (!a.db.empty() || !a.vcd.empty()))
+        session.readConfiguration(a.wcfg);
+    Osk_Model::Model& model = session.getModel();
+    if (!a.signals.empty())
+        session.addSignals(session.findSignals(a.signals));
+    else if (a.wcfg.empty())
+        model.addTracedObjects();
+    for (const auto& [time, label] : markers)
+        session.addMarker(time, label);
+    if (options.measures) {
+        std::vector<const Osk_Model::Marker*> sorted;
+        for (const Osk_Model::Marker* marker : model.getConfiguration()->getMarkers())
+            sorted.push_back(marker);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto* x, const auto* y) { return x->getTime() < y->getTime(); });
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            session.addMeasure(sorted[i - 1], sorted[i]);
+    }
+
+    WaveView view(model, options);
+    {
+        const CairoPainter measure(CairoPainter::Format::Png, std::string(), 1, 1, options.radix);
+        view.layout(measure);
+    }
+    CairoPainter painter(format, a.out, view.getWidth(), view.getHeight(), options.radix);
+    view.paint(painter);
+    std::string reason;
+    if (!painter.finish(reason))
+        throw Error("cannot write " + a.out + ": " + reason);
+
+    // The main job says where the picture is, in full.
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(a.out, failed);
+    s.out << "oskwave: wrote " << (announceSample && !failed ? full.string() : a.out) << " ("
+          << view.getWidth() << " x " << view.getHeight() << " pixels): " << view.getRows().size()
+          << " rows, " << view.formatTime(view.getStart(), 0) << " to "
+          << view.formatTime(view.getEnd(), 0) << ", values at "
+          << view.formatTime(view.getCursor(), 2);
+    if (announceSample)
+        s.out << ", of the built-in sample design";
+    s.out << "\n";
+    if (announceSample)
+        s.out << "oskwave: see 'oskwave --help' to render your own simulation\n";
+    return 0;
+}
+
+int import(const std::string& vcd, const std::string& wdb, const Streams& s) {
+    // Result files are opened by their extension: another name could not be shown.
+    if (std::filesystem::path(wdb).extension() != ".wdb")
+        throw Error("the result file '" + wdb + "' must end in .wdb");
+    const auto begin = std::chrono::steady_clock::now();
+    importWithProgress(vcd, wdb, s);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::error_code ignored;
+    const auto bytes = std::filesystem::file_size(vcd, ignored);
+    s.out << "oskwave: imported " << vcd << " into " << wdb << " (" << std::fixed
+          << std::setprecision(1) << static_cast<double>(bytes) / 1e6 << " MB in " << seconds
+          << " s)\n";
+    return 0;
+}
+
+int list(const QueryArgs& a, const Streams& s) {
+    Session session(s.in, s.err, s.interactive);
+    session.openDatabase(a.db);
+    Tolvan::IReader* reader = session.getReader();
+    if (a.pattern.empty()) {
+        listScope(reader->getTopScope(), 0, s.out);
+        return 0;
+    }
+    for (const Tolvan::IDataObj* obj : session.findSignals({a.pattern}))
+        s.out << std::left << std::setw(40) << obj->getFullName().str() << " "
+              << describeType(obj->getType()) << "\n";
+    return 0;
+}
+
+int value(const QueryArgs& a, const Streams& s) {
+    const int64_t time = parseTime(a.time, "TIME");
+    Session session(s.in, s.err, s.interactive);
+    session.openDatabase(a.db);
+    const Tolvan::IDataObj* data = session.findSignal(a.signal);
+    std::vector<Osk_Model::WVDataObject*> objects = session.addSignals({data});
+    if (objects.empty())
+        throw Error("cannot show signal '" + a.signal + "'");
+    const std::string text =
+        valueText(session.getModel().getValue(objects[0], time, radixOf(a.radix)));
+    const ExactTimes times({time}, session.getModel().getPrecision().getPower());
+    s.out << data->getFullName().str() << " @ " << times.format(time) << " = "
+          << (text.empty() ? "(no value)" : text) << "\n";
+    return 0;
+}
+
+int edges(const QueryArgs& a, const Streams& s) {
+    Session session(s.in, s.err, s.interactive);
+    session.openDatabase(a.db);
+    const Tolvan::IDataObj* data = session.findSignal(a.signal);
+    Osk_Model::Model& model = session.getModel();
+    const int64_t latest = model.getLatestTime();
+    const int64_t from = a.from.empty() ? 0 : parseTime(a.from, "--from");
+    const int64_t to = a.to.empty() ? latest : parseTime(a.to, "--to");
+    if (to < from)
+        throw Error("--to must not be earlier than --from");
+    std::vector<Osk_Model::WVDataObject*> objects = session.addSignals({data});
+    if (objects.empty())
+        throw Error("cannot show signal '" + a.signal + "'");
+    const Osk_Model::WVDataObject* obj = objects[0];
+    const Tolvan::Radix radix = radixOf(a.radix);
+
+    // Edge by edge, so that memory stays small whatever the trace.
+    std::vector<std::pair<int64_t, std::string>> found;
+    std::string previous =
+        from > 0 ? valueText(model.getValue(obj, from - 1, radix)) : std::string();
+    int64_t t = from - 1;
+    while (true) {
+        const int64_t next = model.getNextTransitionTime(obj, t);
+        if (next <= t || next > to)
+            break;
+        const std::string v = valueText(model.getValue(obj, next, radix));
+        if (v != previous || next < latest)
+            found.emplace_back(next, v);
+        previous = v;
+        if (next >= latest)
+            break;
+        t = next;
+    }
+    std::vector<int64_t> times;
+    for (const auto& edge : found)
+        times.push_back(edge.first);
+    const ExactTimes format(times, model.getPrecision().getPower());
+    std::size_t width = 0;
+    for (int64_t time : times)
+        width = std::max(width, format.format(time).size());
+    for (const auto& [time, v] : found)
+        s.out << std::right << std::setw(static_cast<int>(width)) << format.format(time) << "  "
+              << v << "\n";
+    return 0;
+}
+
+int save(const SaveArgs& a, const Streams& s) {
+    std::vector<std::pair<int64_t, std::string>> markers;
+    for (const std::string& m : a.markers)
+        markers.push_back(parseMarker(m));
+    Session session(s.in, s.err, s.interactive);
+    if (a.db.empty())
+        session.openSample();
+    else
+        session.openDatabase(a.db);
+    Osk_Model::Model& model = session.getModel();
+    const std::vector<const Tolvan::IDataObj*> data = session.findSignals(a.signals);
+    if (!a.divider.empty()) {
+        auto* divider = model.getWVDataObject(
+            model.createSpecialWVObject(Osk_Model::WVDivider::getStaticClassName()));
+        divider->setProperty("label", StringBase(a.divider));
+        divider->setDefault(false);
+        model.addWVObject(divider, nullptr, 0);
+    }
+    Osk_Model::WVCompound* group = nullptr;
+    if (!a.group.empty()) {
+        auto* object = model.getWVDataObject(
+            model.createSpecialWVObject(Osk_Model::WVGroup::getStaticClassName()));
+        object->setProperty("label", StringBase(a.group));
+        object->setDefault(false);
+        model.addWVObject(object, nullptr, 0);
+        group = dynamic_cast<Osk_Model::WVCompound*>(object);
+    }
+    const std::size_t added = session.addSignals(data, group).size();
+    for (const auto& [time, label] : markers)
+        session.addMarker(time, label);
+    if (!model.write(StringBase(a.out)))
+        throw Error("cannot write " + a.out);
+    s.out << "oskwave: wrote " << a.out << " (" << added << " signals"
+          << (group ? " in group " + a.group : std::string()) << ", " << markers.size()
+          << " markers)\n";
+    return 0;
+}
+
+// ---- the command line ----
+
+void addRadix(CLI::App* app, std::string& radix) {
+    app->add_option("--radix", radix, radixHelp())
+        ->check(CLI::IsMember([] {
+            std::vector<std::string> names;
+            for (const auto& entry : kRadixNames)
+                names.push_back(entry.first);
+            return names;
+        }()))
+        ->capture_default_str();
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, const Streams& s) {
+    CLI::App app{"oskwave " + std::string(Osk_Model::Version::getString()) +
+                     ": the command-line waveform viewer.\n"
+                     "Draws the wave window of a simulation as a PNG, SVG or PDF picture, imports\n"
+                     "VCD dumps into result files (.wdb), and answers questions about signals.\n"
+                     "Times are written like 10 ns, 1.5us, 250ps or 3 sec.",
+                 "oskwave"};
+    app.footer("With no command, oskwave draws the built-in sample design into wave.png.\n\n"
+               "Examples:\n"
+               "  oskwave import sim.vcd -o sim.wdb\n"
+               "  oskwave list sim.wdb\n"
+               "  oskwave render --db sim.wdb --signals clk 'count*' -o wave.png\n"
+               "  oskwave value sim.wdb /top/count 120ns\n"
+               "  oskwave edges sim.wdb clk --from 0ns --to 100ns\n"
+               "  oskwave save --db sim.wdb --signals clk count --group core -o view.wcfg\n"
+               "  oskwave render --wcfg view.wcfg -o wave.svg\n\n"
+               "Run 'oskwave COMMAND --help' for the options of one command.");
+    app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("oskwave ") + Osk_Model::Version::getString());
+
+    RenderArgs renderArgs;
+    CLI::App* renderCmd = app.add_subcommand("render", "draw the wave window into a picture");
+    CLI::Option* dbOption =
+        renderCmd->add_option("--db", renderArgs.db, "result file (.wdb) to show")
+            ->check(CLI::ExistingFile);
+    renderCmd->add_option("--vcd", renderArgs.vcd, "VCD dump to import and show")
+        ->check(CLI::ExistingFile)
+        ->excludes(dbOption);
+    renderCmd->add_option("--wcfg", renderArgs.wcfg, "wave configuration (.wcfg) to show");
+    renderCmd->add_option("-s,--signals", renderArgs.signals,
+                          "signals to show: names or patterns with *, a leading / for full names");
+    renderCmd->add_option("--from", renderArgs.from, "start of the time window (default 0)");
+    renderCmd->add_option("--to", renderArgs.to, "end of the time window (default: end of data)");
+    renderCmd->add_option("--cursor", renderArgs.cursor,
+                          "time of the values column (default: middle of the window)");
+    renderCmd->add_option("-w,--width", renderArgs.width, "width of the picture in pixels")
+        ->check(CLI::Range(200, 30000))
+        ->capture_default_str();
+    addRadix(renderCmd, renderArgs.radix);
+    renderCmd->add_option("-e,--expand", renderArgs.expand,
+                          "arrays and virtual buses to show with their elements (patterns)");
+    renderCmd->add_option("-m,--marker,--markers", renderArgs.markers,
+                          "markers to draw, TIME or TIME:LABEL; neighbours get a measure");
+    renderCmd->add_flag("--no-measures", renderArgs.noMeasures, "no measures between markers");
+    renderCmd->add_option("-o,--output", renderArgs.out, "picture to write: .png, .svg or .pdf")
+        ->capture_default_str();
+    renderCmd->footer(
+        "Without --db or --vcd the built-in sample design is shown (or the database\n"
+        "named in --wcfg); without --wcfg or --signals, every traced signal; without\n"
+        "--from/--to, the whole time span fitted to the width.\n\n"
+        "Examples:\n"
+        "  oskwave render -o wave.png\n"
+        "  oskwave render --vcd sim.vcd --signals clk 'count*' -o wave.svg\n"
+        "  oskwave render --db sim.wdb --from 100ns --to 300ns --cursor 150ns -o zoom.png\n"
+        "  oskwave render --db sim.wdb --signals /top/mem --expand mem -o mem.png\n"
+        "  oskwave render --db sim.wdb --marker 20ns:start --marker 85ns:end -o m.pdf\n"
+        "  oskwave render --wcfg view.wcfg --width 2000 -o view.png");
+
+    std::string importVcd, importWdb;
+    CLI::App* importCmd =
+        app.add_subcommand("import", "convert a VCD dump into a result file (.wdb)");
+    importCmd->add_option("vcd", importVcd, "VCD dump")->required()->check(CLI::ExistingFile);
+    importCmd->add_option("-o,--output", importWdb, "result file to write (.wdb)")->required();
+    importCmd->footer("A progress bar is drawn when the error output is a terminal.\n\n"
+                      "Example:\n"
+                      "  oskwave import sim.vcd -o sim.wdb");
+
+    QueryArgs listArgs;
+    CLI::App* listCmd =
+        app.add_subcommand("list", "print the design hierarchy with types and widths");
+    listCmd->add_option("db", listArgs.db, "result file (.wdb)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    listCmd->add_option("pattern", listArgs.pattern,
+                        "only signals matching this pattern (with *; a leading / for full names)");
+    listCmd->footer("Examples:\n"
+                    "  oskwave list sim.wdb\n"
+                    "  oskwave list sim.wdb 'count*'\n"
+                    "  oskwave list sim.wdb '/top/cpu/*'");
+
+    QueryArgs valueArgs;
+    CLI::App* valueCmd = app.add_subcommand("value", "print the value of a signal at a time");
+    valueCmd->add_option("db", valueArgs.db, "result file (.wdb)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    valueCmd->add_option("signal", valueArgs.signal, "full name, or a last name that is unique")
+        ->required();
+    valueCmd->add_option("time", valueArgs.time, "the time, like 120ns or '1.5 us'")->required();
+    addRadix(valueCmd, valueArgs.radix);
+    valueCmd->footer("Examples:\n"
+                     "  oskwave value sim.wdb /top/count 120ns\n"
+                     "  oskwave value sim.wdb count '1.5 us' --radix unsigned");
+
+    QueryArgs edgesArgs;
+    CLI::App* edgesCmd =
+        app.add_subcommand("edges", "print the transitions of a signal, one a line");
+    edgesCmd->add_option("db", edgesArgs.db, "result file (.wdb)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    edgesCmd->add_option("signal", edgesArgs.signal, "full name, or a last name that is unique")
+        ->required();
+    edgesCmd->add_option("--from", edgesArgs.from, "first time (default 0)");
+    edgesCmd->add_option("--to", edgesArgs.to, "last time (default: end of data)");
+    addRadix(edgesCmd, edgesArgs.radix);
+    edgesCmd->footer("Times are printed so that they read back exactly.\n\n"
+                     "Examples:\n"
+                     "  oskwave edges sim.wdb clk --to 100ns\n"
+                     "  oskwave edges sim.wdb /top/state --radix unsigned");
+
+    SaveArgs saveArgs;
+    CLI::App* saveCmd = app.add_subcommand("save", "write a wave configuration (.wcfg)");
+    saveCmd->add_option("--db", saveArgs.db, "result file (.wdb); default: the sample design")
+        ->check(CLI::ExistingFile);
+    saveCmd->add_option("-s,--signals", saveArgs.signals, "signals (names or patterns)")
+        ->required();
+    saveCmd->add_option("-g,--group", saveArgs.group, "put the signals into a group of this name");
+    saveCmd->add_option("--divider", saveArgs.divider,
+                        "a divider with this text above the signals");
+    saveCmd->add_option("-m,--marker,--markers", saveArgs.markers, "markers, TIME or TIME:LABEL");
+    saveCmd->add_option("-o,--output", saveArgs.out, "configuration to write (.wcfg)")->required();
+    saveCmd->footer("Read it back with 'oskwave render --wcfg FILE'.\n\n"
+                    "Example:\n"
+                    "  oskwave save --db sim.wdb --signals clk 'count*' --group counters \\\n"
+                    "      --marker 20ns:start -o view.wcfg");
+
+    // Room for more commands: each adds its CLI::App here and its branch below.
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() != 0) {
+            s.err << "oskwave: " << printable(e.what()) << " (see 'oskwave --help')\n";
+            return 2;
+        }
+        std::ostringstream out, err;
+        app.exit(e, out, err);  // help or version
+        s.out << out.str();
+        s.err << err.str();
+        return 0;
+    }
+
+    try {
+        if (renderCmd->parsed())
+            return render(renderArgs, s, false);
+        if (importCmd->parsed())
+            return import(importVcd, importWdb, s);
+        if (listCmd->parsed())
+            return list(listArgs, s);
+        if (valueCmd->parsed())
+            return value(valueArgs, s);
+        if (edgesCmd->parsed())
+            return edges(edgesArgs, s);
+        if (saveCmd->parsed())
+            return save(saveArgs, s);
+        return render(RenderArgs(), s, true);
+    } catch (const Error& e) {
+        s.err << "oskwave: " << printable(e.what()) << "\n";
+    } catch (const Orvo::OpenException& e) {
+        s.err << "oskwave: " << printable(e.getReason()) << "\n";
+    } catch (const std::exception& e) {
+        s.err << "oskwave: " << printable(e.what()) << "\n";
+    }
+    return 1;
+}
+
+}  // namespace Oskwave

@@ -1,0 +1,310 @@
+#include "OskwavePainter.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+using Osk_Model::WVColor;
+using Osk_Model::WVPoint;
+
+namespace Oskwave {
+
+namespace {
+
+// A monospaced font: every character has the same width, so a text is measured
+// by counting, and bus values of equal length line up.
+constexpr char kFont[] = "DejaVu Sans Mono 8";
+
+std::string lowerExtension(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// The number of characters of UTF-8 text (continuation bytes not counted).
+int charCount(const char* text) {
+    int n = 0;
+    for (const char* p = text; *p; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+// The first n characters of UTF-8 text.
+std::string firstChars(const char* text, int n) {
+    const char* p = text;
+    for (int i = 0; *p && i <= n; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80 && ++i > n)
+            break;
+    return std::string(text, static_cast<std::size_t>(p - text));
+}
+
+PangoLayout* makeLayout(cairo_t* cr, bool bold) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string(kFont);
+    if (bold)
+        pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    return layout;
+}
+
+}  // namespace
+
+Osk_Common::StringArray Palette::waveColors() {
+    // By the renderer's indices: 4 text in bus segments, 10 signal, 12 "U",
+    // 13 "X" and "W", 14 "Z", 15 "L" and "H", 16 "-".
+    static const char* const kColors[] = {
+        "255 255 255", "255 255 255", "255 255 255", "255 255 255",
+        "235 235 235",  // 4
+        "255 255 255", "255 255 255", "255 255 255", "255 255 255", "255 255 255",
+        "80 220 80",  // 10
+        "255 255 255",
+        "255 150 40",   // 12
+        "255 70 70",    // 13
+        "90 160 255",   // 14
+        "150 210 150",  // 15
+        "170 170 170",  // 16
+    };
+    Osk_Common::StringArray colors;
+    for (const char* c : kColors)
+        colors.add(c);
+    return colors;
+}
+
+const WVColor Palette::kBackground(0, 0, 0, 255);
+const WVColor Palette::kPanel(28, 30, 34, 255);
+const WVColor Palette::kPanelAlt(36, 38, 43, 255);
+const WVColor Palette::kText(225, 225, 225, 255);
+const WVColor Palette::kDimText(150, 150, 150, 255);
+const WVColor Palette::kGrid(45, 45, 45, 255);
+const WVColor Palette::kRuler(200, 200, 200, 255);
+const WVColor Palette::kCursor(255, 230, 60, 255);
+const WVColor Palette::kMarker(80, 200, 255, 255);
+const WVColor Palette::kMeasure(255, 140, 220, 255);
+
+bool CairoPainter::formatOf(const std::string& path, Format& format) {
+    const std::string ext = lowerExtension(path);
+    if (ext == ".png")
+        format = Format::Png;
+    else if (ext == ".svg")
+        format = Format::Svg;
+    else if (ext == ".pdf")
+        format = Format::Pdf;
+    else
+        return false;
+    return true;
+}
+
+CairoPainter::CairoPainter(Format format, const std::string& path, int width, int height,
+                           Tolvan::Radix defaultRadix)
+    : m_format(format)
+    , m_path(path)
+    , m_width(width)
+    , m_height(height)
+    , m_defaultRadix(defaultRadix)
+    , m_colors(Palette::waveColors()) {
+    switch (format) {
+    case Format::Png:
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        break;
+    case Format::Svg:
+        m_surface = cairo_svg_surface_create(partPath().c_str(), width, height);
+        break;
+    case Format::Pdf:
+        m_surface = cairo_pdf_surface_create(partPath().c_str(), width, height);
+        break;
+    }
+    m_cr = cairo_create(m_surface);
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+    m_layout = makeLayout(m_cr, false);
+    m_boldLayout = makeLayout(m_cr, true);
+    pango_layout_set_text(m_layout, "0123456789", -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(m_layout, &w, &h);
+    m_charWidth = std::max(1, (w + 5) / 10);
+}
+
+CairoPainter::~CairoPainter() {
+    // An SVG or PDF page that was never finished leaves no file behind.
+    if (m_format != Format::Png && !m_finished) {
+        cairo_surface_finish(m_surface);
+        std::remove(partPath().c_str());
+    }
+    if (m_boldLayout)
+        g_object_unref(m_boldLayout);
+    if (m_layout)
+        g_object_unref(m_layout);
+    if (m_cr)
+        cairo_destroy(m_cr);
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+}
+
+bool CairoPainter::finish(std::string& reason) {
+    cairo_surface_flush(m_surface);
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    if (m_format == Format::Png) {
+        status = cairo_surface_write_to_png(m_surface, m_path.c_str());
+    } else {
+        cairo_show_page(m_cr);
+        cairo_surface_finish(m_surface);
+        status = cairo_surface_status(m_surface);
+    }
+    if (status == CAIRO_STATUS_SUCCESS)
+        status = cairo_status(m_cr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        reason = cairo_status_to_string(status);
+        return false;
+    }
+    if (m_format != Format::Png && std::rename(partPath().c_str(), m_path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    m_finished = true;
+    return true;
+}
+
+std::string CairoPainter::partPath() const { return m_path + ".part"; }
+
+void CairoPainter::setRowOrigin(int x, int y) const {
+    m_originX = x;
+    m_originY = y;
+}
+
+void CairoPainter::setColor(const WVColor& color) const {
+    cairo_set_source_rgba(m_cr, color.getRed() / 255.0, color.getGreen() / 255.0,
+                          color.getBlue() / 255.0, color.getAlpha() / 255.0);
+}
+
+void CairoPainter::stroke(const WVColor& color, int width, int style) const {
+    setColor(color);
+    cairo_set_line_width(m_cr, width >= 2 ? 2.0 : 1.0);
+    static const double kDash[] = {2.0, 2.0};
+    cairo_set_dash(m_cr, kDash, style == 2 ? 2 : 0, 0.0);
+    cairo_stroke(m_cr);
+}
+
+// Integer pixel coordinates are the centres of pixels: half a pixel in keeps
+// one-pixel lines sharp.
+void CairoPainter::path(const std::vector<WVPoint>& points) const {
+    bool first = true;
+    for (const WVPoint& p : points) {
+        const double x = m_originX + p.x + 0.5, y = m_originY + p.y + 0.5;
+        if (first)
+            cairo_move_to(m_cr, x, y);
+        else
+            cairo_line_to(m_cr, x, y);
+        first = false;
+    }
+}
+
+void CairoPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, int width,
+                            int style) const {
+    cairo_move_to(m_cr, m_originX + x1 + 0.5, m_originY + y1 + 0.5);
+    cairo_line_to(m_cr, m_originX + x2 + 0.5, m_originY + y2 + 0.5);
+    stroke(color, width, style);
+}
+
+void CairoPainter::drawPolyline(const std::vector<WVPoint>& points, const WVColor& color, int width,
+                                int style) const {
+    if (points.size() < 2)
+        return;
+    path(points);
+    stroke(color, width, style);
+}
+
+void CairoPainter::drawPolygon(const std::vector<WVPoint>& points, const WVColor& color, int width,
+                               int style) const {
+    if (points.size() < 2)
+        return;
+    path(points);
+    cairo_close_path(m_cr);
+    stroke(color, width, style);
+}
+
+void CairoPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
+                                  const WVColor& color) const {
+    if (!text || !*text)
+        return;
+    // Only whole characters; a value too long for its segment ends in an ellipsis,
+    // and a segment narrower than two characters shows none.
+    const int room = w / m_charWidth;
+    const int n = charCount(text);
+    if (room < 2 && !(room == 1 && n == 1))
+        return;
+    std::string shown = n <= room ? std::string(text) : firstChars(text, room - 1) + "\xE2\x80\xA6";
+    const int shownWidth = std::min(n, room) * m_charWidth;
+    const int left = x + std::max(0, (w - shownWidth) / 2);
+    drawTextMiddle(left, y + h / 2, shown.c_str(), color, false);
+}
+
+void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color) const {
+    if (!text || !*text)
+        return;
+    pango_layout_set_text(m_layout, text, -1);
+    const int baseline = pango_layout_get_baseline(m_layout) / PANGO_SCALE;
+    setColor(color);
+    cairo_move_to(m_cr, m_originX + x, m_originY + y - baseline);
+    pango_cairo_show_layout(m_cr, m_layout);
+}
+
+void CairoPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& color,
+                                  bool bold) const {
+    if (!text || !*text)
+        return;
+    PangoLayout* layout = bold ? m_boldLayout : m_layout;
+    pango_layout_set_text(layout, text, -1);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    setColor(color);
+    cairo_move_to(m_cr, m_originX + x, m_originY + y - logical.height / 2);
+    pango_cairo_show_layout(m_cr, layout);
+}
+
+void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int mode) const {
+    if (w <= 0 && h <= 0)
+        return;
+    setColor(color);
+    if (mode == 2) {
+        // A value box: many values in too short a time; filled and outlined.
+        cairo_rectangle(m_cr, m_originX + x + 0.5, m_originY + y + 0.5, std::max(w, 1),
+                        std::max(h, 1));
+        cairo_save(m_cr);
+        WVColor fill = color;
+        fill.setAlpha(110);
+        setColor(fill);
+        cairo_fill_preserve(m_cr);
+        cairo_restore(m_cr);
+        stroke(color, 1, 1);
+        return;
+    }
+    cairo_rectangle(m_cr, m_originX + x, m_originY + y, std::max(w, 0), std::max(h, 0));
+    cairo_fill(m_cr);
+}
+
+void CairoPainter::setClip(int x, int y, int w, int h) const {
+    cairo_reset_clip(m_cr);
+    if (w < 0)
+        return;
+    cairo_rectangle(m_cr, x, y, w, h);
+    cairo_clip(m_cr);
+}
+
+int CairoPainter::getTextWidth(const char* text) const {
+    return text ? charCount(text) * m_charWidth : 0;
+}
+
+}  // namespace Oskwave

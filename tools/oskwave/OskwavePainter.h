@@ -1,0 +1,110 @@
+#pragma once
+// The painter of oskwave's wave view: the renderer's drawing calls on a cairo
+// surface (text laid out with pango), plus what the view itself needs: a row
+// origin, clipping and text measurement. The same painter writes PNG, SVG and PDF.
+
+#include <Osk_Model/IWaveformPainter.h>
+
+#include <memory>
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoLayout PangoLayout;
+
+namespace Oskwave {
+
+// What the wave view draws with. Coordinates of the renderer's calls are in the
+// frame set by setRowOrigin; the view's own calls use the same frame.
+class ViewPainter : public Osk_Model::IWaveformPainter {
+public:
+    virtual ~ViewPainter() = default;
+    // Clip every later call to this rectangle of the picture (absolute pixels);
+    // a negative width removes the clip.
+    virtual void setClip(int x, int y, int w, int h) const = 0;
+    // Width in pixels of a text in the view's font.
+    virtual int getTextWidth(const char* text) const = 0;
+    // Text whose left edge is at x and whose middle is at y.
+    virtual void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
+                                bool bold) const = 0;
+};
+
+// The colours of the view: the renderer's list (by index) and the view's own.
+struct Palette {
+    static Osk_Common::StringArray waveColors();
+    static const Osk_Model::WVColor kBackground;  // wave area
+    static const Osk_Model::WVColor kPanel;       // names and values columns
+    static const Osk_Model::WVColor kPanelAlt;    // every second row of the columns
+    static const Osk_Model::WVColor kText;
+    static const Osk_Model::WVColor kDimText;
+    static const Osk_Model::WVColor kGrid;
+    static const Osk_Model::WVColor kRuler;
+    static const Osk_Model::WVColor kCursor;
+    static const Osk_Model::WVColor kMarker;
+    static const Osk_Model::WVColor kMeasure;
+};
+
+// Draws on one cairo surface: a PNG image, or an SVG or PDF page.
+class CairoPainter : public ViewPainter {
+public:
+    enum class Format { Png, Svg, Pdf };
+
+    // The output format from the path's extension; false when it is none of
+    // ".png", ".svg", ".pdf".
+    static bool formatOf(const std::string& path, Format& format);
+
+    // A surface of that size; an SVG or PDF surface writes to path as it goes.
+    CairoPainter(Format format, const std::string& path, int width, int height,
+                 Tolvan::Radix defaultRadix);
+    ~CairoPainter() override;
+    CairoPainter(const CairoPainter&) = delete;
+    CairoPainter& operator=(const CairoPainter&) = delete;
+
+    // Writes the picture; false with a reason when the file cannot be written.
+    // SVG and PDF pages are written beside the path and take its name here.
+    bool finish(std::string& reason);
+
+    void setRowOrigin(int x, int y) const override;
+    void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& color, int width,
+                  int style) const override;
+    void drawPolyline(const std::vector<Osk_Model::WVPoint>& points,
+                      const Osk_Model::WVColor& color, int width, int style) const override;
+    void drawPolygon(const std::vector<Osk_Model::WVPoint>& points, const Osk_Model::WVColor& color,
+                     int width, int style) const override;
+    void drawTextInRect(int x, int y, int w, int h, const char* text,
+                        const Osk_Model::WVColor& color) const override;
+    void drawText(int x, int y, const char* text, const Osk_Model::WVColor& color) const override;
+    void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& color,
+                  int mode) const override;
+    bool isFillEnabled() const override { return true; }
+    Osk_Common::StringArray getColors() const override { return m_colors; }
+    Tolvan::Radix getDefaultRadix() const override { return m_defaultRadix; }
+
+    void setClip(int x, int y, int w, int h) const override;
+    int getTextWidth(const char* text) const override;
+    void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
+                        bool bold) const override;
+
+private:
+    void setColor(const Osk_Model::WVColor& color) const;
+    void stroke(const Osk_Model::WVColor& color, int width, int style) const;
+    void path(const std::vector<Osk_Model::WVPoint>& points) const;
+    std::string partPath() const;
+
+    Format m_format;
+    std::string m_path;
+    int m_width;
+    int m_height;
+    Tolvan::Radix m_defaultRadix;
+    Osk_Common::StringArray m_colors;
+    cairo_surface_t* m_surface = nullptr;  // owned
+    cairo_t* m_cr = nullptr;               // owned
+    PangoLayout* m_layout = nullptr;       // owned; one layout for every text
+    PangoLayout* m_boldLayout = nullptr;   // owned
+    int m_charWidth = 7;                   // pixels: of an average character
+    bool m_finished = false;
+    mutable int m_originX = 0;
+    mutable int m_originY = 0;
+};
+
+}  // namespace Oskwave

@@ -1,0 +1,226 @@
+#include "OskwaveSession.h"
+
+#include <Kiv/File.h>
+#include <Kiv/UT_STR.h>
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/DbRefList.h>
+#include <Osk_Model/FakeDatabase.h>
+#include <Osk_Model/IDbRef.h>
+#include <Osk_Model/OskReporter.h>
+#include <Osk_Model/StaticDatabase.h>
+#include <Osk_Model/TimeParser.h>
+#include <Osk_Model/WVCompound.h>
+#include <Tolvan/Exceptions.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/VcdImport.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+using Osk_Model::StringBase;
+
+namespace Oskwave {
+
+namespace {
+
+// Every signal of the design in design order: a scope's signals, then its sub-scopes.
+void walk(const Tolvan::IScope* scope, const std::function<void(const Tolvan::IDataObj*)>& visit) {
+    for (int i = 0; i < scope->getNumSignals(); ++i)
+        visit(scope->getSignal(i));
+    for (int i = 0; i < scope->getNumChildren(); ++i)
+        walk(scope->getChild(i), visit);
+}
+
+bool matches(const Tolvan::IDataObj* obj, const std::string& pattern) {
+    const std::string text =
+        pattern.empty() || pattern[0] != '/' ? obj->getName().str() : obj->getFullName().str();
+    return UT_STR::Match(text.c_str(), pattern.c_str()) != 0;
+}
+
+// The reader's text on one line: line breaks and runs of blanks become one blank.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        const bool blank = c == '\n' || c == '\r' || c == ' ' || c == '\t';
+        if (blank && (line.empty() || line.back() == ' '))
+            continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+int64_t parseTime(const std::string& text, const char* what) {
+    try {
+        return Osk_Model::TimeParser().parse(StringBase(text));
+    } catch (const Osk_Model::TimeParser::BadFormatException& e) {
+        throw Error(std::string("bad time for ") + what + " '" + text +
+                    "': " + e.getMessage().str());
+    }
+}
+
+Session::Session(std::istream& in, std::ostream& err, bool interactive)
+    : m_console(err)
+    , m_liaison(in, err, interactive)
+    , m_databases(m_factory, m_liaison)
+    , m_model(std::make_unique<Osk_Model::Model>(m_databases, m_console)) {
+}
+
+Session::~Session() {
+    m_model.reset();
+    for (Osk_Model::IDatabase* database : m_factory.getOpened())
+        m_opened.push_back(database);
+    for (Osk_Model::IDatabase* database : m_opened)
+        database->close();
+}
+
+void Session::connect(Osk_Model::IDatabase* database) {
+    m_opened.push_back(database);
+    m_databases.addDatabase(database);
+    m_model->getDbRefList().getAutoDbRef();  // connects the model to the active database
+}
+
+void Session::openSample() {
+    connect(Osk_Model::FakeDatabase::getInstance());
+}
+
+void Session::openDatabase(const std::string& path) {
+    // Absolute, so that a configuration saved over it opens it from anywhere.
+    std::error_code failed;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    const std::string full = failed ? path : absolute.lexically_normal().string();
+    try {
+        connect(Osk_Model::StaticDatabase::getInstance(StringBase(full)));
+    } catch (const Orvo::OpenException& e) {
+        throw Error("cannot open " + path + ": " + e.getReason());
+    }
+}
+
+void Session::importVcd(const std::string& vcdPath, const std::string& wdbPath,
+                        const Progress& progress) {
+    try {
+        Tolvan::importVcd(vcdPath, wdbPath, progress);
+    } catch (const Tolvan::VcdImportError& e) {
+        throw Error(e.what());
+    } catch (const std::runtime_error& e) {
+        throw Error(std::string("cannot import ") + vcdPath + ": " + e.what());
+    }
+}
+
+void Session::readConfiguration(const std::string& path) {
+    if (!Kiv::File::exist(path.c_str()))
+        throw Error("cannot read " + path + ": no such file");
+    Osk_Model::OskReporter reporter;
+    // The open database stands for the file's own: with several, oskwave has no one to ask.
+    if (m_model->read(StringBase(path), reporter, true))
+        return;
+    if (reporter.hasError())
+        throw Error(path + ": " + oneLine(reporter.getErrorText().str()));
+    if (!m_factory.getLastError().empty())
+        throw Error(path + ": cannot open its database " + m_factory.getLastError());
+    throw Error(path + ": its database could not be connected");
+}
+
+Osk_Model::IDatabase* Session::getDatabase() const {
+    Osk_Model::IDbRef* ref = m_model->getDbRefList().getAutoDbRef();
+    return ref ? ref->getDatabase() : nullptr;
+}
+
+Tolvan::IReader* Session::getReader() const {
+    Osk_Model::IDatabase* database = getDatabase();
+    return database ? database->getReader() : nullptr;
+}
+
+std::vector<const Tolvan::IDataObj*>
+Session::findSignals(const std::vector<std::string>& patterns) const {
+    std::vector<const Tolvan::IDataObj*> found;
+    Tolvan::IReader* reader = getReader();
+    if (!reader)
+        throw Error("no database is open");
+    auto add = [&found](const Tolvan::IDataObj* obj) {
+        if (std::find(found.begin(), found.end(), obj) == found.end())
+            found.push_back(obj);
+    };
+    for (const std::string& pattern : patterns) {
+        if (pattern.find('*') == std::string::npos) {
+            add(findSignal(pattern));
+            continue;
+        }
+        bool any = false;
+        walk(reader->getTopScope(), [&](const Tolvan::IDataObj* obj) {
+            if (matches(obj, pattern)) {
+                add(obj);
+                any = true;
+            }
+        });
+        if (!any)
+            throw Error("no signal matches '" + pattern + "'");
+    }
+    return found;
+}
+
+const Tolvan::IDataObj* Session::findSignal(const std::string& name) const {
+    Tolvan::IReader* reader = getReader();
+    if (!reader)
+        throw Error("no database is open");
+    if (name.empty())
+        throw Error("empty signal name");
+    // A last name stands for the signal of that name nearest to the top.
+    std::vector<const Tolvan::IDataObj*> found;
+    std::size_t depth = std::string::npos;
+    walk(reader->getTopScope(), [&](const Tolvan::IDataObj* obj) {
+        const std::string full = obj->getFullName().str();
+        if ((name[0] == '/' ? full : obj->getName().str()) != name)
+            return;
+        const std::size_t d = static_cast<std::size_t>(std::count(full.begin(), full.end(), '/'));
+        if (d < depth)
+            found.clear();
+        if (d <= depth) {
+            depth = d;
+            found.push_back(obj);
+        }
+    });
+    if (found.empty())
+        throw Error("unknown signal '" + name + "'");
+    if (found.size() > 1)
+        throw Error("signal name '" + name + "' is ambiguous: " + found[0]->getFullName().str() +
+                    ", " + found[1]->getFullName().str() + (found.size() > 2 ? ", ..." : ""));
+    return found[0];
+}
+
+std::vector<Osk_Model::WVDataObject*>
+Session::addSignals(const std::vector<const Tolvan::IDataObj*>& data,
+                    Osk_Model::WVCompound* parent) {
+    std::vector<Osk_Model::WVDataObject*> objects;
+    for (const Tolvan::IDataObj* obj : data) {
+        const int id = m_model->createWVObject(obj->getFullName());
+        Osk_Model::WVDataObject* object = m_model->getWVDataObject(id);
+        if (!object)
+            continue;  // the console has the warning
+        if (parent)
+            m_model->insertWVObjectAt(parent, parent->getSize(), object);
+        objects.push_back(object);
+    }
+    if (!parent)
+        m_model->addWVObject(objects, nullptr, 0);
+    return objects;
+}
+
+Osk_Model::Marker* Session::addMarker(int64_t time, const std::string& label) {
+    m_markers.push_back(std::make_unique<Osk_Model::Marker>(time, StringBase(label)));
+    m_model->addMarker(m_markers.back().get());
+    return m_markers.back().get();
+}
+
+Osk_Model::Measure* Session::addMeasure(const Osk_Model::Marker* a, const Osk_Model::Marker* b) {
+    m_measures.push_back(std::make_unique<Osk_Model::Measure>(a, b, StringBase(), 0));
+    m_model->addMeasure(m_measures.back().get());
+    return m_measures.back().get();
+}
+
+}  // namespace Oskwave

@@ -1,0 +1,81 @@
+#pragma once
+// oskwave's side of the library's callbacks on a terminal: the console, the
+// user's dialogs and the opening of result files.
+
+#include <Osk_Model/IConsole.h>
+#include <Osk_Model/IUserLiaison.h>
+#include <Osk_Model/ZAdiFileFactory.h>
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Oskwave {
+
+// The path of the built-in sample data (FakeDatabase).
+constexpr char kSamplePath[] = "fakepath/fake.wdb";
+
+// Warnings of the library go to standard error as they come.
+class TerminalConsole : public Osk_Model::IConsole {
+public:
+    explicit TerminalConsole(std::ostream& out)
+        : m_out(out) {}
+    void printText(const Osk_Model::StringBase& text) override;
+    void runStarted() override {}
+    void runEnded() override {}
+    void flush() override;
+
+private:
+    std::ostream& m_out;
+};
+
+// Asks on the terminal. Without one (input not a terminal) nobody can answer:
+// every question is shown on the error stream and answered "no" or "cancel".
+class TerminalLiaison : public Osk_Model::IUserLiaison {
+public:
+    TerminalLiaison(std::istream& in, std::ostream& out, bool interactive)
+        : m_in(in)
+        , m_out(out)
+        , m_interactive(interactive) {}
+    virtual ~TerminalLiaison() = default;
+
+    void showMessage(const Osk_Model::StringBase& title,
+                     const Osk_Model::StringBase& message) override;
+    bool askYesNo(const Osk_Model::StringBase& title,
+                  const Osk_Model::StringBase& message) override;
+    int askChoice(const Osk_Model::StringBase& title, const Osk_Model::StringBase& message,
+                  const Osk_Common::StringArray& choices) override;
+    Osk_Model::StringBase askOpenFileName(const Osk_Model::StringBase& title,
+                                          const Osk_Model::StringBase& pattern,
+                                          const Osk_Model::StringBase& description) override;
+
+private:
+    bool readLine(std::string& line);
+
+    std::istream& m_in;
+    std::ostream& m_out;
+    bool m_interactive;
+};
+
+// Opens result files for the database list. The path of the built-in sample
+// data opens the sample data again. Keeps the reason of the last failure.
+class TerminalFileFactory : public Osk_Model::ZAdiFileFactory {
+public:
+    virtual ~TerminalFileFactory() = default;
+    void createWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
+    void openWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
+    Osk_Model::IDatabase* openSimulation(const Osk_Model::StringBase& path,
+                                         const Osk_Model::TopModuleList* topModules,
+                                         bool flag) override;
+
+    // Every database this factory opened, for closing at the end.
+    const std::vector<Osk_Model::IDatabase*>& getOpened() const { return m_opened; }
+    void forget(Osk_Model::IDatabase* database);
+    const std::string& getLastError() const { return m_lastError; }
+
+private:
+    std::vector<Osk_Model::IDatabase*> m_opened;  // not owned: closed by the session
+    std::string m_lastError;
+};
+
+}  // namespace Oskwave

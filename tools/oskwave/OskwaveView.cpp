@@ -1,0 +1,392 @@
+#include "OskwaveView.h"
+
+#include "OskwaveSession.h"
+
+#include <Kiv/UT_STR.h>
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/IRulerFeaturePainter.h>
+#include <Osk_Model/Marker.h>
+#include <Osk_Model/Measure.h>
+#include <Osk_Model/Model.h>
+#include <Osk_Model/ModelHelper.h>
+#include <Osk_Model/Ruler.h>
+#include <Osk_Model/TimeFormatter.h>
+#include <Osk_Model/WVArray.h>
+#include <Osk_Model/WVBridgeData.h>
+#include <Osk_Model/WVDivider.h>
+#include <Osk_Model/WVGroup.h>
+#include <Osk_Model/WVVBus.h>
+#include <Osk_Model/WaveformRender.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IType.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+using Osk_Model::WVColor;
+using Osk_Model::WVDataObject;
+
+namespace Oskwave {
+
+namespace {
+
+constexpr int kIndent = 14;                     // pixels per tree level
+constexpr int kPad = 8;                         // pixels around column texts
+constexpr int kRulerGap = 24;                   // pixels between ruler labels
+constexpr int kEmptyHeight = 24;                // pixels of the rows area of an empty view
+constexpr char kExpanded[] = "\xE2\x96\xBE ";   // a small triangle pointing down
+constexpr char kCollapsed[] = "\xE2\x96\xB8 ";  // a small triangle pointing right
+
+// The ruler's ticks and labels on the view's painter; in grid mode, only a
+// faint line through the rows at each label, so that grid and labels agree.
+class RulerPainter : public Osk_Model::IRulerFeaturePainter {
+public:
+    RulerPainter(const ViewPainter& painter, const WaveView& view, bool grid, int top, int bottom)
+        : m_painter(painter)
+        , m_view(view)
+        , m_grid(grid)
+        , m_top(top)
+        , m_bottom(bottom) {}
+    // A label is drawn only where it fits whole.
+
+    int getLabelWidth(int64_t time) const override {
+        return m_painter.getTextWidth(m_view.formatTime(time, 0).c_str()) + 8;
+    }
+    void drawTick(int x, int kind) const override {
+        if (m_grid) {
+            if (kind == kLabelTick)
+                m_painter.drawLine(x, m_top, x, m_bottom, Palette::kGrid, 1, 1);
+            return;
+        }
+        static const int kLength[] = {3, 5, 7, 10};
+        const int length = kLength[std::clamp(kind, 0, 3)];
+        m_painter.drawLine(x, m_bottom - length, x, m_bottom - 1, Palette::kRuler, 1, 1);
+    }
+    void drawLabel(int x, int64_t time, int, int) const override {
+        const std::string text = m_view.formatTime(time, 0);
+        if (m_grid || x + 3 + m_painter.getTextWidth(text.c_str()) > m_view.getWaveWidth())
+            return;
+        m_painter.drawTextMiddle(x + 3, m_top + 9, text.c_str(), Palette::kRuler, false);
+    }
+
+private:
+    const ViewPainter& m_painter;
+    const WaveView& m_view;
+    bool m_grid;
+    int m_top;
+    int m_bottom;
+};
+
+// "/" at the front: the pattern is for the full name; else for the last name.
+bool nameMatches(const std::string& name, const std::string& pattern) {
+    std::string text = name;
+    if (pattern.empty() || pattern[0] != '/') {
+        const std::size_t slash = name.find_last_of('/');
+        if (slash != std::string::npos)
+            text = name.substr(slash + 1);
+    }
+    return UT_STR::Match(text.c_str(), pattern.c_str()) != 0;
+}
+
+// The declared range of a vector or array, "[7:0]"; empty for others.
+std::string rangeOf(const WVDataObject* object) {
+    const auto* bridge = dynamic_cast<const Osk_Model::WVBridgeData*>(object);
+    const Tolvan::IDataObj* data = bridge ? bridge->getDataObject() : nullptr;
+    const auto* type = data ? dynamic_cast<const Tolvan::IArrayType*>(data->getType()) : nullptr;
+    if (!type)
+        return std::string();
+    return "[" + std::to_string(type->getLeft()) + ":" + std::to_string(type->getRight()) + "]";
+}
+
+// The last n components of a path, "u0/clk" for 2 of "/bench/u0/clk".
+std::string lastComponents(const std::string& path, int n) {
+    std::size_t at = path.size();
+    for (int i = 0; i < n; ++i) {
+        const std::size_t slash = at == 0 ? std::string::npos : path.find_last_of('/', at - 1);
+        if (slash == std::string::npos || slash == 0)
+            return path[0] == '/' ? path.substr(1) : path;
+        at = slash;
+    }
+    return path.substr(at + 1);
+}
+
+int cellHeight(const WVDataObject* object) {
+    const int h = std::atoi(object->getPropertyValue("CellHeight").c_str());
+    return h > 0 ? h : 20;
+}
+
+}  // namespace
+
+std::string valueText(const Tolvan::Value& value) {
+    switch (value.getKind()) {
+    case Tolvan::Value::Logic:
+        return std::string(1, value.getLogic());
+    case Tolvan::Value::String:
+        return value.getString();
+    case Tolvan::Value::Box:
+        return "*";
+    default:
+        return std::string();
+    }
+}
+
+WaveView::WaveView(Osk_Model::Model& model, const ViewOptions& options)
+    : m_model(model)
+    , m_options(options) {
+}
+
+std::string WaveView::formatTime(int64_t time, int digits) const {
+    return Osk_Model::TimeFormatter(m_zoom, 's', digits).format(time).str();
+}
+
+bool WaveView::isExpanded(const WVDataObject* object) const {
+    if (dynamic_cast<const Osk_Model::WVGroup*>(object))
+        return true;
+    if (!dynamic_cast<const Osk_Model::WVArray*>(object) &&
+        !dynamic_cast<const Osk_Model::WVVBus*>(object))
+        return false;
+    return std::any_of(m_options.expand.begin(), m_options.expand.end(), [&](const std::string& p) {
+        return nameMatches(object->getName().str(), p) ||
+               nameMatches(Osk_Model::ModelHelper::getDisplayName(object).str(), p);
+    });
+}
+
+void WaveView::collect(WVDataObject* object, int depth) {
+    if (!object)
+        return;
+    Row row{object, depth, 0, cellHeight(object), std::string(), std::string()};
+    auto* compound = dynamic_cast<Osk_Model::WVCompound*>(object);
+    const bool expanded = compound && isExpanded(object);
+    if (compound)
+        row.name = expanded ? kExpanded : kCollapsed;
+    row.name += Osk_Model::ModelHelper::getDisplayName(object).str() + rangeOf(object);
+    m_rows.push_back(row);
+    if (!expanded)
+        return;
+    compound->getAt(0);  // an array makes its elements on first access
+    const int n = compound->getSize();
+    const bool isArray = dynamic_cast<Osk_Model::WVArray*>(object) != nullptr;
+    for (int i = 0; i < n && (!isArray || i < kMaxElements); ++i)
+        collect(compound->getAt(i), depth + 1);
+}
+
+void WaveView::disambiguate() {
+    // Signals of the same name from different scopes, side by side, show as
+    // many of their scopes as tell them apart: "u0/clk", "u1/clk".
+    std::map<std::string, std::vector<Row*>> byName;
+    for (Row& row : m_rows)
+        if (row.depth == 0 && dynamic_cast<Osk_Model::WVBridgeData*>(row.object) &&
+            !row.object->isArtificial())
+            byName[row.name].push_back(&row);
+    for (auto& [name, rows] : byName) {
+        if (rows.size() < 2)
+            continue;
+        const std::string prefix = name.substr(
+            0, name.size() - Osk_Model::ModelHelper::getDisplayName(rows[0]->object).GetLength() -
+                   rangeOf(rows[0]->object).size());
+        for (int n = 2; n < 64; ++n) {
+            std::set<std::string> seen;
+            for (Row* row : rows)
+                seen.insert(lastComponents(row->object->getName().str(), n));
+            if (seen.size() == rows.size() || n == 63) {
+                for (Row* row : rows)
+                    row->name = prefix + lastComponents(row->object->getName().str(), n) +
+                                rangeOf(row->object);
+                break;
+            }
+        }
+    }
+}
+
+int WaveView::column(int64_t time) const {
+    return static_cast<int>(std::clamp<double>(
+        static_cast<double>(time - m_start) / m_zoom.getTimeUnitsPerPixel(), -1e6, 1e6));
+}
+
+void WaveView::layout(const ViewPainter& measure) {
+    m_rows.clear();
+    Osk_Model::Configuration* configuration = m_model.getConfiguration();
+    for (int i = 0; i < configuration->getSize(); ++i)
+        collect(configuration->getAt(i), 0);
+    disambiguate();
+
+    const int64_t from = m_options.hasFrom ? m_options.from : 0;
+    const int64_t to = m_options.hasTo ? m_options.to : std::max(m_model.getLatestTime(), from);
+    if (m_options.hasTo && to <= from)
+        throw Error("the window is empty: --to must be later than --from");
+
+    // The cursor, unless given: the middle of the window at a round time.
+    m_cursor = m_options.cursor;
+    if (!m_options.hasCursor) {
+        const int64_t span = to - from;
+        int64_t step = 1;
+        while (step <= span / 200)
+            step *= 10;
+        m_cursor = from + (span / 2) / step * step;
+    }
+
+    int namesWidth = measure.getTextWidth("Name");
+    int valuesWidth = 0;
+    for (Row& row : m_rows) {
+        namesWidth =
+            std::max(namesWidth, row.depth * kIndent + measure.getTextWidth(row.name.c_str()));
+        if (dynamic_cast<Osk_Model::WVBridgeData*>(row.object))
+            row.value = valueText(m_model.getValue(row.object, m_cursor, m_options.radix));
+        valuesWidth = std::max(valuesWidth, measure.getTextWidth(row.value.c_str()));
+    }
+    m_namesWidth = std::clamp(namesWidth + 2 * kPad, 120, 360);
+    // The column's header shows the cursor time, in the unit of the zoom: a
+    // first fit with the narrowest column tells how long that text is.
+    m_zoom.fit(to - from, std::max(1, m_options.width - m_namesWidth - 90));
+    valuesWidth =
+        std::max(valuesWidth, measure.getTextWidth(("@ " + formatTime(m_cursor, 2)).c_str()));
+    m_valuesWidth = std::clamp(valuesWidth + 2 * kPad, 90, 280);
+    m_waveX = m_namesWidth + m_valuesWidth;
+    m_waveWidth = m_options.width - m_waveX;
+    if (m_waveWidth < kMinWaveWidth)
+        throw Error("--width " + std::to_string(m_options.width) + " is too narrow: at least " +
+                    std::to_string(m_waveX + kMinWaveWidth) + " pixels are needed for these names");
+
+    m_zoom.fit(to - from, m_waveWidth);
+    m_start = from;
+    // The fitted zoom truncates: the window still reaches the end asked for.
+    m_end = std::max(from + m_zoom.pixelsToTimeUnits(m_waveWidth, false), to);
+
+    m_hasMarkers = configuration->getMarkers().getSize() > 0;
+    m_hasMeasures = configuration->getMeasures().getSize() > 0;
+    m_rowsTop = kRulerHeight + (m_hasMarkers ? kMarkerBandHeight : 0);
+    int y = m_rowsTop;
+    for (Row& row : m_rows) {
+        row.y = y;
+        y += row.height;
+    }
+    m_rowsBottom = m_rows.empty() ? m_rowsTop + kEmptyHeight : y;
+    m_height = m_rowsBottom + (m_hasMeasures ? kMeasureBandHeight : 0) + 1;
+}
+
+void WaveView::paint(const ViewPainter& painter) const {
+    const int width = m_options.width;
+    painter.setClip(0, 0, -1, -1);
+    painter.setRowOrigin(0, 0);
+    painter.drawRect(0, 0, m_waveX, m_height, Palette::kPanel, 1);
+    painter.drawRect(m_waveX, 0, m_waveWidth, m_height, Palette::kBackground, 1);
+    for (std::size_t i = 1; i < m_rows.size(); i += 2)
+        painter.drawRect(0, m_rows[i].y, m_waveX, m_rows[i].height, Palette::kPanelAlt, 1);
+
+    // Grid lines at the ruler's labels, under the waveforms.
+    painter.setClip(m_waveX, m_rowsTop, m_waveWidth, m_height - m_rowsTop);
+    painter.setRowOrigin(m_waveX, 0);
+    Osk_Model::Ruler(kRulerGap).paint(RulerPainter(painter, *this, true, m_rowsTop, m_height),
+                                      m_zoom, m_waveWidth, m_start);
+
+    paintRows(painter);
+    paintHeader(painter);
+    paintMarkers(painter);
+
+    painter.setClip(0, 0, -1, -1);
+    painter.setRowOrigin(0, 0);
+    painter.drawLine(m_namesWidth - 1, 0, m_namesWidth - 1, m_height - 1, Palette::kGrid, 1, 1);
+    painter.drawLine(m_waveX - 1, 0, m_waveX - 1, m_height - 1, Palette::kGrid, 1, 1);
+    painter.drawLine(0, kRulerHeight - 1, width - 1, kRulerHeight - 1, Palette::kGrid, 1, 1);
+}
+
+void WaveView::paintRows(const ViewPainter& painter) const {
+    Osk_Model::WaveformRender renderer(painter, m_zoom, &m_model, m_start, m_end, false);
+    for (const Row& row : m_rows) {
+        // A divider's band runs across the columns too.
+        if (auto* divider = dynamic_cast<Osk_Model::WVDivider*>(row.object)) {
+            painter.setClip(0, row.y, m_waveX, row.height);
+            painter.setRowOrigin(0, row.y);
+            painter.drawRect(0, 0, m_waveX, row.height,
+                             WVColor(divider->getPropertyValue("BkColor").c_str()), 1);
+        }
+        painter.setClip(m_waveX, row.y, m_waveWidth, row.height);
+        painter.setRowOrigin(m_waveX, row.y);
+        row.object->accept(renderer);
+
+        const bool isDivider = dynamic_cast<Osk_Model::WVDivider*>(row.object) != nullptr;
+        const bool isGroup = dynamic_cast<Osk_Model::WVGroup*>(row.object) != nullptr;
+        painter.setClip(0, row.y, m_namesWidth - kPad / 2, row.height);
+        painter.setRowOrigin(0, row.y);
+        const WVColor nameColor =
+            isDivider ? WVColor(row.object->getPropertyValue("TextColor").c_str()) : Palette::kText;
+        painter.drawTextMiddle(kPad + row.depth * kIndent, row.height / 2, row.name.c_str(),
+                               nameColor, isDivider || isGroup);
+        painter.setClip(m_namesWidth, row.y, m_valuesWidth - kPad / 2, row.height);
+        painter.setRowOrigin(m_namesWidth, row.y);
+        painter.drawTextMiddle(kPad, row.height / 2, row.value.c_str(), Palette::kText, false);
+
+        painter.setClip(0, 0, -1, -1);
+        painter.setRowOrigin(0, row.y);
+        painter.drawLine(0, row.height - 1, m_options.width - 1, row.height - 1, Palette::kGrid, 1,
+                         1);
+    }
+}
+
+void WaveView::paintHeader(const ViewPainter& painter) const {
+    painter.setClip(0, 0, -1, -1);
+    painter.setRowOrigin(0, 0);
+    painter.drawRect(0, 0, m_options.width, kRulerHeight, Palette::kPanelAlt, 1);
+    painter.drawTextMiddle(kPad, kRulerHeight / 2, "Name", Palette::kDimText, true);
+    painter.setClip(m_namesWidth, 0, m_valuesWidth - 2, kRulerHeight);
+    painter.drawTextMiddle(m_namesWidth + kPad, 9, "Value", Palette::kDimText, true);
+    painter.drawTextMiddle(m_namesWidth + kPad, 20, ("@ " + formatTime(m_cursor, 2)).c_str(),
+                           Palette::kCursor, false);
+    painter.setClip(m_waveX, 0, m_waveWidth, kRulerHeight);
+    painter.setRowOrigin(m_waveX, 0);
+    Osk_Model::Ruler(kRulerGap).paint(RulerPainter(painter, *this, false, 2, kRulerHeight - 1),
+                                      m_zoom, m_waveWidth, m_start);
+}
+
+void WaveView::paintMarkers(const ViewPainter& painter) const {
+    const Osk_Model::Configuration* configuration = m_model.getConfiguration();
+    const int bottom = m_height - 1;
+    painter.setClip(m_waveX, kRulerHeight, m_waveWidth, m_height - kRulerHeight);
+    painter.setRowOrigin(m_waveX, 0);
+
+    if (m_hasMarkers) {
+        painter.drawRect(0, kRulerHeight, m_waveWidth, kMarkerBandHeight, Palette::kPanel, 1);
+        for (const Osk_Model::Marker* marker : configuration->getMarkers()) {
+            const int x = column(marker->getTime());
+            painter.drawLine(x, kRulerHeight, x, bottom, Palette::kMarker, 1, 2);
+            std::string label = marker->getLabel().str();
+            if (label.empty())
+                label = formatTime(marker->getTime(), 2);
+            const int w = painter.getTextWidth(label.c_str()) + 6;
+            painter.drawRect(x, kRulerHeight + 2, w, kMarkerBandHeight - 4, Palette::kMarker, 1);
+            painter.drawTextMiddle(x + 3, kRulerHeight + kMarkerBandHeight / 2, label.c_str(),
+                                   Palette::kBackground, true);
+        }
+    }
+
+    const int cursor = column(m_cursor);
+    painter.drawLine(cursor, kRulerHeight, cursor, m_rowsBottom - 1, Palette::kCursor, 1, 1);
+
+    if (!m_hasMeasures)
+        return;
+    const int mid = m_rowsBottom + kMeasureBandHeight / 2;
+    for (const Osk_Model::Measure* measure : configuration->getMeasures()) {
+        const Osk_Model::Marker* a = measure->getMarker1();
+        const Osk_Model::Marker* b = measure->getMarker2();
+        if (!a || !b)
+            continue;
+        const int x1 = column(std::min(a->getTime(), b->getTime()));
+        const int x2 = column(std::max(a->getTime(), b->getTime()));
+        painter.drawLine(x1, mid, x2, mid, Palette::kMeasure, 1, 1);
+        painter.drawLine(x1, mid, x1 + 4, mid - 3, Palette::kMeasure, 1, 1);
+        painter.drawLine(x1, mid, x1 + 4, mid + 3, Palette::kMeasure, 1, 1);
+        painter.drawLine(x2, mid, x2 - 4, mid - 3, Palette::kMeasure, 1, 1);
+        painter.drawLine(x2, mid, x2 - 4, mid + 3, Palette::kMeasure, 1, 1);
+        std::string text = measure->getLabel().str();
+        if (text.empty())
+            text = formatTime(std::llabs(b->getTime() - a->getTime()), 2);
+        const int w = painter.getTextWidth(text.c_str()) + 8;
+        const int x = x1 + std::max(0, (x2 - x1 - w) / 2);
+        painter.drawRect(x, mid - 7, w, 14, Palette::kBackground, 1);
+        painter.drawTextMiddle(x + 4, mid, text.c_str(), Palette::kMeasure, false);
+    }
+}
+
+}  // namespace Oskwave
