@@ -556,30 +556,40 @@ EngineStatus EngineControl::getStatus() {
     return status;
 }
 
-bool EngineControl::quit(bool, bool) const {
-    bool written = false;
-    onEngine([&] {
-        auto* self = const_cast<EngineControl*>(this);
+bool EngineControl::quit(bool, bool wait) const {
+    auto* self = const_cast<EngineControl*>(this);
+    auto work = [self] {
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_ended) {
-                written = true;
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (self->m_ended)
                 return;
-            }
         }
         self->endRun(Event::Paused, "stopped by quit");
         self->finishResult();
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(self->m_mutex);
             self->m_ended = true;
             self->m_state = Event::Finished;
             self->m_statusText = "Finished";
             self->m_detailText = "the simulation has ended";
         }
-        self->send(Event::Finished, formatTime(m_sim));
-        written = true;
-    });
-    return written;
+        self->send(Event::Finished, formatTime(self->m_sim));
+    };
+    if (wait || std::this_thread::get_id() == m_threadId.load()) {
+        onEngine(work);
+        return true;
+    }
+    // Without waiting: the engine ends the run and reports it on its thread.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopRequested)
+        throw Orvo::InterruptException("the engine has been shut down");
+    if (!m_started)
+        throw CommandErrorException("the engine has not started");
+    auto task = std::make_shared<Task>();
+    task->work = work;
+    m_tasks.push_back(task);
+    m_changed.notify_all();
+    return true;
 }
 
 void EngineControl::exit() const { quit(true, false); }

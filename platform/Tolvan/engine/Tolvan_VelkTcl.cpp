@@ -35,12 +35,12 @@
 // <bytes>, pace [<time> | off]. Times are "<number> <unit>" with fs, ps, ns,
 // us, ms or s.
 //
-// Input: the interpreter reads the console's lines on the run thread. A
-// console that waits for the user in readLine must return false once its
-// runEnded() has been called: the host calls runEnded() before shutDown(),
-// and that is what wakes an interpreter waiting for input. shutDown() itself
-// ends runs and every wait inside the engine, so that the interpreter ends
-// with Orvo::InterruptException as soon as it gets control back.
+// Input: the interpreter reads the console's lines on the run thread.
+// shutDown() marks the run as interrupted, ends runs and every wait inside the
+// engine, and then calls the console's closeInput(), which wakes a readLine
+// waiting for the user; the interpreter then ends with
+// Orvo::InterruptException. When readLine returns false without a shut-down,
+// the input has ended: Orvo::EndOfInputException.
 
 namespace Tolvan {
 
@@ -231,7 +231,8 @@ std::string VelkTcl::Impl::cmdQuit(const std::vector<std::string>& args) {
     const bool force = args.size() == 1 && args[0] == "-force";
     if (!args.empty() && !force)
         throw CommandErrorException("usage: quit ?-force?");
-    const bool ok = ctl().quit(force, false);
+    // Waits, so that the result is written when the interpreter ends.
+    const bool ok = ctl().quit(force, true);
     quitRequested.store(true);
     if (!ok)
         throw CommandErrorException("the simulation did not end cleanly");
@@ -483,6 +484,8 @@ IReader* VelkTcl::getReader() const { return m_impl->engine.getLiveReader(); }
 void VelkTcl::shutDown() {
     m_impl->interrupted.store(true);
     m_impl->engine.stop();
+    if (m_impl->console)
+        m_impl->console->closeInput();
 }
 
 void VelkTcl::setRadix(Radix radix) { m_impl->engine.setEngineRadix(radix); }

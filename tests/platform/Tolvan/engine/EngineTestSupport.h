@@ -62,8 +62,8 @@ private:
 };
 
 // The user's side of a console: lines typed by the test, text printed by the
-// run. readLine waits for a line and returns false once the input is closed,
-// which runEnded() does, as a viewer's console does when its run ends.
+// run. readLine waits for a line and returns false once the input is closed
+// (by the test or by the engine's closeInput); runStarted() opens it again.
 template <typename Base = Tolvan::IConsole>
 class ScriptedConsole : public Base {
 public:
@@ -91,8 +91,24 @@ public:
         ++m_taken;
         return true;
     }
-    void runStarted() override {}
-    void runEnded() override { close(); }
+    void runStarted() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = false;
+        ++m_started;
+    }
+    void runEnded() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_ended;
+    }
+    void closeInput() override { close(); }
+    int started() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_started;
+    }
+    int ended() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ended;
+    }
 
     void type(const std::string& line) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,6 +163,8 @@ private:
     bool m_closed = false;
     int m_waiting = 0;  // readLine calls waiting for a line
     int m_taken = 0;    // lines handed to the interpreter
+    int m_started = 0;  // runStarted calls
+    int m_ended = 0;    // runEnded calls
 };
 
 }  // namespace livetest
