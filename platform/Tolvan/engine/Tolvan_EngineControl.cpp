@@ -26,7 +26,7 @@ namespace {
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 // Transitions appended per step: between steps the engine hears breaks and calls.
-constexpr int kStepTransitions = 8192;
+constexpr size_t kStepTransitions = 65536;
 // How long a paced run sleeps between steps at most.
 constexpr auto kPaceTick = std::chrono::milliseconds(2);
 
@@ -256,6 +256,11 @@ void EngineControl::stop() {
         thread.join();
 }
 
+size_t EngineControl::getLiveMemoryBytes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_started && m_writer ? m_writer->memoryBytes() : 0;
+}
+
 bool EngineControl::hasEnded() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_ended || m_stopRequested;
@@ -358,15 +363,19 @@ bool EngineControl::stepLocked(std::unique_lock<std::mutex>& lock) {
         if (limit <= m_sim)
             return true;
     }
+    // A step spans a stretch of simulated time sized to hold about
+    // kStepTransitions: between steps the engine hears breaks and calls.
+    if (m_sim < limit && limit - m_sim > m_stepSpan)
+        limit = m_sim + m_stepSpan;
     lock.unlock();
     {
         WdbWriter::Batch batch(*m_writer);
-        ReplayItem item;
-        for (int n = 0; n < kStepTransitions && m_record->next(limit, item); ++n) {
+        const auto& streams = m_source->design().streams;
+        const size_t appended = m_record->drain(limit, [&](const ReplayItem& item) {
             const uint32_t signal = m_streamMap[item.stream];
             if (signal == Wdb::kNone)
-                continue;
-            switch (m_source->design().streams[item.stream].encoding) {
+                return;
+            switch (streams[item.stream].encoding) {
             case Wdb::Encoding::Bits:
                 m_writer->appendPackedLogic(signal, item.time, item.data);
                 break;
@@ -385,13 +394,14 @@ bool EngineControl::stepLocked(std::unique_lock<std::mutex>& lock) {
                                      std::string(reinterpret_cast<const char*>(item.data), item.size));
                 break;
             }
-        }
-        // Cut inside a time: only the times before it are complete.
-        const int64_t next = m_record->peekTime();
-        const int64_t reached = next <= limit ? std::max(m_sim, next - 1) : limit;
-        m_sim = reached;
-        if (reached > m_frontier) {
-            m_frontier = reached;
+        });
+        if (appended > 4 * kStepTransitions && m_stepSpan > 1)
+            m_stepSpan /= 2;
+        else if (appended < kStepTransitions / 4 && m_stepSpan < kMax / 4)
+            m_stepSpan *= 2;
+        m_sim = limit;
+        if (limit > m_frontier) {
+            m_frontier = limit;
             m_writer->setLatestTime(m_frontier);
         }
     }

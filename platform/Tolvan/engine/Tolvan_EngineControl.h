@@ -72,6 +72,8 @@ public:
     void setPace(int64_t femtosecondsPerSecond) { m_pace.store(femtosecondsPerSecond); }
     int64_t getPace() const { return m_pace.load(); }
     int64_t getTime() const { return m_time.load(); }
+    // Memory held by the live result, in bytes; 0 before start().
+    size_t getLiveMemoryBytes() const;
     // The live reader's object of that name; CommandErrorException when none.
     const IDataObj* findObject(const std::string& name) const;
 
@@ -203,6 +205,7 @@ private:
     int64_t m_frontier = 0;     // time up to which the live result holds data
     int64_t m_endTime = 0;      // the last time of the design's data
     int64_t m_runTarget = 0;
+    int64_t m_stepSpan = 1000000;  // simulated time of one step, adapted as it goes
     int64_t m_runStartSim = 0;
     std::chrono::steady_clock::time_point m_runStartWall;
     bool m_finishedDesign = false;  // reached the end of the data

@@ -31,6 +31,11 @@ public:
     bool next(int64_t limit, ReplayItem& out);
     // The time of the next transition; INT64_MAX when every stream is done.
     int64_t peekTime() const;
+    // Hands every transition at or before `limit` to `take`, stream by stream
+    // (each stream in time order, streams not in time order with each other):
+    // the fast way when only each stream's order counts. Returns how many.
+    template <typename Take>
+    size_t drain(int64_t limit, Take&& take);
 
 private:
     struct Cursor {
@@ -47,6 +52,39 @@ private:
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_heap;
     Wdb::BlockPtr m_current;  // keeps the data of the last item alive
 };
+
+template <typename Take>
+size_t Replay::drain(int64_t limit, Take&& take) {
+    size_t count = 0;
+    ReplayItem item;
+    while (!m_heap.empty() && m_heap.top().first <= limit) {
+        const uint32_t stream = m_heap.top().second;
+        m_heap.pop();
+        Cursor& c = m_cursors[stream];
+        item.stream = stream;
+        bool more = true;
+        for (;;) {
+            const Wdb::DecodedBlock& block = *c.data;
+            const size_t n = block.size();
+            for (; c.pos < n && block.times[c.pos] <= limit; ++c.pos, ++count) {
+                item.time = block.times[c.pos];
+                item.data = block.valueData(c.pos);
+                item.size = block.valueSize(c.pos);
+                take(item);
+            }
+            if (c.pos < n)
+                break;
+            ++c.block;
+            if (!load(stream)) {
+                more = false;
+                break;
+            }
+        }
+        if (more)
+            m_heap.emplace(c.data->times[c.pos], stream);
+    }
+    return count;
+}
 
 }  // namespace Engine
 }  // namespace Tolvan

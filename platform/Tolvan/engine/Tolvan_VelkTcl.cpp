@@ -490,4 +490,6 @@ void VelkTcl::shutDown() {
 
 void VelkTcl::setRadix(Radix radix) { m_impl->engine.setEngineRadix(radix); }
 
+size_t VelkTcl::getLiveMemoryBytes() const { return m_impl->engine.getLiveMemoryBytes(); }
+
 }  // namespace Tolvan
