@@ -309,6 +309,16 @@ TEST_F(SimulationHostTest, ClosingTheLiveDatabaseWhileRunningAsksFirst) {
     host.cleanUpSimulation(true);  // nothing left to convert
 }
 
+TEST_F(SimulationHostTest, ReportsARunThatTimesOut) {
+    startRun(sample("-pace 1 us -timeout 0.05"));
+    const size_t from = viewer.count();
+    console.type("run all");
+    ASSERT_TRUE(viewer.waitFor("Timeout", from));
+    ASSERT_TRUE(viewer.waitFor("Paused", from));
+    EXPECT_THAT(host.getEngineSimulationControl()->getStatus().detailText.str(),
+                HasSubstr("longer than its bound"));
+}
+
 TEST_F(SimulationHostTest, OpensTheGivenWaveConfigurations) {
     Osk_Common::StringArray configurations;
     configurations.add("a.wcfg");

@@ -225,6 +225,7 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
         m_writer = std::move(writer);
         m_endTime = endTimeOf(*source);
         m_pace.store(options.pace);
+        m_timeout = options.timeout;
         m_liveReader.store(reader);
     } catch (const Orvo::OpenException& e) {
         error = e.getReason();
@@ -349,6 +350,16 @@ bool EngineControl::stepLocked(std::unique_lock<std::mutex>& lock) {
     if (m_breakRequested) {
         lock.unlock();
         endRun(Event::Paused, "stopped by a break");
+        lock.lock();
+        return false;
+    }
+    if (m_timeout > 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_runStartWall).count() >
+            m_timeout) {
+        // The run did not end in time: it is broken off and reported as such.
+        lock.unlock();
+        send(Event::Timeout, "the run took longer than its bound");
+        endRun(Event::Paused, "stopped: the run took longer than its bound");
         lock.lock();
         return false;
     }

@@ -49,6 +49,7 @@ struct EngineOptions {
     std::string design;     // "sample", a ".wdb" or a ".vcd" path
     std::string outputDir;  // folder of the run's result; empty: the working folder
     int64_t pace = 0;       // simulated femtoseconds per second of wall time; 0: full speed
+    double timeout = 0;     // seconds of wall time a run may take; 0: no bound
 };
 
 class EngineControl : public ISimulationControl {
@@ -191,6 +192,7 @@ private:
 
     std::atomic<int64_t> m_time{0};       // simulated time reached
     std::atomic<int64_t> m_pace{0};
+    double m_timeout = 0;  // set before the thread starts
     std::atomic<int> m_radix{RadixDefault};
     std::atomic<IReader*> m_liveReader{nullptr};
     int m_precision = 3;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -25,6 +26,8 @@
 //                   (default: the working folder);
 //   -pace <time>    simulated time per second of wall time, "10 us" or "10us"
 //                   (default: full speed);
+//   -timeout <s>    a run still going after this many seconds of wall time is
+//                   broken off and reported as a time-out (event 6, then 0);
 //   -log <file>, -nolog
 //                   the log options of the host; startEngineProcess gets them.
 //
@@ -166,6 +169,16 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
             continue;
         if (w == "-log") {
             ++i;
+            continue;
+        }
+        if (w == "-timeout") {
+            char* end = nullptr;
+            const std::string value = i + 1 < words.size() ? words[++i] : std::string();
+            options.timeout = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || options.timeout <= 0) {
+                error = "the option -timeout needs a number of seconds, got \"" + value + "\"";
+                return false;
+            }
             continue;
         }
         if (w == "-dir" || w == "-pace") {

@@ -446,6 +446,7 @@ TEST_F(EngineTest, RefusesToStartWithoutADesignItCanReplay) {
         {"sample -dir " + (dir / "missing").string(), "does not exist"},
         {(dir / "absent.wdb").string() + " -dir " + dir.string(), "does not exist"},
         {"sample -pace fast", "expected a time"},
+        {"sample -timeout soon", "the option -timeout needs a number of seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine);
