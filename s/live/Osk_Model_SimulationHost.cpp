@@ -12,8 +12,9 @@ SimulationHost::SimulationHost(Tolvan::ISimulationControl* viewerControl,
                                                 fileFactory, console, tclObjectFactory)) {}
 
 SimulationHost::~SimulationHost() {
-    // Without our lock: engine events may wait for it while the run ends.
-    m_imp->cleanUp(false, false);
+    // Without our lock: engine events may wait for it while the run ends, and
+    // the database order lock comes before ours.
+    m_imp->endForDestruction();
     ScopedLock lock(getMutex());
     m_imp.reset();
 }

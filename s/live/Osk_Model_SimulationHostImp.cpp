@@ -39,14 +39,16 @@ SimulationHostImp::SimulationHostImp(SimulationHost& owner,
     , m_console(console)
     , m_tclObjectFactory(tclObjectFactory) {}
 
-SimulationHostImp::~SimulationHostImp() {
+// The host's destructor has ended the run and detached us (endForDestruction).
+SimulationHostImp::~SimulationHostImp() = default;
+
+void SimulationHostImp::endForDestruction() {
     // The run thread and the engine call into this object: end them first.
     if (engineControl.load() || m_thread)
         cleanUp(false, false);
     DatabaseLock order;
     if (IDatabase* db = liveDatabase.exchange(nullptr))
         db->detach(this);
-    m_retiredTclObject.reset();
 }
 
 void SimulationHostImp::readOptions(const StringBase& commandLine) {
@@ -170,26 +172,35 @@ void SimulationHostImp::createLiveDatabase(IDatabaseList& list,
         RunLock runLock(m_runMutex);
         m_runCondition.wait(runLock, [this] { return m_engineStartOver || m_abandoned; });
     }
+    // Databases and the list are called with the database order lock but
+    // without ours: a database's events take our lock inside its own.
     DatabaseLock order;
-    ScopedLock lock(m_owner.getMutex());
-    if (state.load() == SimulationHost::Idle || m_handedOver)
-        return;
-    RunLock runLock(m_runMutex);
-    // However this ends, the run thread must not wait for ever.
+    Tolvan::IReader* reader = nullptr;
+    Tolvan::ISimulationControl* control = nullptr;
+    {
+        ScopedLock lock(m_owner.getMutex());
+        if (state.load() == SimulationHost::Idle || m_handedOver)
+            return;
+        m_handedOver = true;
+        reader = m_tclObject ? m_tclObject->getReader() : nullptr;
+        control = engineControl.load();
+    }
+    // However this ends, the run thread must not wait for ever. The run
+    // mutex is taken for the hand-over only, never around calls into
+    // databases: our lock may be taken inside theirs.
     struct Release {
         SimulationHostImp& imp;
         ~Release() {
-            imp.m_handedOver = true;
+            RunLock runLock(imp.m_runMutex);
             imp.m_ready = true;
             imp.m_runCondition.notify_all();
         }
     } release{*this};
+    if (!reader)
+        return;  // the engine did not start: there is no data to show
     try {
-        Tolvan::IReader* reader = m_tclObject ? m_tclObject->getReader() : nullptr;
-        if (!reader)
-            return;  // the engine did not start: there is no data to show
         const StringBase path = reader->getDataFilePath();
-        LiveDatabase* db = LiveDatabase::getInstance(path, engineControl.load(), reader);
+        LiveDatabase* db = LiveDatabase::getInstance(path, control, reader);
         liveDatabase.store(db);
         db->attach(this);
         list.addDatabase(db);
@@ -199,7 +210,7 @@ void SimulationHostImp::createLiveDatabase(IDatabaseList& list,
             for (int i = 0; i < waveConfigurations.getSize(); ++i)
                 m_fileFactory.openWaveConfiguration(waveConfigurations.getAt(i), true);
         }
-        if (Tolvan::ISimulationControl* control = engineControl.load())
+        if (control)
             control->ntraceStart();
     } catch (const Tolvan::CommandErrorException&) {
     } catch (const Orvo::InterruptException&) {
@@ -259,21 +270,23 @@ void SimulationHostImp::cleanUp(bool convert, bool announce) {
     }
     thread.reset();
 
-    DatabaseLock order;
-    ScopedLock lock(m_owner.getMutex());
-    if (announce)
-        m_console.printText("\nThe simulation has terminated.\n");
-    LiveDatabase* db = dynamic_cast<LiveDatabase*>(liveDatabase.load());
-    if (!db)
-        return;
-    // Until the conversion the database reads from the engine's data.
-    if (!convert) {
-        m_retiredTclObject = std::move(tcl);
-        return;
+    DatabaseLock order;  // keeps the live database from closing meanwhile
+    LiveDatabase* db = nullptr;
+    {
+        ScopedLock lock(m_owner.getMutex());
+        if (announce)
+            m_console.printText("\nThe simulation has terminated.\n");
+        db = dynamic_cast<LiveDatabase*>(liveDatabase.load());
+        // Until its conversion the database reads from the engine's data.
+        if (db && !convert)
+            m_retiredTclObject = std::move(tcl);
     }
+    if (!db || !convert)
+        return;
     try {
-        db->convertToStatic();
+        db->convertToStatic();  // without our lock: its events take it inside the database's
     } catch (...) {
+        ScopedLock lock(m_owner.getMutex());
         m_retiredTclObject = std::move(tcl);
         throw;
     }

@@ -26,7 +26,6 @@ public:
                       Tolvan::IEventHandler* viewerHandler, IUserLiaison& liaison,
                       ZAdiFileFactory& fileFactory, IConsole& console,
                       const ITclObjectFactory& tclObjectFactory);
-    // Ends a run still going and stops observing the live database.
     ~SimulationHostImp() override;
 
     // Engine events, on the engine's thread.
@@ -42,6 +41,9 @@ public:
     void setState(SimulationHost::State state);
     Tolvan::IReader* getReader() const;
     void setRadix(Tolvan::Radix radix);
+    // Ends a run still going and stops observing the live database; called
+    // by the host's destructor before it takes its lock.
+    void endForDestruction();
 
     // Read without the host's lock from any thread.
     std::atomic<SimulationHost::State> state{SimulationHost::Idle};
