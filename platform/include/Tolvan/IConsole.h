@@ -20,6 +20,10 @@ public:
     virtual void runStarted() = 0;
     virtual void runEnded() = 0;
     virtual void flush() {}
+    // Ends a readLine that waits for the user: it returns false from now on,
+    // until the next runStarted(). Called from any thread by an engine that
+    // shuts down while its interpreter may wait for input.
+    virtual void closeInput() {}
 };
 
 }  // namespace Tolvan

@@ -3,6 +3,7 @@
 
 #include <Tolvan/ITclObject.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -10,10 +11,20 @@ namespace Tolvan {
 
 class IConsole;
 
+// The engine replays a recorded design in simulated time: the built-in sample
+// ("sample"), a result file (".wdb") or a value change dump (".vcd"). The run
+// is recorded into "<design name>_live.wdb" in the working folder, or in the
+// folder given with "-dir <folder>"; that is the live reader's data file, and
+// it is written when the run quits or the engine shuts down. "-pace <time>"
+// paces the replay at that much simulated time per second of wall time.
+// Commands and the time syntax: see Tolvan_VelkTcl.cpp.
 class VelkTcl : public ITclObject {
 public:
     // commandLine names what to simulate and the options of the run; `second`
-    // is passed on to the engine. The console is not owned.
+    // holds more options, read after those of the command line. The console
+    // (may be null) is not owned. With `interactive`, the result of each
+    // command is printed; with `batch`, only the script runs and the console's
+    // input is not read.
     VelkTcl(const std::string& commandLine, const std::string& second, IConsole* console,
             bool interactive, bool batch);
     ~VelkTcl() override;
@@ -28,6 +39,10 @@ public:
     IReader* getReader() const override;
     void shutDown() override;
     void setRadix(Radix radix) override;
+    // changeSimControl(null) installs the engine's own control again.
+
+    // Memory held by the live data of the run, in bytes (for benchmarks).
+    size_t getLiveMemoryBytes() const;
 
 private:
     struct Impl;

@@ -1,0 +1,508 @@
+#include <Tolvan/VelkTcl.h>
+
+#include "engine/Tolvan_EngineControl.h"
+#include "engine/Tolvan_EngineTime.h"
+
+#include <Tolvan/Exceptions.h>
+#include <Tolvan/IConsole.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include <tcl.h>
+
+// Command line of a run (the command line and the second text, split at
+// blanks with double quotes):
+//   <design>        "sample" (the built-in sample design), a result file
+//                   (".wdb") or a value change dump (".vcd"), replayed in
+//                   simulated time;
+//   -dir <folder>   where the run's result "<design name>_live.wdb" is written
+//                   (default: the working folder);
+//   -pace <time>    simulated time per second of wall time, "10 us" or "10us"
+//                   (default: full speed);
+//   -timeout <s>    a run still going after this many seconds of wall time is
+//                   broken off and reported as a time-out (event 6, then 0);
+//   -log <file>, -nolog
+//                   the log options of the host; startEngineProcess gets them.
+//
+// Commands of the interpreter: run <time> | run all | run, restart, break,
+// quit [-force], exit, show time, show value <signal>, show status,
+// radix [<name>], ntrace start | stop | select <signal>..., vcd dumpfile
+// <path> | dumpvars | dumpon | dumpoff | dumpflush | dumpall | dumplimit
+// <bytes>, pace [<time> | off]. Times are "<number> <unit>" with fs, ps, ns,
+// us, ms or s.
+//
+// Input: the interpreter reads the console's lines on the run thread.
+// shutDown() marks the run as interrupted, ends runs and every wait inside the
+// engine, and then calls the console's closeInput(), which wakes a readLine
+// waiting for the user; the interpreter then ends with
+// Orvo::InterruptException. When readLine returns false without a shut-down,
+// the input has ended: Orvo::EndOfInputException.
+
+namespace Tolvan {
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    for (const Kiv::String& w : Kiv::String::Split(text, " \t\r\n", true, '"', '"'))
+        words.push_back(w.str());
+    return words;
+}
+
+bool isNumber(const std::string& text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.')
+            return false;
+    return true;
+}
+
+std::string joinWords(const std::vector<std::string>& words, size_t from) {
+    std::string text;
+    for (size_t i = from; i < words.size(); ++i)
+        text += (i > from ? " " : "") + words[i];
+    return text;
+}
+
+int64_t timeOf(const std::string& text) {
+    int64_t fs = 0;
+    std::string error;
+    if (!Engine::parseTime(text, fs, error))
+        throw CommandErrorException(error);
+    return fs;
+}
+
+struct RadixName {
+    const char* name;
+    Radix radix;
+};
+constexpr RadixName kRadixNames[] = {
+    {"default", RadixDefault},     {"binary", RadixBinary},   {"bin", RadixBinary},
+    {"unsigned", RadixUnsignedDecimal}, {"hexadecimal", RadixHexadecimal},
+    {"hex", RadixHexadecimal},     {"signed", RadixSignedDecimal}, {"decimal", RadixSignedDecimal},
+    {"ascii", RadixAscii},         {"octal", RadixOctal},     {"oct", RadixOctal},
+};
+
+std::once_flag g_tclInit;
+
+}  // namespace
+
+struct VelkTcl::Impl final : Engine::Output {
+    Impl(std::string line, std::string secondText, IConsole* out, bool isInteractive, bool isBatch)
+        : commandLine(std::move(line))
+        , second(std::move(secondText))
+        , console(out)
+        , interactive(isInteractive)
+        , batch(isBatch)
+        , engine(*this)
+        , control(&engine) {}
+
+    void print(const std::string& text) override {
+        if (console)
+            console->printText(text);
+        toLog(text);
+    }
+    void printError(const std::string& text) override {
+        if (console)
+            console->printError(text);
+        toLog(text);
+    }
+    void toLog(const std::string& text) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        if (log.is_open()) {
+            log << text;
+            log.flush();
+        }
+    }
+
+    bool parseOptions(Engine::EngineOptions& options, std::string& error) const;
+    void runInterpreter(const char* appName, const char* script);
+    bool mustEnd() const { return quitRequested.load() || engine.hasEnded(); }
+
+    // Commands; each returns its result or throws.
+    using Command = std::string (Impl::*)(const std::vector<std::string>& args);
+    std::string cmdRun(const std::vector<std::string>& args);
+    std::string cmdRestart(const std::vector<std::string>& args);
+    std::string cmdBreak(const std::vector<std::string>& args);
+    std::string cmdQuit(const std::vector<std::string>& args);
+    std::string cmdShow(const std::vector<std::string>& args);
+    std::string cmdRadix(const std::vector<std::string>& args);
+    std::string cmdNtrace(const std::vector<std::string>& args);
+    std::string cmdVcd(const std::vector<std::string>& args);
+    std::string cmdPace(const std::vector<std::string>& args);
+    ISimulationControl& ctl() const { return *control.load(); }
+
+    struct Binding {
+        Impl* impl;
+        Command command;
+    };
+    static int dispatch(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
+    const std::string commandLine;
+    const std::string second;
+    IConsole* const console;  // not owned; may be null
+    const bool interactive;   // results of commands are printed
+    const bool batch;         // only the script runs; the console is not read
+    Engine::EngineControl engine;
+    std::atomic<ISimulationControl*> control;  // what commands call; never null
+    std::atomic<bool> interrupted{false};      // shutDown() was called
+    std::atomic<bool> quitRequested{false};
+    std::mutex logMutex;  // protects log
+    std::ofstream log;
+};
+
+bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& error) const {
+    std::vector<std::string> words = splitWords(commandLine);
+    for (const std::string& w : splitWords(second))
+        words.push_back(w);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "-nolog")
+            continue;
+        if (w == "-log") {
+            ++i;
+            continue;
+        }
+        if (w == "-timeout") {
+            char* end = nullptr;
+            const std::string value = i + 1 < words.size() ? words[++i] : std::string();
+            options.timeout = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || options.timeout <= 0) {
+                error = "the option -timeout needs a number of seconds, got \"" + value + "\"";
+                return false;
+            }
+            continue;
+        }
+        if (w == "-dir" || w == "-pace") {
+            if (i + 1 >= words.size()) {
+                error = "the option " + w + " needs a value";
+                return false;
+            }
+            std::string value = words[++i];
+            if (w == "-dir") {
+                options.outputDir = value;
+                continue;
+            }
+            if (isNumber(value) && i + 1 < words.size())
+                value += " " + words[++i];
+            if (!Engine::parseTime(value, options.pace, error))
+                return false;
+            continue;
+        }
+        if (!w.empty() && w[0] == '-') {
+            error = "unknown option " + w;
+            return false;
+        }
+        if (!options.design.empty()) {
+            error = "more than one design named: " + options.design + " and " + w;
+            return false;
+        }
+        options.design = w;
+    }
+    if (options.design.empty()) {
+        error = "no design named: give \"sample\", a result file (.wdb) or a value change dump (.vcd)";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+std::string VelkTcl::Impl::cmdRun(const std::vector<std::string>& args) {
+    if (args.empty() || (args.size() == 1 && args[0] == "all")) {
+        ctl().runContinue();
+        return std::string();
+    }
+    ctl().runFor(timeOf(joinWords(args, 0)));
+    return std::string();
+}
+
+std::string VelkTcl::Impl::cmdRestart(const std::vector<std::string>& args) {
+    if (!args.empty())
+        throw CommandErrorException("usage: restart");
+    ctl().runRestart();
+    return std::string();
+}
+
+std::string VelkTcl::Impl::cmdBreak(const std::vector<std::string>& args) {
+    if (!args.empty())
+        throw CommandErrorException("usage: break");
+    ctl().runBreak();
+    return std::string();
+}
+
+std::string VelkTcl::Impl::cmdQuit(const std::vector<std::string>& args) {
+    const bool force = args.size() == 1 && args[0] == "-force";
+    if (!args.empty() && !force)
+        throw CommandErrorException("usage: quit ?-force?");
+    // Waits, so that the result is written when the interpreter ends.
+    const bool ok = ctl().quit(force, true);
+    quitRequested.store(true);
+    if (!ok)
+        throw CommandErrorException("the simulation did not end cleanly");
+    return std::string();
+}
+
+std::string VelkTcl::Impl::cmdShow(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "time")
+        return Engine::formatTime(ctl().getStatus().time);
+    if (args.size() == 1 && args[0] == "status") {
+        const EngineStatus status = ctl().getStatus();
+        return status.statusText.str() + " at " + Engine::formatTime(status.time) + ": " +
+               status.detailText.str();
+    }
+    if (args.size() == 2 && args[0] == "value") {
+        const IDataObj* obj = engine.findObject(args[1]);
+        Kiv::String value;
+        ctl().getImmediateValue(const_cast<IDataObj*>(obj), value, ctl().getEngineRadix());
+        return value.str();
+    }
+    throw CommandErrorException("usage: show time | show value <signal> | show status");
+}
+
+std::string VelkTcl::Impl::cmdRadix(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        const Radix current = ctl().getEngineRadix();
+        for (const RadixName& r : kRadixNames)
+            if (r.radix == current)
+                return r.name;
+        return "default";
+    }
+    if (args.size() == 1)
+        for (const RadixName& r : kRadixNames)
+            if (args[0] == r.name) {
+                ctl().setEngineRadix(r.radix);
+                return std::string();
+            }
+    throw CommandErrorException(
+        "usage: radix ?default|binary|unsigned|hexadecimal|signed|ascii|octal?");
+}
+
+std::string VelkTcl::Impl::cmdNtrace(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "start") {
+        ctl().ntraceStart();
+        return std::string();
+    }
+    if (args.size() == 1 && args[0] == "stop") {
+        ctl().ntraceStop();
+        return std::string();
+    }
+    if (args.size() >= 2 && args[0] == "select") {
+        for (size_t i = 1; i < args.size(); ++i)
+            ctl().ntraceSelectObject(const_cast<IDataObj*>(engine.findObject(args[i])), true);
+        return std::string();
+    }
+    throw CommandErrorException("usage: ntrace start | ntrace stop | ntrace select <signal>...");
+}
+
+std::string VelkTcl::Impl::cmdVcd(const std::vector<std::string>& args) {
+    const std::string sub = args.empty() ? std::string() : args[0];
+    if (sub == "dumpfile" && args.size() == 2)
+        ctl().vcdDumpFile(args[1]);
+    else if (sub == "dumpvars" && args.size() == 1)
+        ctl().vcdSelectBlock(nullptr, 0);
+    else if (sub == "dumpon" && args.size() == 1)
+        ctl().vcdSetDumpOn();
+    else if (sub == "dumpoff" && args.size() == 1)
+        ctl().vcdSetDumpOff();
+    else if (sub == "dumpflush" && args.size() == 1)
+        ctl().vcdFlush();
+    else if (sub == "dumpall" && args.size() == 1)
+        ctl().vcdDumpAll();
+    else if (sub == "dumplimit" && args.size() == 2 && isNumber(args[1]))
+        ctl().vcdSetDumpLimit(std::stoll(args[1]));
+    else
+        throw CommandErrorException("usage: vcd dumpfile <path> | dumpvars | dumpon | dumpoff | "
+                                    "dumpflush | dumpall | dumplimit <bytes>");
+    return std::string();
+}
+
+std::string VelkTcl::Impl::cmdPace(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        const int64_t pace = engine.getPace();
+        return pace > 0 ? Engine::formatTime(pace) : "off";
+    }
+    engine.setPace(args.size() == 1 && args[0] == "off" ? 0 : timeOf(joinWords(args, 0)));
+    return std::string();
+}
+
+// ---------------------------------------------------------------------------
+// The interpreter.
+
+// C++ exceptions never cross the interpreter's C frames: they become Tcl errors.
+int VelkTcl::Impl::dispatch(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const Binding& b = *static_cast<const Binding*>(data);
+    std::vector<std::string> args;
+    for (int i = 1; i < objc; ++i)
+        args.emplace_back(Tcl_GetString(objv[i]));
+    try {
+        const std::string result = (b.impl->*b.command)(args);
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(result.c_str(), -1));
+        return TCL_OK;
+    } catch (const Orvo::InterruptException& e) {
+        b.impl->interrupted.store(true);
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(e.what(), -1));
+    } catch (const std::exception& e) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(e.what(), -1));
+    }
+    return TCL_ERROR;
+}
+
+namespace {
+
+// One interpreter for one run, made and destroyed on the calling thread.
+class Interpreter {
+public:
+    Interpreter() {
+        std::call_once(g_tclInit, [] { Tcl_FindExecutable(nullptr); });
+        m_interp = Tcl_CreateInterp();
+    }
+    ~Interpreter() {
+        Tcl_DeleteInterp(m_interp);
+        Tcl_FinalizeThread();
+    }
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+    Tcl_Interp* get() const { return m_interp; }
+
+private:
+    Tcl_Interp* m_interp;
+};
+
+}  // namespace
+
+void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
+    static const struct {
+        const char* name;
+        Command command;
+    } kCommands[] = {
+        {"run", &Impl::cmdRun},       {"restart", &Impl::cmdRestart}, {"break", &Impl::cmdBreak},
+        {"quit", &Impl::cmdQuit},     {"exit", &Impl::cmdQuit},       {"show", &Impl::cmdShow},
+        {"radix", &Impl::cmdRadix},   {"ntrace", &Impl::cmdNtrace},   {"vcd", &Impl::cmdVcd},
+        {"pace", &Impl::cmdPace},
+    };
+    std::vector<Binding> bindings;
+    bindings.reserve(sizeof kCommands / sizeof kCommands[0]);
+    Interpreter interpreter;
+    Tcl_Interp* interp = interpreter.get();
+    Tcl_SetVar(interp, "argv0", appName ? appName : "", TCL_GLOBAL_ONLY);
+    // The built-in exit would end the whole program: ours ends the run.
+    Tcl_DeleteCommand(interp, "exit");
+    for (const auto& c : kCommands) {
+        bindings.push_back(Binding{this, c.command});
+        Tcl_CreateObjCommand(interp, c.name, dispatch, &bindings.back(), nullptr);
+    }
+
+    auto report = [&](int code) {
+        const std::string result = Tcl_GetStringResult(interp);
+        if (code != TCL_OK)
+            printError("ERROR: " + result + "\n");
+        else if (interactive && !result.empty())
+            print(result + "\n");
+    };
+    auto checkInterrupt = [&] {
+        if (interrupted.load())
+            throw Orvo::InterruptException("the run has been shut down");
+    };
+
+    if (script) {
+        const int code = Tcl_EvalFile(interp, script);
+        checkInterrupt();
+        report(code);
+        if (mustEnd())
+            return;
+    }
+    if (batch)
+        throw Orvo::EndOfInputException();
+    std::string pending;
+    for (;;) {
+        checkInterrupt();
+        if (mustEnd())
+            return;
+        Kiv::String line;
+        const bool got = console && console->readLine(line);
+        checkInterrupt();
+        if (mustEnd())
+            return;
+        if (!got)
+            throw Orvo::EndOfInputException();
+        toLog(line.str() + "\n");
+        pending += line.str();
+        pending += '\n';
+        if (!Tcl_CommandComplete(pending.c_str()))
+            continue;
+        const int code = Tcl_EvalEx(interp, pending.c_str(), -1, 0);
+        pending.clear();
+        checkInterrupt();
+        report(code);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+VelkTcl::VelkTcl(const std::string& commandLine, const std::string& second, IConsole* console,
+                 bool interactive, bool batch)
+    : m_impl(std::make_unique<Impl>(commandLine, second, console, interactive, batch)) {}
+
+VelkTcl::~VelkTcl() { shutDown(); }
+
+bool VelkTcl::startEngineProcess(const Kiv::String& logFile, bool noLog) {
+    if (!noLog && !logFile.str().empty()) {
+        std::lock_guard<std::mutex> lock(m_impl->logMutex);
+        m_impl->log.open(logFile.str(), std::ios::out | std::ios::trunc);
+        if (!m_impl->log.is_open() && m_impl->console)
+            m_impl->console->printError("WARNING: cannot write the log file " + logFile.str() + "\n");
+    }
+    saveCommandLineToLog();
+    Engine::EngineOptions options;
+    std::string error;
+    if (!m_impl->parseOptions(options, error) || !m_impl->engine.start(options, error)) {
+        m_impl->printError("ERROR: " + error + "\n");
+        return false;
+    }
+    m_impl->print("Simulating " + options.design + "; the run is recorded in " +
+                  m_impl->engine.getLiveReader()->getDataFilePath().str() + "\n");
+    return true;
+}
+
+void VelkTcl::startTcl(const char* appName, const char* script, const char*) {
+    if (m_impl->interrupted.load())
+        throw Orvo::InterruptException("the run has been shut down");
+    m_impl->runInterpreter(appName, script);
+}
+
+void VelkTcl::saveCommandLineToLog() {
+    m_impl->toLog("# " + m_impl->commandLine + (m_impl->second.empty() ? "" : " " + m_impl->second) +
+                  "\n");
+}
+
+ISimulationControl* VelkTcl::changeSimControl(ISimulationControl* control) {
+    m_impl->control.store(control ? control : &m_impl->engine);
+    return &m_impl->engine;
+}
+
+ISimulationControl* VelkTcl::getSimulationControl() const { return m_impl->control.load(); }
+
+IReader* VelkTcl::getReader() const { return m_impl->engine.getLiveReader(); }
+
+void VelkTcl::shutDown() {
+    m_impl->interrupted.store(true);
+    m_impl->engine.stop();
+    if (m_impl->console)
+        m_impl->console->closeInput();
+}
+
+void VelkTcl::setRadix(Radix radix) { m_impl->engine.setEngineRadix(radix); }
+
+size_t VelkTcl::getLiveMemoryBytes() const { return m_impl->engine.getLiveMemoryBytes(); }
+
+}  // namespace Tolvan

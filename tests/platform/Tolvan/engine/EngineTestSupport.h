@@ -1,0 +1,170 @@
+#pragma once
+// Helpers for tests of live runs: a console that the test types into, a
+// watchdog that ends a hung test with a message, and bounded waits.
+
+#include <Tolvan/IConsole.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace livetest {
+
+// Polls a condition that nothing announces (the time a run reached), with a
+// bound; true when it came true.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> lock(mutex);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        never.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Aborts the test program with a message when a test runs longer than its bound.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what, std::chrono::seconds bound = std::chrono::seconds(60))
+        : m_thread([this, what, bound] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, bound, [this] { return m_finished; })) {
+                std::fprintf(stderr, "watchdog: %s did not finish within %d s; aborting\n", what,
+                             static_cast<int>(bound.count()));
+                std::abort();
+            }
+        }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;  // last: starts when the rest is ready
+};
+
+// The user's side of a console: lines typed by the test, text printed by the
+// run. readLine waits for a line and returns false once the input is closed
+// (by the test or by the engine's closeInput); runStarted() opens it again.
+template <typename Base = Tolvan::IConsole>
+class ScriptedConsole : public Base {
+public:
+    void printText(const Kiv::String& text) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_output += text.str();
+        m_changed.notify_all();
+    }
+    void printError(const Kiv::String& text) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_output += text.str();
+        m_errors += text.str();
+        m_changed.notify_all();
+    }
+    bool readLine(Kiv::String& line) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_closed || !m_lines.empty(); });
+        --m_waiting;
+        if (m_lines.empty())
+            return false;
+        line = m_lines.front();
+        m_lines.pop_front();
+        ++m_taken;
+        return true;
+    }
+    void runStarted() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = false;
+        ++m_started;
+    }
+    void runEnded() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_ended;
+    }
+    void closeInput() override { close(); }
+    int started() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_started;
+    }
+    int ended() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ended;
+    }
+
+    void type(const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line);
+        m_changed.notify_all();
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    // Types the line and waits until the interpreter has carried it out and
+    // asks for the next one; false after the bound.
+    bool command(const std::string& line, std::chrono::seconds bound = std::chrono::seconds(20)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const int target = m_taken + static_cast<int>(m_lines.size()) + 1;
+        m_lines.push_back(line);
+        m_changed.notify_all();
+        return m_changed.wait_for(lock, bound,
+                                  [&] { return m_taken >= target && m_waiting > 0; });
+    }
+    // Waits until the printed text contains `text`.
+    bool waitForOutput(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(20)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, bound,
+                                  [&] { return m_output.find(text) != std::string::npos; });
+    }
+    std::string output() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_output;
+    }
+    std::string errors() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_errors;
+    }
+    // Output printed since the mark.
+    size_t mark() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_output.size();
+    }
+    std::string since(size_t mark) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_output.substr(mark);
+    }
+
+private:
+    mutable std::mutex m_mutex;  // protects everything below
+    std::condition_variable m_changed;
+    std::deque<std::string> m_lines;
+    std::string m_output;
+    std::string m_errors;
+    bool m_closed = false;
+    int m_waiting = 0;  // readLine calls waiting for a line
+    int m_taken = 0;    // lines handed to the interpreter
+    int m_started = 0;  // runStarted calls
+    int m_ended = 0;    // runEnded calls
+};
+
+}  // namespace livetest
