@@ -1,5 +1,6 @@
 #include <Osk_Model/WaveformRender.h>
 
+#include "StatusOnlyControl.h"
 #include "ViewerFakes.h"
 
 #include <Osk_Model/DatabaseList.h>
@@ -7,13 +8,19 @@
 #include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/StaticDatabase.h>
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDataObject.h>
+#include <Osk_Model/WVDataObjectFactory.h>
+#include <Osk_Model/DbRefList.h>
+#include <Tolvan/Exceptions.h>
 #include <Osk_Model/ZoomLevel.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/WdbWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -231,4 +238,96 @@ TEST_F(RenderTest, DividerRow) {
     divider->accept(renderer);
     EXPECT_EQ(painter.calls, (std::vector<std::string>{"rect 0,0 40,20 128,128,255,255 m1",
                                                        "text 3,17 'Section' 230,230,230,255"}));
+}
+
+namespace {
+
+// A reader that breaks the rules of a window, as a faulty engine might: it
+// reverses the list, or adds changes before the window and at its end. The
+// renderer must report and carry on.
+class FaultyReader : public Tolvan::IReader {
+public:
+    explicit FaultyReader(Tolvan::IReader& real) : m_real(real) {}
+    bool reverse = false;
+    int64_t getLatestTime() const override { return m_real.getLatestTime(); }
+    const Tolvan::IDataObj* findDataObject(const Kiv::String& name) const override {
+        return m_real.findDataObject(name);
+    }
+    const Tolvan::IScope* getTopScope() const override { return m_real.getTopScope(); }
+    void getTransitions(const Tolvan::IDataObj* obj, int64_t start, int64_t end, int64_t resolution,
+                        const Tolvan::ValueFormat& format,
+                        std::vector<Tolvan::Transition>& out) const override {
+        m_real.getTransitions(obj, start, end, resolution, format, out);
+        if (reverse) {
+            std::reverse(out.begin(), out.end());
+            return;
+        }
+        const Tolvan::Value value = out.front().value;
+        out.insert(out.begin(), {Tolvan::Transition(start - 20, value), Tolvan::Transition(start - 10, value)});
+        out.emplace_back(end, value);
+    }
+    int64_t getNextTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
+        return m_real.getNextTransitionTime(obj, time);
+    }
+    int64_t getPrevTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
+        return m_real.getPrevTransitionTime(obj, time);
+    }
+    void getValue(const Tolvan::IDataObj* obj, int64_t time, const Tolvan::ValueFormat& format,
+                  Tolvan::Value& value) const override {
+        m_real.getValue(obj, time, format, value);
+    }
+    const Tolvan::IDataObj* createBusDataObj(const std::vector<const Tolvan::IDataObj*>& m) const override {
+        return m_real.createBusDataObj(m);
+    }
+    bool isTraceable(const Tolvan::IDataObj* obj) const override { return m_real.isTraceable(obj); }
+    Kiv::String getDataFilePath() const override { return m_real.getDataFilePath(); }
+    int getPrecision() const override { return m_real.getPrecision(); }
+
+private:
+    Tolvan::IReader& m_real;
+};
+
+}  // namespace
+
+TEST_F(RenderTest, FaultyTransitionListsAreReportedAndNeverCrash) {
+    open({{"v", {{0, "0001"}, {20, "0010"}, {40, "0011"}}, 4}, {"s", {{0, "0"}, {20, "1"}}}});
+    FaultyReader faulty(*database->getReader());
+    OskTest::StatusOnlyControl control;
+    control.status.time = 200 * kNs;
+    LiveDatabase* live = LiveDatabase::getInstance(path, &control, &faulty);
+    live->updateLatestTime();
+    databases.addDatabase(live);
+    {
+        Model faultyModel(databases, console);
+        WVDataObject* bus = faultyModel.getWVDataObject(faultyModel.createWVObject("/t/v"));
+        ASSERT_NE(bus, nullptr);
+        WaveformRender renderer(painter, zoom, &faultyModel, 10 * kNs, 60 * kNs, false);
+        testing::internal::CaptureStdout();
+        bus->accept(renderer);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "ERROR: bad transVec - non-first transition must be past requested start time.  "
+                  "Transition time: 9999990, Requested start time: 10000000\n"
+                  "ERROR: bad transVec - all transitions must be less than requested end time.  "
+                  "Transition time: 60000000, Requested end time: 60000000\n");
+        EXPECT_FALSE(painter.calls.empty());
+
+        // Times going backwards are skipped; what remains is drawn.
+        faulty.reverse = true;
+        painter.calls.clear();
+        testing::internal::CaptureStdout();
+        bus->accept(renderer);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(painter.calls.empty());
+    }
+    live->close();
+
+    // A logic row given values of another kind (a vector bound to a logic
+    // object) is a broken invariant.
+    WVDataObject* logic = WVDataObjectFactory::getInstance().create("logic");
+    model->getConfiguration()->addWVObject(logic);
+    auto* bridge = dynamic_cast<WVBridgeData*>(logic);
+    bridge->setDbRef(model->getDbRefList().getAutoDbRef());
+    bridge->setDataObject(database->getReader()->findDataObject("/t/v"));
+    WaveformRender renderer(painter, zoom, model.get(), 0, 50 * kNs, false);
+    EXPECT_THROW(logic->accept(renderer), Orvo::AssertException);
 }
