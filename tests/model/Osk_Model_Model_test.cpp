@@ -1,5 +1,6 @@
 #include <Osk_Model/Model.h>
 
+#include "StatusOnlyControl.h"
 #include "ViewerFakes.h"
 
 #include <Osk_Model/Configuration.h>
@@ -403,4 +404,83 @@ TEST(ModelLiveTest, ALiveDatabaseTurningStaticRebindsToTheNewReader) {
         database->close();
     }
     std::remove(path.c_str());
+}
+
+namespace {
+
+// The sample's reader, with some objects a running simulation cannot record.
+class PartlyTraceableReader : public Tolvan::IReader {
+public:
+    explicit PartlyTraceableReader(Tolvan::IReader& real) : m_real(real) {}
+    void setUntraceable(std::vector<std::string> names) { m_untraceable = std::move(names); }
+    int64_t getLatestTime() const override { return m_real.getLatestTime(); }
+    const Tolvan::IDataObj* findDataObject(const Kiv::String& name) const override {
+        return m_real.findDataObject(name);
+    }
+    const Tolvan::IScope* getTopScope() const override { return m_real.getTopScope(); }
+    void getTransitions(const Tolvan::IDataObj* obj, int64_t start, int64_t end, int64_t resolution,
+                        const Tolvan::ValueFormat& format,
+                        std::vector<Tolvan::Transition>& out) const override {
+        m_real.getTransitions(obj, start, end, resolution, format, out);
+    }
+    int64_t getNextTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
+        return m_real.getNextTransitionTime(obj, time);
+    }
+    int64_t getPrevTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
+        return m_real.getPrevTransitionTime(obj, time);
+    }
+    void getValue(const Tolvan::IDataObj* obj, int64_t time, const Tolvan::ValueFormat& format,
+                  Tolvan::Value& value) const override {
+        m_real.getValue(obj, time, format, value);
+    }
+    const Tolvan::IDataObj* createBusDataObj(const std::vector<const Tolvan::IDataObj*>& m) const override {
+        return m_real.createBusDataObj(m);
+    }
+    bool isTraceable(const Tolvan::IDataObj* obj) const override {
+        const std::string name = obj->getFullName().str();
+        for (const std::string& u : m_untraceable)
+            if (name == u)
+                return false;
+        return m_real.isTraceable(obj);
+    }
+    Kiv::String getDataFilePath() const override { return m_real.getDataFilePath(); }
+    int getPrecision() const override { return m_real.getPrecision(); }
+
+private:
+    Tolvan::IReader& m_real;
+    std::vector<std::string> m_untraceable;
+};
+
+}  // namespace
+
+TEST(ModelLiveTest, TraceabilityIsCheckedInALiveDatabase) {
+    RecordingFileFactory factory;
+    RecordingLiaison liaison;
+    RecordingConsole console;
+    DatabaseList databases(factory, liaison);
+    IDatabase* sample = FakeDatabase::getInstance();
+    PartlyTraceableReader reader(*sample->getReader());
+    OskTest::StatusOnlyControl control;
+    control.status.time = 1000 * kNs;
+    LiveDatabase* live = LiveDatabase::getInstance("run_live.wdb", &control, &reader);
+    live->updateLatestTime();
+    databases.addDatabase(live);
+    {
+        Model model(databases, console);
+        // Not traceable itself, in a traceable scope: found, and the scope is traced.
+        reader.setUntraceable({"/top/cpu/pc"});
+        EXPECT_GT(model.createWVObject("/top/cpu/pc"), 0);
+        ASSERT_EQ(control.traced.size(), 1u);
+        EXPECT_EQ(control.traced[0]->getFullName().str(), "/top/cpu");
+        EXPECT_TRUE(console.lines.empty());
+
+        // Nothing traceable up to the root: the warning, and no object.
+        reader.setUntraceable({"/top/cpu/alu/result", "/top/cpu/alu", "/top/cpu", "/top"});
+        EXPECT_EQ(model.createWVObject("/top/cpu/alu/result"), -1);
+        EXPECT_EQ(console.lines, (std::vector<std::string>{
+                                     "WARNING: Simulation object /top/cpu/alu/result was not traceable in the design.\n"}));
+        EXPECT_EQ(control.traced.size(), 1u);
+    }
+    live->close();
+    sample->close();
 }
