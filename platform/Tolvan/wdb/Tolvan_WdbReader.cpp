@@ -484,6 +484,13 @@ struct Reader::Impl {
     // start, then the later ones. With r > 0, runs of transitions closer than r
     // come as onBox(first time, summary mask) followed by onValue for the last
     // one; whole blocks inside a run are passed over without decoding.
+    //
+    // A run is also cut where it enters a new stretch of r (counted from start)
+    // with a transition whose states differ from the run's: a box then shows
+    // the states of its own stretch, so an X at power-up colours a few pixels,
+    // not the whole row. At most one cut per stretch keeps the result about two
+    // transitions per r. Whole blocks are passed over only when they and the
+    // run hold one same state, so the result does not depend on block layout.
     template <class OnValue, class OnBox>
     void walk(uint32_t s, int64_t start, int64_t end, int64_t r, OnValue onValue, OnBox onBox) const {
         size_t n;
@@ -504,6 +511,14 @@ struct Reader::Impl {
         int64_t runFirst = 0, runLast = 0;
         size_t runCount = 0;
         unsigned runMask = 0;
+        // The stretch of r that a time falls in; -1 before the window.
+        auto stretchOf = [&](int64_t t) -> int64_t {
+            if (t < start || r <= 0)
+                return -1;
+            return static_cast<int64_t>((static_cast<uint64_t>(t) - static_cast<uint64_t>(start)) /
+                                        static_cast<uint64_t>(r));
+        };
+        auto singleState = [](unsigned m) { return m != 0 && (m & (m - 1)) == 0; };
         size_t lastBlock = 0, lastIdx = 0;
         BlockPtr lastBlk;  // the decoded block of lastBlock; null for a block passed over
         auto lastValueBlock = [&]() -> const DecodedBlock& {
@@ -528,7 +543,8 @@ struct Reader::Impl {
                     break;
                 // A whole block that continues the run needs no decoding.
                 while (inRun && block + 1 < n && closerThan(b[block].first, runLast, r) &&
-                       b[block].maxGap < r && b[block].last < end) {
+                       b[block].maxGap < r && b[block].last < end &&
+                       singleState(runMask) && b[block].summaryMask == runMask) {
                     runCount += b[block].count;
                     runLast = b[block].last;
                     runMask |= b[block].summaryMask;
@@ -559,7 +575,8 @@ struct Reader::Impl {
             } else {
                 mask = 1u << SummaryKnown;
             }
-            if (inRun && closerThan(t, runLast, r)) {
+            const bool newStretch = stretchOf(t) != stretchOf(runLast);
+            if (inRun && closerThan(t, runLast, r) && !(newStretch && mask != runMask)) {
                 ++runCount;
                 runLast = t;
                 runMask |= mask;
