@@ -1,5 +1,6 @@
 #include <Osk_Model/Model.h>
 
+#include "ForwardingReader.h"
 #include "StatusOnlyControl.h"
 #include "ViewerFakes.h"
 
@@ -409,45 +410,21 @@ TEST(ModelLiveTest, ALiveDatabaseTurningStaticRebindsToTheNewReader) {
 namespace {
 
 // The sample's reader, with some objects a running simulation cannot record.
-class PartlyTraceableReader : public Tolvan::IReader {
+class PartlyTraceableReader : public OskTest::ForwardingReader {
 public:
-    explicit PartlyTraceableReader(Tolvan::IReader& real) : m_real(real) {}
+    explicit PartlyTraceableReader(Tolvan::IReader& real) : ForwardingReader(real) {}
     void setUntraceable(std::vector<std::string> names) { m_untraceable = std::move(names); }
-    int64_t getLatestTime() const override { return m_real.getLatestTime(); }
-    const Tolvan::IDataObj* findDataObject(const Kiv::String& name) const override {
-        return m_real.findDataObject(name);
-    }
-    const Tolvan::IScope* getTopScope() const override { return m_real.getTopScope(); }
-    void getTransitions(const Tolvan::IDataObj* obj, int64_t start, int64_t end, int64_t resolution,
-                        const Tolvan::ValueFormat& format,
-                        std::vector<Tolvan::Transition>& out) const override {
-        m_real.getTransitions(obj, start, end, resolution, format, out);
-    }
-    int64_t getNextTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
-        return m_real.getNextTransitionTime(obj, time);
-    }
-    int64_t getPrevTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
-        return m_real.getPrevTransitionTime(obj, time);
-    }
-    void getValue(const Tolvan::IDataObj* obj, int64_t time, const Tolvan::ValueFormat& format,
-                  Tolvan::Value& value) const override {
-        m_real.getValue(obj, time, format, value);
-    }
-    const Tolvan::IDataObj* createBusDataObj(const std::vector<const Tolvan::IDataObj*>& m) const override {
-        return m_real.createBusDataObj(m);
-    }
+
     bool isTraceable(const Tolvan::IDataObj* obj) const override {
         const std::string name = obj->getFullName().str();
-        for (const std::string& u : m_untraceable)
+        for (const std::string& u : m_untraceable) {
             if (name == u)
                 return false;
-        return m_real.isTraceable(obj);
+        }
+        return ForwardingReader::isTraceable(obj);
     }
-    Kiv::String getDataFilePath() const override { return m_real.getDataFilePath(); }
-    int getPrecision() const override { return m_real.getPrecision(); }
 
 private:
-    Tolvan::IReader& m_real;
     std::vector<std::string> m_untraceable;
 };
 

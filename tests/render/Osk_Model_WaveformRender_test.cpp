@@ -1,5 +1,6 @@
 #include <Osk_Model/WaveformRender.h>
 
+#include "ForwardingReader.h"
 #include "StatusOnlyControl.h"
 #include "ViewerFakes.h"
 
@@ -245,19 +246,15 @@ namespace {
 // A reader that breaks the rules of a window, as a faulty engine might: it
 // reverses the list, or adds changes before the window and at its end. The
 // renderer must report and carry on.
-class FaultyReader : public Tolvan::IReader {
+class FaultyReader : public OskTest::ForwardingReader {
 public:
-    explicit FaultyReader(Tolvan::IReader& real) : m_real(real) {}
+    explicit FaultyReader(Tolvan::IReader& real) : ForwardingReader(real) {}
     bool reverse = false;
-    int64_t getLatestTime() const override { return m_real.getLatestTime(); }
-    const Tolvan::IDataObj* findDataObject(const Kiv::String& name) const override {
-        return m_real.findDataObject(name);
-    }
-    const Tolvan::IScope* getTopScope() const override { return m_real.getTopScope(); }
+
     void getTransitions(const Tolvan::IDataObj* obj, int64_t start, int64_t end, int64_t resolution,
                         const Tolvan::ValueFormat& format,
                         std::vector<Tolvan::Transition>& out) const override {
-        m_real.getTransitions(obj, start, end, resolution, format, out);
+        ForwardingReader::getTransitions(obj, start, end, resolution, format, out);
         if (reverse) {
             std::reverse(out.begin(), out.end());
             return;
@@ -266,25 +263,6 @@ public:
         out.insert(out.begin(), {Tolvan::Transition(start - 20, value), Tolvan::Transition(start - 10, value)});
         out.emplace_back(end, value);
     }
-    int64_t getNextTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
-        return m_real.getNextTransitionTime(obj, time);
-    }
-    int64_t getPrevTransitionTime(const Tolvan::IDataObj* obj, int64_t time) const override {
-        return m_real.getPrevTransitionTime(obj, time);
-    }
-    void getValue(const Tolvan::IDataObj* obj, int64_t time, const Tolvan::ValueFormat& format,
-                  Tolvan::Value& value) const override {
-        m_real.getValue(obj, time, format, value);
-    }
-    const Tolvan::IDataObj* createBusDataObj(const std::vector<const Tolvan::IDataObj*>& m) const override {
-        return m_real.createBusDataObj(m);
-    }
-    bool isTraceable(const Tolvan::IDataObj* obj) const override { return m_real.isTraceable(obj); }
-    Kiv::String getDataFilePath() const override { return m_real.getDataFilePath(); }
-    int getPrecision() const override { return m_real.getPrecision(); }
-
-private:
-    Tolvan::IReader& m_real;
 };
 
 }  // namespace
