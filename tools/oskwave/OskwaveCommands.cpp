@@ -618,8 +618,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
 
     LiveArgs liveArgs;
     std::string livePicture;
-    CLI::App* liveCmd = app.add_subcommand(
-        "live", "simulate a design live, with the interpreter on the terminal");
+    CLI::App* liveCmd =
+        app.add_subcommand("live", "simulate a design live, with the interpreter on the terminal");
     liveCmd
         ->add_option("design", liveArgs.design,
                      "'sample' (the built-in design), a result file (.wdb) or a VCD dump to replay")

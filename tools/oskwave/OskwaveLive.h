@@ -54,12 +54,12 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     std::string m_startErrors;
-    bool m_printErrors = false;   // the interpreter started: errors are printed, not kept
+    bool m_printErrors = false;  // the interpreter started: errors are printed, not kept
     bool m_muted = false;
-    bool m_ended = false;         // the interpreter has returned
-    bool m_asking = false;        // readLine waits for a line
-    bool m_lineReady = false;     // m_line is the answer
-    bool m_inputEnded = false;    // no more lines: readLine answers false
+    bool m_ended = false;       // the interpreter has returned
+    bool m_asking = false;      // readLine waits for a line
+    bool m_lineReady = false;   // m_line is the answer
+    bool m_inputEnded = false;  // no more lines: readLine answers false
     std::string m_line;
 };
 
