@@ -1,5 +1,6 @@
 #include "OskwaveCommands.h"
 
+#include "OskwaveLive.h"
 #include "OskwavePainter.h"
 #include "OskwaveSession.h"
 #include "OskwaveView.h"
@@ -460,6 +461,20 @@ int save(const SaveArgs& a, const Streams& s) {
     return 0;
 }
 
+int live(const LiveArgs& a, const std::string& picture, const Streams& s) {
+    CairoPainter::Format format;
+    if (!picture.empty() && !CairoPainter::formatOf(picture, format))
+        throw Error("cannot tell the picture format of '" + picture + "': use .png, .svg or .pdf");
+    const std::string result = runLive(a, s);
+    s.out << "oskwave: the run's result is in " << result << "\n";
+    if (picture.empty())
+        return 0;
+    RenderArgs renderArgs;
+    renderArgs.db = result;
+    renderArgs.out = picture;
+    return render(renderArgs, s, false);
+}
+
 // ---- the command line ----
 
 void addRadix(CLI::App* app, std::string& radix) {
@@ -490,7 +505,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
                "  oskwave value sim.wdb /top/count 120ns\n"
                "  oskwave edges sim.wdb clk --from 0ns --to 100ns\n"
                "  oskwave save --db sim.wdb --signals clk count --group core -o view.wcfg\n"
-               "  oskwave render --wcfg view.wcfg -o wave.svg\n\n"
+               "  oskwave render --wcfg view.wcfg -o wave.svg\n"
+               "  printf 'run 1 us\\nquit\\n' | oskwave live sample -o run.png\n\n"
                "Run 'oskwave COMMAND --help' for the options of one command.");
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("oskwave ") + Osk_Model::Version::getString());
@@ -600,6 +616,33 @@ int run(int argc, const char* const* argv, const Streams& s) {
                     "  oskwave save --db sim.wdb --signals clk 'count*' --group counters \\\n"
                     "      --marker 20ns:start -o view.wcfg");
 
+    LiveArgs liveArgs;
+    std::string livePicture;
+    CLI::App* liveCmd =
+        app.add_subcommand("live", "simulate a design live, with the interpreter on the terminal");
+    liveCmd
+        ->add_option("design", liveArgs.design,
+                     "'sample' (the built-in design), a result file (.wdb) or a VCD dump to replay")
+        ->required();
+    liveCmd->add_option("--script", liveArgs.script, "Tcl file run before the input is read")
+        ->check(CLI::ExistingFile);
+    liveCmd->add_option("--dir", liveArgs.dir,
+                        "folder of the run's result DESIGN_live.wdb (default: this folder)");
+    liveCmd->add_option("--log", liveArgs.log, "write the run's log into this file");
+    liveCmd->add_option("-o,--output", livePicture,
+                        "after the run, draw its result like render: .png, .svg or .pdf");
+    liveCmd->footer(
+        "The interpreter reads one command a line from the input (with a prompt on a\n"
+        "terminal): run TIME | run all, break, restart, show time, show value SIGNAL,\n"
+        "show status, radix [NAME], pace [TIME | off], quit. The run ends with quit or\n"
+        "at the end of the input; its result file (.wdb) is then complete and opens\n"
+        "with the other commands.\n\n"
+        "Examples:\n"
+        "  printf 'run 1 us\\nshow value /top/count8\\nquit\\n' | oskwave live sample -o run.png\n"
+        "  oskwave live --script stimulus.tcl --dir runs sim.vcd\n"
+        "  oskwave live sim.wdb            (then type: run 100 ns, show time, quit)\n"
+        "  oskwave list runs/sim_live.wdb");
+
     // Room for more commands: each adds its CLI::App here and its branch below.
 
     try {
@@ -629,6 +672,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
             return edges(edgesArgs, s);
         if (saveCmd->parsed())
             return save(saveArgs, s);
+        if (liveCmd->parsed())
+            return live(liveArgs, livePicture, s);
         return render(RenderArgs(), s, true);
     } catch (const Error& e) {
         s.err << "oskwave: " << printable(e.what()) << "\n";

@@ -1,5 +1,5 @@
 #pragma once
-// oskwave's commands: render, import, list, value, edges and save, parsed with
+// oskwave's commands: render, import, list, value, edges, save and live, parsed with
 // CLI11. The program's main only hands over its arguments and streams.
 
 #include <iosfwd>

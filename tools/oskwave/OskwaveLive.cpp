@@ -1,0 +1,318 @@
+#include "OskwaveLive.h"
+
+#include "OskwaveSession.h"
+#include "OskwaveTerminal.h"
+
+#include <Osk_Common/Observer.h>
+#include <Osk_Common/StringArray.h>
+#include <Osk_Model/DatabaseList.h>
+#include <Osk_Model/IDatabase.h>
+#include <Osk_Model/SimulationHost.h>
+#include <Osk_Model/VelkTclFactory.h>
+#include <Tolvan/Exceptions.h>
+#include <Tolvan/ITclObject.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+using Osk_Model::SimulationHost;
+
+namespace Oskwave {
+
+namespace {
+
+// The engine starts in a moment; this bound only keeps a broken run from hanging.
+constexpr auto kStartBound = std::chrono::seconds(30);
+
+// The run's Tcl object, telling the console when its interpreter starts and
+// ends: after `quit` the interpreter returns without asking for another line.
+class WatchedTclObject : public Tolvan::ITclObject {
+public:
+    WatchedTclObject(std::unique_ptr<Tolvan::ITclObject> inner, LiveConsole& console)
+        : m_inner(std::move(inner))
+        , m_console(console) {}
+    virtual ~WatchedTclObject() = default;
+
+    bool startEngineProcess(const Kiv::String& logFile, bool noLog) override {
+        return m_inner->startEngineProcess(logFile, noLog);
+    }
+    void startTcl(const char* appName, const char* script, const char* reserved) override {
+        struct Ended {
+            LiveConsole& console;
+            ~Ended() { console.interpreterEnded(); }
+        } ended{m_console};
+        m_console.interpreterStarted();
+        m_inner->startTcl(appName, script, reserved);
+    }
+    void saveCommandLineToLog() override { m_inner->saveCommandLineToLog(); }
+    Tolvan::ISimulationControl* changeSimControl(Tolvan::ISimulationControl* control) override {
+        return m_inner->changeSimControl(control);
+    }
+    Tolvan::ISimulationControl* getSimulationControl() const override {
+        return m_inner->getSimulationControl();
+    }
+    Tolvan::IReader* getReader() const override { return m_inner->getReader(); }
+    void shutDown() override { m_inner->shutDown(); }
+    void setRadix(Tolvan::Radix radix) override { m_inner->setRadix(radix); }
+
+private:
+    std::unique_ptr<Tolvan::ITclObject> m_inner;  // the built-in engine's
+    LiveConsole& m_console;
+};
+
+class WatchingTclFactory : public Osk_Model::ITclObjectFactory {
+public:
+    explicit WatchingTclFactory(LiveConsole& console)
+        : m_console(console) {}
+    virtual ~WatchingTclFactory() = default;
+    Tolvan::ITclObject* createTclObject(const Osk_Model::StringBase& commandLine,
+                                        const Osk_Model::StringBase& second,
+                                        Tolvan::IConsole& console) const override {
+        std::unique_ptr<Tolvan::ITclObject> inner(
+            m_engine.createTclObject(commandLine, second, console));
+        return new WatchedTclObject(std::move(inner), m_console);
+    }
+
+private:
+    Osk_Model::VelkTclFactory m_engine;
+    LiveConsole& m_console;
+};
+
+// Puts the host into the states the engine asks for, on whichever thread the
+// request comes, and tells when the run thread has started.
+class HostFollower : public Osk_Common::Observer {
+public:
+    explicit HostFollower(SimulationHost& host)
+        : m_host(host) {
+        m_host.attach(this);
+    }
+    ~HostFollower() override { m_host.detach(this); }
+    HostFollower(const HostFollower&) = delete;
+    HostFollower& operator=(const HostFollower&) = delete;
+
+    bool update(const Osk_Common::Event* event) override {
+        if (const auto* set = dynamic_cast<const SimulationHost::SetStateEvent*>(event)) {
+            m_host.setState(set->getState());
+            return true;
+        }
+        const auto* changed = dynamic_cast<const SimulationHost::StateChangedEvent*>(event);
+        if (changed && changed->getState() != SimulationHost::Idle) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_started = true;
+            m_changed.notify_all();
+        }
+        return true;
+    }
+    bool waitUntilStarted() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kStartBound, [this] { return m_started; });
+    }
+
+private:
+    SimulationHost& m_host;
+    std::mutex m_mutex;  // protects m_started
+    std::condition_variable m_changed;
+    bool m_started = false;
+};
+
+// A word of the run's command line: split at blanks, with double quotes
+// keeping a word whole; a double quote inside could not be told apart.
+std::string quoted(const std::string& word, const char* what) {
+    if (word.find('"') != std::string::npos)
+        throw Error(std::string(what) + " must not contain a double quote: " + word);
+    return "\"" + word + "\"";
+}
+
+// The first of the engine's error lines, without its "ERROR: ".
+std::string firstError(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    const std::string prefix = "ERROR: ";
+    if (line.compare(0, prefix.size(), prefix) == 0)
+        line.erase(0, prefix.size());
+    return line;
+}
+
+}  // namespace
+
+// ---- LiveConsole ----
+
+void LiveConsole::printText(const Kiv::String& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_muted)
+        return;
+    m_out << text.str();
+    m_out.flush();
+}
+
+void LiveConsole::printError(const Kiv::String& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_muted)
+        return;
+    if (!m_printErrors) {
+        m_startErrors += text.str();
+        return;
+    }
+    m_err << text.str();
+    m_err.flush();
+}
+
+bool LiveConsole::readLine(Kiv::String& line) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_inputEnded)
+        return false;
+    m_asking = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_lineReady || m_inputEnded; });
+    m_asking = false;
+    if (!m_lineReady)
+        return false;
+    m_lineReady = false;
+    line = Kiv::String(m_line);
+    return true;
+}
+
+void LiveConsole::runStarted() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inputEnded = false;
+    m_ended = false;
+}
+
+void LiveConsole::flush() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out.flush();
+    m_err.flush();
+}
+
+void LiveConsole::closeInput() {
+    endInput();
+}
+
+void LiveConsole::interpreterStarted() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Warnings of a start that went well are shown after all.
+    m_printErrors = true;
+    m_err << m_startErrors;
+    m_startErrors.clear();
+    m_err.flush();
+}
+
+void LiveConsole::interpreterEnded() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_changed.notify_all();
+}
+
+bool LiveConsole::waitForRequest() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_ended || (m_asking && !m_lineReady && !m_inputEnded); });
+    return !m_ended;
+}
+
+void LiveConsole::giveLine(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_line = line;
+    m_lineReady = true;
+    m_changed.notify_all();
+}
+
+void LiveConsole::endInput() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inputEnded = true;
+    m_changed.notify_all();
+}
+
+void LiveConsole::write(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out << text;
+    m_out.flush();
+}
+
+void LiveConsole::mute() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_muted = true;
+}
+
+std::string LiveConsole::getStartErrors() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_startErrors;
+}
+
+// ---- the run ----
+
+std::string runLive(const LiveArgs& a, const Streams& s) {
+    std::string commandLine = quoted(a.design, "the design");
+    if (!a.dir.empty())
+        commandLine += " -dir " + quoted(a.dir, "--dir");
+    commandLine += a.log.empty() ? std::string(" -nolog") : " -log " + quoted(a.log, "--log");
+
+    LiveConsole console(s.out, s.err);
+    TerminalLiaison liaison(s.in, s.err, s.interactive);
+    TerminalFileFactory files;  // the run's "Default.wcfg" is not kept
+    Osk_Model::DatabaseList databases(files, liaison);
+    WatchingTclFactory tclFactory(console);
+    SimulationHost host(nullptr, nullptr, liaison, files, console, tclFactory);
+    HostFollower follower(host);
+
+    // The run is over: closing its database must not ask whether to quit it.
+    auto closeDatabase = [&host](Osk_Model::IDatabase* db) {
+        const SimulationHost::State state = host.getState();
+        if (state != SimulationHost::Finished && state != SimulationHost::Idle)
+            host.setState(SimulationHost::Finished);
+        db->close();
+    };
+    // A run that failed has nothing more to say.
+    auto abandon = [&] {
+        console.mute();
+        try {
+            host.cleanUpSimulation(false);
+        } catch (...) {
+        }
+        if (Osk_Model::IDatabase* db = host.getLiveDatabase())
+            closeDatabase(db);
+    };
+
+    if (!host.prepareSimulation(Osk_Model::StringBase(commandLine), Osk_Model::StringBase(),
+                                Osk_Model::StringBase(a.script), false))
+        throw Error("the simulation could not be prepared");
+    Osk_Model::IDatabase* db = nullptr;
+    try {
+        host.runSimulation();
+        if (!follower.waitUntilStarted())
+            throw Error("the simulation did not start");
+        host.createLiveDatabase(databases, Osk_Common::StringArray());
+        db = host.getLiveDatabase();
+        if (!db) {
+            const std::string reason = firstError(console.getStartErrors());
+            throw Error(reason.empty() ? "the simulation could not be started" : reason);
+        }
+
+        // Lines are read only when the interpreter asks for one.
+        while (console.waitForRequest()) {
+            if (s.interactive)
+                console.write("oskwave> ");
+            std::string line;
+            if (std::getline(s.in, line)) {
+                console.giveLine(line);
+                continue;
+            }
+            if (s.interactive)
+                console.write("\n");
+            console.endInput();
+        }
+        try {
+            host.cleanUpSimulation(true);
+        } catch (const Orvo::OpenException& e) {
+            throw Error("cannot read the run's result " + db->getPath().str() + ": " +
+                        e.getReason());
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    const std::string path = db->getPath().str();
+    closeDatabase(db);
+    return path;
+}
+
+}  // namespace Oskwave
