@@ -98,7 +98,8 @@ void BM_WindowZoomedIn(benchmark::State& state) {
     const int64_t span = kPixels * kStep;
     for (auto _ : state) {
         int64_t start = static_cast<int64_t>(rng() % static_cast<uint64_t>(f.end - span));
-        f.reader.getTransitions(obj, start, start + span, 2 * kStep / 2, Tolvan::ValueFormat(), out);
+        f.reader.getTransitions(obj, start, start + span, 2 * kStep / 2, Tolvan::ValueFormat(),
+                                out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["transitions"] = static_cast<double>(out.size());

@@ -30,7 +30,8 @@ std::string makeSource(const fs::path& dir) {
     std::vector<Tolvan::WdbWriter::SignalId> ids;
     w.beginScope("top");
     for (int s = 0; s < kSignals; ++s)
-        ids.push_back(w.addSignal((s % 2 ? "count" : "clk") + std::to_string(s), s % 2 ? byte : logic));
+        ids.push_back(
+            w.addSignal((s % 2 ? "count" : "clk") + std::to_string(s), s % 2 ? byte : logic));
     w.endScope();
     for (int64_t i = 0; i < kPerSignal; ++i) {
         for (int s = 0; s < kSignals; ++s) {

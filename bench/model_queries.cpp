@@ -62,7 +62,8 @@ struct Fixture {
     IDatabase* database;
     std::unique_ptr<Model> model;
 
-    Fixture() : database(StaticDatabase::getInstance(designPath())) {
+    Fixture()
+        : database(StaticDatabase::getInstance(designPath())) {
         databases.addDatabase(database);
         model = std::make_unique<Model>(databases, console);
     }
@@ -144,8 +145,12 @@ void transitions(benchmark::State& state, bool throughModel) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-void BM_TransitionsFromTheReader(benchmark::State& state) { transitions(state, false); }
-void BM_TransitionsThroughTheModel(benchmark::State& state) { transitions(state, true); }
+void BM_TransitionsFromTheReader(benchmark::State& state) {
+    transitions(state, false);
+}
+void BM_TransitionsThroughTheModel(benchmark::State& state) {
+    transitions(state, true);
+}
 BENCHMARK(BM_TransitionsFromTheReader)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionsThroughTheModel)->Unit(benchmark::kMicrosecond);
 

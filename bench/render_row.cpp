@@ -49,16 +49,21 @@ class CountingPainter : public IWaveformPainter {
 public:
     virtual ~CountingPainter() = default;
     void drawLine(int, int, int, int, const WVColor&, int, int) const override { ++calls; }
-    void drawPolyline(const std::vector<WVPoint>&, const WVColor&, int, int) const override { ++calls; }
-    void drawPolygon(const std::vector<WVPoint>&, const WVColor&, int, int) const override { ++calls; }
+    void drawPolyline(const std::vector<WVPoint>&, const WVColor&, int, int) const override {
+        ++calls;
+    }
+    void drawPolygon(const std::vector<WVPoint>&, const WVColor&, int, int) const override {
+        ++calls;
+    }
     void drawTextInRect(int, int, int, int, const char*, const WVColor&) const override { ++calls; }
     void drawText(int, int, const char*, const WVColor&) const override { ++calls; }
     void drawRect(int, int, int, int, const WVColor&, int) const override { ++calls; }
     bool isFillEnabled() const override { return true; }
     Osk_Common::StringArray getColors() const override {
-        return Osk_Common::StringArray("0 0 0,1 1 1,2 2 2,3 3 3,255 255 255,5 5 5,6 6 6,7 7 7,8 8 8,"
-                                       "9 9 9,0 255 0,11 11 11,255 0 0,255 0 0,0 0 255,0 128 0,128 128 128",
-                                       ",", true, nullptr);
+        return Osk_Common::StringArray(
+            "0 0 0,1 1 1,2 2 2,3 3 3,255 255 255,5 5 5,6 6 6,7 7 7,8 8 8,"
+            "9 9 9,0 255 0,11 11 11,255 0 0,255 0 0,0 0 255,0 128 0,128 128 128",
+            ",", true, nullptr);
     }
     Tolvan::Radix getDefaultRadix() const override { return Tolvan::RadixHexadecimal; }
     mutable int64_t calls = 0;
@@ -84,16 +89,24 @@ void drawRow(benchmark::State& state, const char* signal, bool zoomedIn) {
             WaveformRender renderer(painter, zoom, &model, start, start + span, false);
             obj->accept(renderer);
         }
-        state.counters["painter_calls_per_row"] =
-            benchmark::Counter(static_cast<double>(painter.calls) / static_cast<double>(state.iterations()));
+        state.counters["painter_calls_per_row"] = benchmark::Counter(
+            static_cast<double>(painter.calls) / static_cast<double>(state.iterations()));
     }
     database->close();
 }
 
-void BM_LogicRowZoomedOut(benchmark::State& state) { drawRow(state, "/top/clk", false); }
-void BM_LogicRowZoomedIn(benchmark::State& state) { drawRow(state, "/top/clk", true); }
-void BM_BusRowZoomedOut(benchmark::State& state) { drawRow(state, "/top/count", false); }
-void BM_BusRowZoomedIn(benchmark::State& state) { drawRow(state, "/top/count", true); }
+void BM_LogicRowZoomedOut(benchmark::State& state) {
+    drawRow(state, "/top/clk", false);
+}
+void BM_LogicRowZoomedIn(benchmark::State& state) {
+    drawRow(state, "/top/clk", true);
+}
+void BM_BusRowZoomedOut(benchmark::State& state) {
+    drawRow(state, "/top/count", false);
+}
+void BM_BusRowZoomedIn(benchmark::State& state) {
+    drawRow(state, "/top/count", true);
+}
 BENCHMARK(BM_LogicRowZoomedOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogicRowZoomedIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BusRowZoomedOut)->Unit(benchmark::kMillisecond);

@@ -83,7 +83,8 @@ void BM_BindHugeArrayUnasked(benchmark::State& state) {
     WideVector vector(state.range(0));
     BenchSite site;
     for (auto _ : state) {
-        auto* array = dynamic_cast<WVArray*>(site.createChildWVObject(nullptr, vector.data, nullptr));
+        auto* array =
+            dynamic_cast<WVArray*>(site.createChildWVObject(nullptr, vector.data, nullptr));
         benchmark::DoNotOptimize(array->getSize());  // 0: nothing made yet
     }
     state.counters["elements_made"] = 0;
@@ -95,7 +96,8 @@ void BM_HugeArrayFirstAccess(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto site = std::make_unique<BenchSite>();
-        auto* array = dynamic_cast<WVArray*>(site->createChildWVObject(nullptr, vector.data, nullptr));
+        auto* array =
+            dynamic_cast<WVArray*>(site->createChildWVObject(nullptr, vector.data, nullptr));
         state.ResumeTiming();
         benchmark::DoNotOptimize(array->getAt(0));  // makes every element
         state.PauseTiming();

@@ -22,7 +22,8 @@ void visit(const Tolvan::IReader& reader, const Tolvan::IDataObj* obj, int depth
     obj->getElementShortName(true, false);
     reader.findDataObject(obj->getFullName());
     const int64_t end = reader.getLatestTime();
-    reader.getTransitions(obj, 0, end + 1, 0, Tolvan::ValueFormat(Tolvan::RadixHexadecimal, 4, true), out);
+    reader.getTransitions(obj, 0, end + 1, 0,
+                          Tolvan::ValueFormat(Tolvan::RadixHexadecimal, 4, true), out);
     reader.getTransitions(obj, -5, end + 1, end / 100 + 1, Tolvan::ValueFormat(), out);
     reader.getValue(obj, end / 2, Tolvan::ValueFormat(Tolvan::RadixSignedDecimal, 0, false), value);
     reader.getNextTransitionTime(obj, end / 3);

@@ -123,7 +123,6 @@ struct Reading {
     }
 };
 
-
 // Reads `text` into a new model and saves what was read: the result must
 // agree with the reporter and the tree must be sound.
 std::string readAndSave(const std::string& text, bool mustRead) {
@@ -149,7 +148,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first save may name a database by another of its references than
     // the document did; from then on, saving what was read gives the same text.
-    const std::string first = readAndSave(std::string(reinterpret_cast<const char*>(data), size), false);
+    const std::string first =
+        readAndSave(std::string(reinterpret_cast<const char*>(data), size), false);
     if (first.empty())
         return 0;
     const std::string second = readAndSave(first, true);

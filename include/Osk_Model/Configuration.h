@@ -3,8 +3,8 @@
 // finds every registered wave object by ID and owns it, the markers and
 // measures, and the selected objects. Used from the viewer's thread only.
 
-#include <Osk_Model/WVCompound.h>
 #include <Osk_Common/PtrArray.h>
+#include <Osk_Model/WVCompound.h>
 
 #include <memory>
 

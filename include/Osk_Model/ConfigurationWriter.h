@@ -2,8 +2,8 @@
 // Writes wave configurations as ".wcfg" XML: a whole configuration into a
 // file, or a list of wave objects into a text in the same format.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/PtrArray.h>
+#include <Osk_Model/Export.h>
 
 namespace Osk_Model {
 
@@ -22,8 +22,8 @@ public:
     // in place of the old one; it keeps the old file's permissions, a file we
     // may not write is not replaced, and a link at `path` is followed (the
     // file it names is replaced). False when nothing was written (null
-    // configuration, empty path) or the file could not be written completely. Texts that no XML document can hold
-    // (malformed UTF-8, control characters) are saved as U+FFFD.
+    // configuration, empty path) or the file could not be written completely. Texts that no XML
+    // document can hold (malformed UTF-8, control characters) are saved as U+FFFD.
     static bool Write(const Configuration* configuration, const DbRefList& references,
                       const StringBase& path);
     // The objects as a document without declaration; empty for an empty list.

@@ -4,10 +4,10 @@
 // recursive mutex; events are sent while it is held. A thread that uses a
 // database which another thread may close holds a DatabaseLock meanwhile.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/Event.h>
 #include <Osk_Common/Subject.h>
 #include <Osk_Common/SynchronizedObject.h>
+#include <Osk_Model/Export.h>
 
 #include <cstdint>
 
@@ -36,7 +36,9 @@ public:
 
     class OSK_MODEL_API DatabaseEvent : public Osk_Common::Event {
     public:
-        DatabaseEvent(EventType type, IDatabase* database) : m_type(type), m_database(database) {}
+        DatabaseEvent(EventType type, IDatabase* database)
+            : m_type(type)
+            , m_database(database) {}
         EventType getEventType() const { return m_type; }
         IDatabase* getDatabase() const { return m_database; }
 
@@ -47,12 +49,14 @@ public:
 
     class OSK_MODEL_API BeforeCloseEvent : public DatabaseEvent {
     public:
-        explicit BeforeCloseEvent(IDatabase* database) : DatabaseEvent(BeforeClose, database) {}
+        explicit BeforeCloseEvent(IDatabase* database)
+            : DatabaseEvent(BeforeClose, database) {}
     };
 
     class OSK_MODEL_API CloseEvent : public DatabaseEvent {
     public:
-        explicit CloseEvent(IDatabase* database) : DatabaseEvent(Close, database) {}
+        explicit CloseEvent(IDatabase* database)
+            : DatabaseEvent(Close, database) {}
     };
 
     class OSK_MODEL_API NameChangedEvent : public DatabaseEvent {

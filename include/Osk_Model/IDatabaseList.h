@@ -4,23 +4,25 @@
 // while it is held. Code that locks the list's mutex itself does so through a
 // DatabaseLock, which takes the locks in the order every thread follows.
 
-#include <Osk_Model/Export.h>
-#include <Osk_Model/IDatabase.h>
 #include <Osk_Common/Event.h>
 #include <Osk_Common/Subject.h>
 #include <Osk_Common/SynchronizedObject.h>
+#include <Osk_Model/Export.h>
+#include <Osk_Model/IDatabase.h>
 
 namespace Osk_Model {
 
 class TopModuleList;
 
-class OSK_MODEL_API IDatabaseList : public Osk_Common::Subject, public Osk_Common::SynchronizedObject {
+class OSK_MODEL_API IDatabaseList : public Osk_Common::Subject,
+                                    public Osk_Common::SynchronizedObject {
 public:
     enum EventType { DatabaseChanged = 0, DatabaseAdded = 1, DatabaseActivated = 2 };
 
     class OSK_MODEL_API Event : public Osk_Common::Event {
     public:
-        explicit Event(EventType type) : m_type(type) {}
+        explicit Event(EventType type)
+            : m_type(type) {}
         EventType getEventType() const { return m_type; }
 
     private:
@@ -41,7 +43,9 @@ public:
 
     class OSK_MODEL_API DatabaseAddedEvent : public Event {
     public:
-        explicit DatabaseAddedEvent(IDatabase* database) : Event(DatabaseAdded), m_database(database) {}
+        explicit DatabaseAddedEvent(IDatabase* database)
+            : Event(DatabaseAdded)
+            , m_database(database) {}
         IDatabase* getDatabase() const { return m_database; }
 
     private:

@@ -3,9 +3,9 @@
 // (path and top modules), the identifier stored in files, and the database it
 // is connected to, if any.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/Event.h>
 #include <Osk_Common/Subject.h>
+#include <Osk_Model/Export.h>
 
 namespace Osk_Model {
 
@@ -18,7 +18,9 @@ public:
 
     class OSK_MODEL_API Event : public Osk_Common::Event {
     public:
-        Event(IDbRef* ref, EventType type) : m_ref(ref), m_type(type) {}
+        Event(IDbRef* ref, EventType type)
+            : m_ref(ref)
+            , m_type(type) {}
         IDbRef* getDbRef() const { return m_ref; }
         EventType getEventType() const { return m_type; }
 
@@ -29,17 +31,20 @@ public:
 
     class OSK_MODEL_API DbConnectedEvent : public Event {
     public:
-        explicit DbConnectedEvent(IDbRef* ref) : Event(ref, DbConnected) {}
+        explicit DbConnectedEvent(IDbRef* ref)
+            : Event(ref, DbConnected) {}
     };
 
     class OSK_MODEL_API DbDisconnectedEvent : public Event {
     public:
-        explicit DbDisconnectedEvent(IDbRef* ref) : Event(ref, DbDisconnected) {}
+        explicit DbDisconnectedEvent(IDbRef* ref)
+            : Event(ref, DbDisconnected) {}
     };
 
     class OSK_MODEL_API ConnectTypeChangedEvent : public Event {
     public:
-        explicit ConnectTypeChangedEvent(IDbRef* ref) : Event(ref, ConnectTypeChanged) {}
+        explicit ConnectTypeChangedEvent(IDbRef* ref)
+            : Event(ref, ConnectTypeChanged) {}
     };
 
     ~IDbRef() override = default;

@@ -13,7 +13,8 @@ namespace Osk_Model {
 class OSK_MODEL_API ITclObjectFactory {
 public:
     // A new Tcl object, owned by the caller.
-    virtual Tolvan::ITclObject* createTclObject(const StringBase& commandLine, const StringBase& second,
+    virtual Tolvan::ITclObject* createTclObject(const StringBase& commandLine,
+                                                const StringBase& second,
                                                 Tolvan::IConsole& console) const = 0;
 
 protected:

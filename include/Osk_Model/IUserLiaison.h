@@ -1,8 +1,8 @@
 #pragma once
 // The viewer's dialogs, through which the library asks the user.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/StringArray.h>
+#include <Osk_Model/Export.h>
 
 namespace Osk_Model {
 

@@ -3,10 +3,10 @@
 // Coordinates are pixels in the row's own frame: x = 0 is the window's start
 // time, y = 0 the row's top. The painter clips.
 
+#include <Osk_Common/StringArray.h>
 #include <Osk_Model/Export.h>
 #include <Osk_Model/WVColor.h>
 #include <Osk_Model/WVPoint.h>
-#include <Osk_Common/StringArray.h>
 #include <Tolvan/Value.h>
 
 #include <vector>

@@ -4,11 +4,11 @@
 // and signal data queries, reads and writes ".wcfg" files, and tells its
 // observers what changed. Used from the viewer's thread only; takes no locks.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/Event.h>
 #include <Osk_Common/PtrArray.h>
 #include <Osk_Common/StringArray.h>
 #include <Osk_Common/Subject.h>
+#include <Osk_Model/Export.h>
 #include <Tolvan/Value.h>
 
 #include <cstdint>
@@ -47,7 +47,8 @@ public:
     class OSK_MODEL_API DisconnectedEvent : public Event {};
     class OSK_MODEL_API ObjectDeletedEvent : public Event {
     public:
-        explicit ObjectDeletedEvent(WVDataObject* obj = nullptr) : m_obj(obj) {}
+        explicit ObjectDeletedEvent(WVDataObject* obj = nullptr)
+            : m_obj(obj) {}
         WVDataObject* getObject() const { return m_obj; }
 
     private:
@@ -56,7 +57,8 @@ public:
     // Sent by the configuration builder while it works.
     class OSK_MODEL_API processEvent : public Event {
     public:
-        explicit processEvent(bool process = true) : m_process(process) {}
+        explicit processEvent(bool process = true)
+            : m_process(process) {}
         bool getProcess() const { return m_process; }
 
     private:
@@ -64,7 +66,8 @@ public:
     };
     class OSK_MODEL_API StartProgressBarEvent : public Event {
     public:
-        explicit StartProgressBarEvent(int maximum = 100) : m_maximum(maximum) {}
+        explicit StartProgressBarEvent(int maximum = 100)
+            : m_maximum(maximum) {}
         int getMaximum() const { return m_maximum; }
 
     private:
@@ -72,7 +75,8 @@ public:
     };
     class OSK_MODEL_API SetProgressBarValueEvent : public Event {
     public:
-        explicit SetProgressBarValueEvent(int value = 1) : m_value(value) {}
+        explicit SetProgressBarValueEvent(int value = 1)
+            : m_value(value) {}
         int getValue() const { return m_value; }
 
     private:
@@ -94,7 +98,8 @@ public:
 
     // "@db/path" into "db" and "/path"; a name without "@" and "/" is a path
     // in the automatic reference (empty database name).
-    static void splitAbsoluteName(const StringBase& absolute, StringBase& dbName, StringBase& objName);
+    static void splitAbsoluteName(const StringBase& absolute, StringBase& dbName,
+                                  StringBase& objName);
     static StringBase composeAbsoluteName(const IDatabase* db, const StringBase& name);
 
     // The objects of the configuration whose name equals `name`, depth first.
@@ -150,14 +155,15 @@ public:
 
     // Signal data, clamped to the latest time of the object's database.
     void getTransitions(const WVDataObject* obj, int64_t start, int64_t end, int64_t resolution,
-                        const Tolvan::ValueFormat& format, std::vector<Tolvan::Transition>& out) const;
+                        const Tolvan::ValueFormat& format,
+                        std::vector<Tolvan::Transition>& out) const;
     Tolvan::Value getValue(const WVDataObject* obj, int64_t time, const Tolvan::Radix& radix);
     int64_t getNextTransitionTime(const WVDataObject* obj, int64_t time) const;
     int64_t getPrevTransitionTime(const WVDataObject* obj, int64_t time) const;
     int64_t getLatestTime() const;
 
 private:
-    friend class ModelImp;  // sends this model's events
+    friend class ModelImp;            // sends this model's events
     std::unique_ptr<ModelImp> m_imp;  // all state; never null
 };
 

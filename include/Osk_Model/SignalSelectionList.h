@@ -2,8 +2,8 @@
 // The signals the user selected, in selection order, with a current signal.
 // Kept by the viewer; owns no signal.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/PtrArray.h>
+#include <Osk_Model/Export.h>
 
 #include <memory>
 

@@ -30,16 +30,25 @@ public:
     void registerValueInterest(const Tolvan::IDataObj* obj) const override;
     void unregisterValueInterest(const Tolvan::IDataObj* obj) const override;
     void updateRegisteredValues() const override;
-    void getRegisteredValue(Tolvan::IDataObj* obj, Kiv::String& out, Tolvan::Radix radix) const override;
-    void getImmediateValue(Tolvan::IDataObj* obj, Kiv::String& out, Tolvan::Radix radix) const override;
-    void getImmediateBlockValues(Tolvan::IBlock* block, std::map<Tolvan::IDataObj*, Kiv::String>& out, Tolvan::Radix radix) const override;
-    void putImmediateValue(Tolvan::IDataObj* obj, const Kiv::String& value, Tolvan::Radix radix) const override;
-    void addForcedValue(Tolvan::IDataObj* obj, const Tolvan::ForceCriteria& criteria) const override;
+    void getRegisteredValue(Tolvan::IDataObj* obj, Kiv::String& out,
+                            Tolvan::Radix radix) const override;
+    void getImmediateValue(Tolvan::IDataObj* obj, Kiv::String& out,
+                           Tolvan::Radix radix) const override;
+    void getImmediateBlockValues(Tolvan::IBlock* block,
+                                 std::map<Tolvan::IDataObj*, Kiv::String>& out,
+                                 Tolvan::Radix radix) const override;
+    void putImmediateValue(Tolvan::IDataObj* obj, const Kiv::String& value,
+                           Tolvan::Radix radix) const override;
+    void addForcedValue(Tolvan::IDataObj* obj,
+                        const Tolvan::ForceCriteria& criteria) const override;
     void deleteForcedValue(Tolvan::IDataObj* obj) const override;
     void setEngineRadix(Tolvan::Radix radix) override;
     Tolvan::Radix getEngineRadix() override;
-    void getDrivers(Tolvan::IDataObj* obj, std::map<Tolvan::IObject*, std::vector<Tolvan::DriverInfo>>& out) const override;
-    void getLoad(Tolvan::IDataObj* obj, std::map<Tolvan::IObject*, std::vector<Tolvan::LoadInfo>>& out) const override;
+    void
+    getDrivers(Tolvan::IDataObj* obj,
+               std::map<Tolvan::IObject*, std::vector<Tolvan::DriverInfo>>& out) const override;
+    void getLoad(Tolvan::IDataObj* obj,
+                 std::map<Tolvan::IObject*, std::vector<Tolvan::LoadInfo>>& out) const override;
     void runRestart() const override;
     void runFor(int64_t time) const override;
     void runStepIn() const override;
@@ -54,7 +63,8 @@ public:
     void ptraceStop() const override;
     void ltraceStart() const override;
     void ltraceStop() const override;
-    void sdfAnnotate(Tolvan::AnnotationType type, const Kiv::String& file, Tolvan::IBlock* scope, bool warnings, bool errors) const override;
+    void sdfAnnotate(Tolvan::AnnotationType type, const Kiv::String& file, Tolvan::IBlock* scope,
+                     bool warnings, bool errors) const override;
     void specifyPathPulse(int64_t reject, int64_t error) const override;
     void specifyPulseStyle(Tolvan::PulseStyle style) const override;
     void specifyShowCancelled(bool show) const override;
@@ -65,7 +75,8 @@ public:
     void vcdSelectBlock(Tolvan::IBlock* block, int depth) const override;
     void vcdDumpAll() const override;
     void vcdSetDumpLimit(int64_t bytes) const override;
-    void saifOpen(Tolvan::IBlock* scope, const Kiv::String& file, bool internal, int depth) const override;
+    void saifOpen(Tolvan::IBlock* scope, const Kiv::String& file, bool internal,
+                  int depth) const override;
     void saifClose() const override;
     int addCondition(const Tolvan::Condition& condition) override;
     void deleteCondition(const std::string& label) override;
@@ -79,7 +90,8 @@ public:
     void compareVcd(int64_t start, int64_t end) const override;
     void debugCommand(const Kiv::String& command) const override;
     int getPrecision() const override;
-    void addWave(const std::vector<const Tolvan::IObject*>& objects, const Kiv::String& window, bool newWindow) const override;
+    void addWave(const std::vector<const Tolvan::IObject*>& objects, const Kiv::String& window,
+                 bool newWindow) const override;
     void velktclInitDone() const override;
 
 private:

@@ -3,11 +3,11 @@
 // engine and its interpreter on a thread of its own, creates the run's live
 // database, asks the user before it quits or overwrites a run, and ends it.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/Event.h>
 #include <Osk_Common/StringArray.h>
 #include <Osk_Common/Subject.h>
 #include <Osk_Common/SynchronizedObject.h>
+#include <Osk_Model/Export.h>
 #include <Tolvan/Value.h>
 
 #include <memory>
@@ -45,7 +45,8 @@ public:
 
     class OSK_MODEL_API HostEvent : public Osk_Common::Event {
     public:
-        explicit HostEvent(EventType type) : m_type(type) {}
+        explicit HostEvent(EventType type)
+            : m_type(type) {}
         EventType getEventType() const { return m_type; }
 
     private:
@@ -55,7 +56,9 @@ public:
     // The host's state is now this.
     class OSK_MODEL_API StateChangedEvent : public HostEvent {
     public:
-        explicit StateChangedEvent(State state) : HostEvent(StateChanged), m_state(state) {}
+        explicit StateChangedEvent(State state)
+            : HostEvent(StateChanged)
+            , m_state(state) {}
         State getState() const { return m_state; }
 
     private:
@@ -65,7 +68,9 @@ public:
     // The engine asks that the host be put into this state.
     class OSK_MODEL_API SetStateEvent : public HostEvent {
     public:
-        explicit SetStateEvent(State state) : HostEvent(SetState), m_state(state) {}
+        explicit SetStateEvent(State state)
+            : HostEvent(SetState)
+            , m_state(state) {}
         State getState() const { return m_state; }
 
     private:
@@ -74,18 +79,21 @@ public:
 
     class OSK_MODEL_API ElaborateStartedEvent : public HostEvent {
     public:
-        ElaborateStartedEvent() : HostEvent(ElaborateStarted) {}
+        ElaborateStartedEvent()
+            : HostEvent(ElaborateStarted) {}
     };
 
     // Start-up is over, successfully or not.
     class OSK_MODEL_API ElaborateDoneEvent : public HostEvent {
     public:
-        ElaborateDoneEvent() : HostEvent(ElaborateDone) {}
+        ElaborateDoneEvent()
+            : HostEvent(ElaborateDone) {}
     };
 
     class OSK_MODEL_API TimeoutEvent : public HostEvent {
     public:
-        TimeoutEvent() : HostEvent(Timeout) {}
+        TimeoutEvent()
+            : HostEvent(Timeout) {}
     };
 
     // The viewer's control is installed into every run; its handler is
@@ -119,7 +127,7 @@ public:
     void setRadix(Tolvan::Radix radix);
 
 private:
-    friend class SimulationHostImp;  // sends this host's events
+    friend class SimulationHostImp;            // sends this host's events
     std::unique_ptr<SimulationHostImp> m_imp;  // all state; never null
 };
 

@@ -2,8 +2,8 @@
 // The names of a design's top-level modules, with the display name and hash
 // string made from them. Identifies the design a database holds.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/StringArray.h>
+#include <Osk_Model/Export.h>
 
 #include <memory>
 

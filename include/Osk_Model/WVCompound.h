@@ -3,8 +3,8 @@
 // owns its children: removing or clearing only unlinks them, and its
 // destructor leaves them alone (the configuration destroys wave objects).
 
-#include <Osk_Model/WVDataObject.h>
 #include <Osk_Common/PtrArray.h>
+#include <Osk_Model/WVDataObject.h>
 
 namespace Osk_Model {
 

@@ -2,8 +2,8 @@
 // The ordered, owned list of text properties that every wave object carries,
 // with the flag saying that they are still the ones the system gave it.
 
-#include <Osk_Model/Export.h>
 #include <Osk_Common/PtrArray.h>
+#include <Osk_Model/Export.h>
 
 namespace Osk_Model {
 
@@ -39,11 +39,19 @@ public:
     // The value, or the empty text when absent; `found` (when not null) tells which.
     StringBase getPropertyValue(const StringBase& name, bool* found = nullptr) const;
     StringBase getPropertyValue(const StringBase& name, const StringBase& defaultValue) const;
-    int getPropertySize() const { return m_properties.getSize(); }
-    WVProperty* getPropertyAt(int i) const { return m_properties.getAt(i); }
+    int getPropertySize() const {
+        return m_properties.getSize();
+    }
+    WVProperty* getPropertyAt(int i) const {
+        return m_properties.getAt(i);
+    }
 
-    void setDefault(bool isDefault) { m_default = isDefault; }
-    bool isDefault() const { return m_default; }
+    void setDefault(bool isDefault) {
+        m_default = isDefault;
+    }
+    bool isDefault() const {
+        return m_default;
+    }
 
 private:
     Osk_Common::OwnPtrArray<WVProperty*> m_properties;  // owned, in order of addition

@@ -18,9 +18,15 @@ bool File::exist(const char* path) {
     return boost::filesystem::exists(boost::filesystem::path(path), error);
 }
 
-FileInit::FileInit() { ++g_fileUsers; }
-FileInit::~FileInit() { --g_fileUsers; }
-int FileInit::getUserCount() { return g_fileUsers.load(); }
+FileInit::FileInit() {
+    ++g_fileUsers;
+}
+FileInit::~FileInit() {
+    --g_fileUsers;
+}
+int FileInit::getUserCount() {
+    return g_fileUsers.load();
+}
 
 int stricmp(const char* a, const char* b) {
     if (!a || !b)

@@ -6,7 +6,8 @@ struct Kiv_Regexp::Compiled {
     std::regex expression;
 };
 
-Kiv_Regexp::Kiv_Regexp(const char* pattern) : m_pattern(pattern ? pattern : "") {
+Kiv_Regexp::Kiv_Regexp(const char* pattern)
+    : m_pattern(pattern ? pattern : "") {
     try {
         auto compiled = std::make_shared<Compiled>();
         compiled->expression = std::regex(m_pattern, std::regex::ECMAScript);
@@ -20,7 +21,9 @@ Kiv_Regexp::~Kiv_Regexp() = default;
 Kiv_Regexp::Kiv_Regexp(const Kiv_Regexp&) = default;
 Kiv_Regexp& Kiv_Regexp::operator=(const Kiv_Regexp&) = default;
 
-bool Kiv_Regexp::IsValid() const { return m_compiled != nullptr; }
+bool Kiv_Regexp::IsValid() const {
+    return m_compiled != nullptr;
+}
 
 bool Kiv_Regexp::Search(const std::string& text, std::size_t& start, std::size_t& length) const {
     if (!m_compiled)

@@ -12,8 +12,12 @@ namespace Kiv {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool isIn(char c, const char* set) {
     for (; *set; ++set)
@@ -37,7 +41,8 @@ bool parseWhole(const std::string& text, std::size_t begin, std::size_t end, int
     if (base == 16 && end - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
         i += 2;
     using U = unsigned long long;
-    const U limit = negative ? U(std::numeric_limits<Int>::max()) + 1 : U(std::numeric_limits<Int>::max());
+    const U limit =
+        negative ? U(std::numeric_limits<Int>::max()) + 1 : U(std::numeric_limits<Int>::max());
     U value = 0;
     for (; i < end; ++i) {
         const char c = text[i];
@@ -65,8 +70,7 @@ bool parseWhole(const std::string& text, std::size_t begin, std::size_t end, int
 
 }  // namespace
 
-template <typename T>
-int StringBase<T>::Compare(const StringBase& other, CompareType type) const {
+template <typename T> int StringBase<T>::Compare(const StringBase& other, CompareType type) const {
     if (type == CaseSensitive) {
         const int r = m_text.compare(other.m_text);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
@@ -83,8 +87,7 @@ int StringBase<T>::Compare(const StringBase& other, CompareType type) const {
     return m_text.size() < other.m_text.size() ? -1 : 1;
 }
 
-template <typename T>
-StringBase<T>& StringBase<T>::FormatV(const char* fmt, va_list args) {
+template <typename T> StringBase<T>& StringBase<T>::FormatV(const char* fmt, va_list args) {
     if (!fmt) {
         m_text.clear();
         return *this;
@@ -109,8 +112,7 @@ StringBase<T>& StringBase<T>::FormatV(const char* fmt, va_list args) {
     return *this;
 }
 
-template <typename T>
-StringBase<T>& StringBase<T>::Format(const char* fmt, ...) {
+template <typename T> StringBase<T>& StringBase<T>::Format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     FormatV(fmt, args);
@@ -118,8 +120,7 @@ StringBase<T>& StringBase<T>::Format(const char* fmt, ...) {
     return *this;
 }
 
-template <typename T>
-StringBase<T> StringBase<T>::doFormat(const char* fmt, ...) {
+template <typename T> StringBase<T> StringBase<T>::doFormat(const char* fmt, ...) {
     StringBase result;
     va_list args;
     va_start(args, fmt);
@@ -128,15 +129,13 @@ StringBase<T> StringBase<T>::doFormat(const char* fmt, ...) {
     return result;
 }
 
-template <typename T>
-StringBase<T> StringBase<T>::Extract(const Kiv_Range& range) const {
+template <typename T> StringBase<T> StringBase<T>::Extract(const Kiv_Range& range) const {
     if (!range.IsValid() || range.GetFirst() >= m_text.size())
         return StringBase();
     return StringBase(m_text.substr(range.GetFirst(), range.GetLength()));
 }
 
-template <typename T>
-StringBase<T>& StringBase<T>::Trim(const T* characters, TrimType type) {
+template <typename T> StringBase<T>& StringBase<T>::Trim(const T* characters, TrimType type) {
     const char* set = characters ? characters : " \t\r\n\f\v";
     if (type & TrimRight) {
         std::size_t end = m_text.size();
@@ -153,15 +152,13 @@ StringBase<T>& StringBase<T>::Trim(const T* characters, TrimType type) {
     return *this;
 }
 
-template <typename T>
-StringBase<T>& StringBase<T>::MakeUpper() {
+template <typename T> StringBase<T>& StringBase<T>::MakeUpper() {
     for (char& c : m_text)
         c = upper(c);
     return *this;
 }
 
-template <typename T>
-StringBase<T>& StringBase<T>::MakeLower() {
+template <typename T> StringBase<T>& StringBase<T>::MakeLower() {
     for (char& c : m_text)
         c = lower(c);
     return *this;
@@ -183,13 +180,12 @@ bool StringBase<T>::ConvertToINT64(const Kiv_Range& range, int64_t& out, int bas
 
 template <typename T>
 std::vector<StringBase<T>> StringBase<T>::Split(const StringBase& text, const T* delimiters,
-                                                      bool skipEmpty, T openQuote,
-                                                      T closeQuote) {
+                                                bool skipEmpty, T openQuote, T closeQuote) {
     std::vector<StringBase> parts;
     const char* delims = delimiters ? delimiters : "";
     std::string current;
-    bool quoted = false;   // inside a quoted stretch
-    bool hadQuote = false; // the current item held a quoted stretch, even an empty one
+    bool quoted = false;    // inside a quoted stretch
+    bool hadQuote = false;  // the current item held a quoted stretch, even an empty one
     for (const char c : text.m_text) {
         if (quoted) {
             if (c == closeQuote)
@@ -217,8 +213,7 @@ std::vector<StringBase<T>> StringBase<T>::Split(const StringBase& text, const T*
     return parts;
 }
 
-template <typename T>
-Kiv_Range StringBase<T>::GetRangeOfMatch(const Kiv_Regexp& regexp) const {
+template <typename T> Kiv_Range StringBase<T>::GetRangeOfMatch(const Kiv_Regexp& regexp) const {
     std::size_t start = 0;
     std::size_t length = 0;
     if (!regexp.Search(m_text, start, length) || length == 0)

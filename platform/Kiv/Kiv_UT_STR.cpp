@@ -11,7 +11,8 @@ namespace {
 bool sameChar(char a, char b, bool ignoreCase) {
     if (!ignoreCase)
         return a == b;
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
 }
 
 bool equalAt(std::string_view text, std::size_t at, std::string_view part, bool ignoreCase) {
@@ -23,7 +24,8 @@ bool equalAt(std::string_view text, std::size_t at, std::string_view part, bool 
     return true;
 }
 
-std::size_t findFrom(std::string_view text, std::size_t from, std::string_view part, bool ignoreCase) {
+std::size_t findFrom(std::string_view text, std::size_t from, std::string_view part,
+                     bool ignoreCase) {
     if (!ignoreCase) {
         const std::size_t at = text.find(part, from);
         return at == std::string_view::npos ? std::string_view::npos : at;
@@ -83,4 +85,6 @@ int UT_STR::IMatch(const char* text, const char* pattern) {
     return wildcardMatch(text, pattern, true) ? 1 : 0;
 }
 
-int UT_STR::ICompare(const char* a, const char* b) { return Kiv::stricmp(a, b); }
+int UT_STR::ICompare(const char* a, const char* b) {
+    return Kiv::stricmp(a, b);
+}

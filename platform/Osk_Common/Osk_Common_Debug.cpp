@@ -17,7 +17,9 @@ void Trace(const char* text) {
     }
 }
 
-void setTraceStream(std::FILE* stream) { g_stream.store(stream); }
+void setTraceStream(std::FILE* stream) {
+    g_stream.store(stream);
+}
 
 }  // namespace Debug
 }  // namespace Osk_Common

@@ -15,7 +15,9 @@ TextFileOutStream::TextFileOutStream(const char* path) {
     m_good = m_file != nullptr;
 }
 
-TextFileOutStream::~TextFileOutStream() { close(); }
+TextFileOutStream::~TextFileOutStream() {
+    close();
+}
 
 void TextFileOutStream::write(const char* data, std::size_t length) {
     if (!m_file) {
@@ -37,6 +39,8 @@ bool TextFileOutStream::close() {
     return m_good;
 }
 
-TextMemOutStream::TextMemOutStream(const char* initial) : m_text(initial ? initial : "") {}
+TextMemOutStream::TextMemOutStream(const char* initial)
+    : m_text(initial ? initial : "") {
+}
 
 }  // namespace Osk_Common

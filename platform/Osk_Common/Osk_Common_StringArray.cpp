@@ -42,9 +42,13 @@ bool StringArray::getIntAt(int i, int& out, int base) const {
     return true;
 }
 
-void StringArray::sort() { std::sort(m_items.begin(), m_items.end()); }
+void StringArray::sort() {
+    std::sort(m_items.begin(), m_items.end());
+}
 
-bool StringArray::contains(const String& s) const { return indexOf(s) >= 0; }
+bool StringArray::contains(const String& s) const {
+    return indexOf(s) >= 0;
+}
 
 int StringArray::indexOf(const String& s) const {
     for (std::size_t i = 0; i < m_items.size(); ++i)

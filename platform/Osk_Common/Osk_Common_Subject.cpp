@@ -20,11 +20,17 @@ struct Subject::State {
     }
 };
 
-Subject::Subject() : m_state(std::make_shared<State>()) {}
+Subject::Subject()
+    : m_state(std::make_shared<State>()) {
+}
 
-Subject::Subject(const Subject&) : m_state(std::make_shared<State>()) {}
+Subject::Subject(const Subject&)
+    : m_state(std::make_shared<State>()) {
+}
 
-Subject& Subject::operator=(const Subject&) { return *this; }
+Subject& Subject::operator=(const Subject&) {
+    return *this;
+}
 
 Subject::~Subject() {
     std::lock_guard<std::mutex> lock(m_state->mutex);

@@ -5,24 +5,44 @@
 
 namespace Osk_Common {
 
-XmlWriter::XmlWriter(OutStream* out) : m_out(out) {}
+XmlWriter::XmlWriter(OutStream* out)
+    : m_out(out) {
+}
 
 XmlWriter::String XmlWriter::escape(const String& text, bool attribute) {
     std::string out;
     out.reserve(text.GetLength());
     for (const char c : text.str()) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         // Kept as references: a parser folds a bare CR into LF, and in an
         // attribute value it turns line breaks and tabs into blanks.
-        case '\r': out += "&#13;"; break;
-        case '\n': out += attribute ? "&#10;" : "\n"; break;
-        case '\t': out += attribute ? "&#9;" : "\t"; break;
-        default: out += c; break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : "\n";
+            break;
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return String(std::move(out));

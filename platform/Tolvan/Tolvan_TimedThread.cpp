@@ -16,7 +16,8 @@ struct TimedThread::State {
     std::thread thread;
 };
 
-TimedThread::TimedThread(std::function<void()> function) : m_state(std::make_shared<State>()) {
+TimedThread::TimedThread(std::function<void()> function)
+    : m_state(std::make_shared<State>()) {
     std::shared_ptr<State> state = m_state;
     // The thread keeps the state alive, so a thread that outlives this object
     // still has somewhere to report.

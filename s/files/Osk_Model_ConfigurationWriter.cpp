@@ -1,5 +1,8 @@
 #include <Osk_Model/ConfigurationWriter.h>
 
+#include <Osk_Common/OutStream.h>
+#include <Osk_Common/StringMap.h>
+#include <Osk_Common/XmlWriter.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/IDbRef.h>
@@ -8,9 +11,6 @@
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVCompound.h>
 #include <Osk_Model/WVObjectXMLWriterVisitor.h>
-#include <Osk_Common/OutStream.h>
-#include <Osk_Common/StringMap.h>
-#include <Osk_Common/XmlWriter.h>
 
 #include "Osk_Model_XmlText.h"
 
@@ -109,11 +109,12 @@ class TemporaryFile : public Osk_Common::OutStream {
 public:
     // Made with the permissions a new file gets, or those of `target` when it
     // exists; never through a link or over an existing file.
-    explicit TemporaryFile(const std::string& target) : m_target(target) {
+    explicit TemporaryFile(const std::string& target)
+        : m_target(target) {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_path = target + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter++);
+            m_path =
+                target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
             const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0) {
                 if (errno == EEXIST)
@@ -166,8 +167,8 @@ public:
 
 private:
     std::string m_target;
-    std::string m_path;             // empty once renamed, or when nothing was made
-    std::FILE* m_file = nullptr;    // owned
+    std::string m_path;           // empty once renamed, or when nothing was made
+    std::FILE* m_file = nullptr;  // owned
     bool m_good = true;
 };
 

@@ -1,5 +1,6 @@
 #include <Osk_Model/OskBuilder.h>
 
+#include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/DbRefParams.h>
@@ -11,7 +12,6 @@
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDataObjectFactory.h>
 #include <Osk_Model/WVVBus.h>
-#include <Kiv/UT_STR.h>
 #include <Tolvan/IConsole.h>
 
 #include "Osk_Model_XercesText.h"
@@ -32,8 +32,7 @@ bool is(const StringBase& name, const char* keyword) {
 }
 
 // An attribute name in the parser's characters, made once.
-template <std::size_t N>
-struct AttributeName {
+template <std::size_t N> struct AttributeName {
     constexpr explicit AttributeName(const char (&name)[N]) {
         for (std::size_t i = 0; i < N; ++i)
             text[i] = static_cast<XMLCh>(name[i]);
@@ -75,7 +74,8 @@ int toInt(const StringBase& text, int fallback) {
 class OskBuilderImp {
 public:
     OskBuilderImp(DbRefList& refs, const IDataObjFactory& dataLookup, Tolvan::IConsole& con,
-                  Configuration& config, WVCompound& rootParent, bool active, Osk_Common::Subject* sub)
+                  Configuration& config, WVCompound& rootParent, bool active,
+                  Osk_Common::Subject* sub)
         : configuration(config)
         , references(refs)
         , lookup(dataLookup)
@@ -170,13 +170,18 @@ OskBuilder::OskBuilder(DbRefList& references, const IDataObjFactory& lookup,
                        Tolvan::IConsole& console, Configuration& configuration, WVCompound& root,
                        bool useActive, Osk_Common::Subject* subject)
     : m_imp(std::make_unique<OskBuilderImp>(references, lookup, console, configuration, root,
-                                            useActive, subject)) {}
+                                            useActive, subject)) {
+}
 
 OskBuilder::~OskBuilder() = default;
 
-const std::vector<Marker*>& OskBuilder::getCreatedMarkers() const { return m_imp->markers; }
+const std::vector<Marker*>& OskBuilder::getCreatedMarkers() const {
+    return m_imp->markers;
+}
 
-bool OskBuilder::isNestedTooDeep() const { return m_imp->nestedTooDeep; }
+bool OskBuilder::isNestedTooDeep() const {
+    return m_imp->nestedTooDeep;
+}
 
 void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeList* attributes) {
     OskBuilderImp& b = *m_imp;

@@ -1,5 +1,8 @@
 #include <Osk_Model/WVObjectXMLWriterVisitor.h>
 
+#include <Kiv/UT_STR.h>
+#include <Osk_Common/StringMap.h>
+#include <Osk_Common/XmlWriter.h>
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/WVArray.h>
@@ -11,9 +14,6 @@
 #include <Osk_Model/WVOtherScalar.h>
 #include <Osk_Model/WVProperty.h>
 #include <Osk_Model/WVVBus.h>
-#include <Osk_Common/StringMap.h>
-#include <Osk_Common/XmlWriter.h>
-#include <Kiv/UT_STR.h>
 
 #include "Osk_Model_XmlText.h"
 
@@ -29,12 +29,18 @@ int refIdOf(const WVBridgeData& bridge) {
 
 }  // namespace
 
-WVObjectXMLWriterVisitor::WVObjectXMLWriterVisitor(Osk_Common::XmlWriter& writer) : m_writer(writer) {}
+WVObjectXMLWriterVisitor::WVObjectXMLWriterVisitor(Osk_Common::XmlWriter& writer)
+    : m_writer(writer) {
+}
 
-void WVObjectXMLWriterVisitor::visitWVDataObject(WVDataObject&) {}
-void WVObjectXMLWriterVisitor::visitWVNull(WVNull&) {}
-void WVObjectXMLWriterVisitor::visitWVCompound(WVCompound&) {}
-void WVObjectXMLWriterVisitor::visitWVScalar(WVScalar&) {}
+void WVObjectXMLWriterVisitor::visitWVDataObject(WVDataObject&) {
+}
+void WVObjectXMLWriterVisitor::visitWVNull(WVNull&) {
+}
+void WVObjectXMLWriterVisitor::visitWVCompound(WVCompound&) {
+}
+void WVObjectXMLWriterVisitor::visitWVScalar(WVScalar&) {
+}
 
 void WVObjectXMLWriterVisitor::visitWVDivider(WVDivider& obj) {
     writeObject(obj, "divider", -1, true, nullptr);
@@ -50,7 +56,8 @@ void WVObjectXMLWriterVisitor::visitWVGroup(WVGroup& obj) {
 
 void WVObjectXMLWriterVisitor::visitWVArray(WVArray& obj) {
     // Elements that all still hold their defaults are made again on reading.
-    writeObject(obj, "array", refIdOf(obj), false, ModelHelper::hasDefaultProperty(&obj) ? nullptr : &obj);
+    writeObject(obj, "array", refIdOf(obj), false,
+                ModelHelper::hasDefaultProperty(&obj) ? nullptr : &obj);
 }
 
 void WVObjectXMLWriterVisitor::visitWVLogic(WVLogic& obj) {

@@ -41,7 +41,8 @@ inline std::size_t allowedLength(const std::string& text, std::size_t i) {
         c = (c << 6) | (byte(i + k) & 0x3F);
     }
     const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    const bool excluded = (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF;
+    const bool excluded =
+        (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF;
     return overlong || excluded ? 0 : length;
 }
 

@@ -2,7 +2,9 @@
 
 namespace Osk_Model {
 
-SimControlProxy::SimControlProxy(Tolvan::ISimulationControl* target) : m_target(target) {}
+SimControlProxy::SimControlProxy(Tolvan::ISimulationControl* target)
+    : m_target(target) {
+}
 
 // The target belongs to someone else.
 SimControlProxy::~SimControlProxy() = default;
@@ -63,23 +65,29 @@ void SimControlProxy::updateRegisteredValues() const {
     m_target->updateRegisteredValues();
 }
 
-void SimControlProxy::getRegisteredValue(Tolvan::IDataObj* obj, Kiv::String& out, Tolvan::Radix radix) const {
+void SimControlProxy::getRegisteredValue(Tolvan::IDataObj* obj, Kiv::String& out,
+                                         Tolvan::Radix radix) const {
     m_target->getRegisteredValue(obj, out, radix);
 }
 
-void SimControlProxy::getImmediateValue(Tolvan::IDataObj* obj, Kiv::String& out, Tolvan::Radix radix) const {
+void SimControlProxy::getImmediateValue(Tolvan::IDataObj* obj, Kiv::String& out,
+                                        Tolvan::Radix radix) const {
     m_target->getImmediateValue(obj, out, radix);
 }
 
-void SimControlProxy::getImmediateBlockValues(Tolvan::IBlock* block, std::map<Tolvan::IDataObj*, Kiv::String>& out, Tolvan::Radix radix) const {
+void SimControlProxy::getImmediateBlockValues(Tolvan::IBlock* block,
+                                              std::map<Tolvan::IDataObj*, Kiv::String>& out,
+                                              Tolvan::Radix radix) const {
     m_target->getImmediateBlockValues(block, out, radix);
 }
 
-void SimControlProxy::putImmediateValue(Tolvan::IDataObj* obj, const Kiv::String& value, Tolvan::Radix radix) const {
+void SimControlProxy::putImmediateValue(Tolvan::IDataObj* obj, const Kiv::String& value,
+                                        Tolvan::Radix radix) const {
     m_target->putImmediateValue(obj, value, radix);
 }
 
-void SimControlProxy::addForcedValue(Tolvan::IDataObj* obj, const Tolvan::ForceCriteria& criteria) const {
+void SimControlProxy::addForcedValue(Tolvan::IDataObj* obj,
+                                     const Tolvan::ForceCriteria& criteria) const {
     m_target->addForcedValue(obj, criteria);
 }
 
@@ -95,11 +103,13 @@ Tolvan::Radix SimControlProxy::getEngineRadix() {
     return m_target->getEngineRadix();
 }
 
-void SimControlProxy::getDrivers(Tolvan::IDataObj* obj, std::map<Tolvan::IObject*, std::vector<Tolvan::DriverInfo>>& out) const {
+void SimControlProxy::getDrivers(
+    Tolvan::IDataObj* obj, std::map<Tolvan::IObject*, std::vector<Tolvan::DriverInfo>>& out) const {
     m_target->getDrivers(obj, out);
 }
 
-void SimControlProxy::getLoad(Tolvan::IDataObj* obj, std::map<Tolvan::IObject*, std::vector<Tolvan::LoadInfo>>& out) const {
+void SimControlProxy::getLoad(
+    Tolvan::IDataObj* obj, std::map<Tolvan::IObject*, std::vector<Tolvan::LoadInfo>>& out) const {
     m_target->getLoad(obj, out);
 }
 
@@ -159,7 +169,8 @@ void SimControlProxy::ltraceStop() const {
     m_target->ltraceStop();
 }
 
-void SimControlProxy::sdfAnnotate(Tolvan::AnnotationType type, const Kiv::String& file, Tolvan::IBlock* scope, bool warnings, bool errors) const {
+void SimControlProxy::sdfAnnotate(Tolvan::AnnotationType type, const Kiv::String& file,
+                                  Tolvan::IBlock* scope, bool warnings, bool errors) const {
     m_target->sdfAnnotate(type, file, scope, warnings, errors);
 }
 
@@ -203,7 +214,8 @@ void SimControlProxy::vcdSetDumpLimit(int64_t bytes) const {
     m_target->vcdSetDumpLimit(bytes);
 }
 
-void SimControlProxy::saifOpen(Tolvan::IBlock* scope, const Kiv::String& file, bool internal, int depth) const {
+void SimControlProxy::saifOpen(Tolvan::IBlock* scope, const Kiv::String& file, bool internal,
+                               int depth) const {
     m_target->saifOpen(scope, file, internal, depth);
 }
 
@@ -259,7 +271,8 @@ int SimControlProxy::getPrecision() const {
     return m_target->getPrecision();
 }
 
-void SimControlProxy::addWave(const std::vector<const Tolvan::IObject*>& objects, const Kiv::String& window, bool newWindow) const {
+void SimControlProxy::addWave(const std::vector<const Tolvan::IObject*>& objects,
+                              const Kiv::String& window, bool newWindow) const {
     // Waves are added by the viewer itself; the engine is not asked.
     (void)objects;
     (void)window;

@@ -2,7 +2,8 @@
 
 namespace Osk_Model {
 
-void SimEventHandler::handleEvent(const Tolvan::Event&) {}
+void SimEventHandler::handleEvent(const Tolvan::Event&) {
+}
 
 SimEventHandler::~SimEventHandler() = default;
 

@@ -37,7 +37,8 @@ SimulationHostImp::SimulationHostImp(SimulationHost& owner,
     , m_liaison(liaison)
     , m_fileFactory(fileFactory)
     , m_console(console)
-    , m_tclObjectFactory(tclObjectFactory) {}
+    , m_tclObjectFactory(tclObjectFactory) {
+}
 
 // The host's destructor has ended the run and detached us (endForDestruction).
 SimulationHostImp::~SimulationHostImp() = default;

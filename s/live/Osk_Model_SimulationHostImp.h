@@ -1,8 +1,8 @@
 #pragma once
 // The state of the simulation host and the run procedure of its thread.
 
-#include <Osk_Model/SimulationHost.h>
 #include <Osk_Common/Observer.h>
+#include <Osk_Model/SimulationHost.h>
 #include <Tolvan/IEventHandler.h>
 
 #include <boost/thread/condition_variable.hpp>
@@ -48,7 +48,7 @@ public:
     // Read without the host's lock from any thread.
     std::atomic<SimulationHost::State> state{SimulationHost::Idle};
     std::atomic<Tolvan::ISimulationControl*> engineControl{nullptr};  // the run's; not owned
-    std::atomic<IDatabase*> liveDatabase{nullptr};  // not owned; null when none
+    std::atomic<IDatabase*> liveDatabase{nullptr};                    // not owned; null when none
 
 private:
     void readOptions(const StringBase& commandLine);
@@ -78,8 +78,8 @@ private:
     // The run mutex guards the hand-over of the live database to the run thread.
     boost::recursive_mutex m_runMutex;
     boost::condition_variable_any m_runCondition;
-    bool m_ready = false;      // the live database exists; the run thread may go on
-    bool m_abandoned = false;  // the run is cleaned up before the hand-over
+    bool m_ready = false;            // the live database exists; the run thread may go on
+    bool m_abandoned = false;        // the run is cleaned up before the hand-over
     bool m_engineStartOver = false;  // startEngineProcess has returned
 };
 

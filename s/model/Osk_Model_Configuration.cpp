@@ -16,7 +16,7 @@ public:
     // out rising and objects are registered when made), so searched by
     // binary search. Parallel to objects.
     std::vector<int> ids;
-    std::vector<WVDataObject*> objects;  // owned
+    std::vector<WVDataObject*> objects;       // owned
     Osk_Common::PtrArray<Marker*> markers;    // not owned
     Osk_Common::PtrArray<Measure*> measures;  // not owned
 
@@ -77,7 +77,9 @@ WVDataObject* Configuration::getWVDataObject(int id) const {
     return m_imp->objects[at];
 }
 
-int Configuration::getNumRegisteredObjects() const { return static_cast<int>(m_imp->ids.size()); }
+int Configuration::getNumRegisteredObjects() const {
+    return static_cast<int>(m_imp->ids.size());
+}
 
 WVDataObject* Configuration::getRegisteredObject(int index) const {
     if (index < 0 || index >= getNumRegisteredObjects())
@@ -91,23 +93,47 @@ void Configuration::clear() {
     m_imp->selection.clear();
 }
 
-int Configuration::getSize() const { return WVCompound::getSize(); }
+int Configuration::getSize() const {
+    return WVCompound::getSize();
+}
 
-void Configuration::addMarker(Marker* marker) { m_imp->markers.add(marker); }
-void Configuration::deleteMarker(Marker* marker) { m_imp->markers.remove(marker); }
-void Configuration::deleteAllMarkers() { m_imp->markers.clear(); }
-Osk_Common::PtrArray<Marker*>& Configuration::getMarkers() { return m_imp->markers; }
-const Osk_Common::PtrArray<Marker*>& Configuration::getMarkers() const { return m_imp->markers; }
-void Configuration::addMeasure(Measure* measure) { m_imp->measures.add(measure); }
-void Configuration::deleteMeasure(Measure* measure) { m_imp->measures.remove(measure); }
-const Osk_Common::PtrArray<Measure*>& Configuration::getMeasures() const { return m_imp->measures; }
+void Configuration::addMarker(Marker* marker) {
+    m_imp->markers.add(marker);
+}
+void Configuration::deleteMarker(Marker* marker) {
+    m_imp->markers.remove(marker);
+}
+void Configuration::deleteAllMarkers() {
+    m_imp->markers.clear();
+}
+Osk_Common::PtrArray<Marker*>& Configuration::getMarkers() {
+    return m_imp->markers;
+}
+const Osk_Common::PtrArray<Marker*>& Configuration::getMarkers() const {
+    return m_imp->markers;
+}
+void Configuration::addMeasure(Measure* measure) {
+    m_imp->measures.add(measure);
+}
+void Configuration::deleteMeasure(Measure* measure) {
+    m_imp->measures.remove(measure);
+}
+const Osk_Common::PtrArray<Measure*>& Configuration::getMeasures() const {
+    return m_imp->measures;
+}
 
-void Configuration::addSelection(WVDataObject* obj) { m_imp->selection.insert(obj); }
-void Configuration::removeSelection(WVDataObject* obj) { m_imp->selection.erase(obj); }
+void Configuration::addSelection(WVDataObject* obj) {
+    m_imp->selection.insert(obj);
+}
+void Configuration::removeSelection(WVDataObject* obj) {
+    m_imp->selection.erase(obj);
+}
 bool Configuration::isWVDataObjectSelected(WVDataObject* obj) const {
     return m_imp->selection.count(obj) != 0;
 }
-void Configuration::clearAllSelctions() { m_imp->selection.clear(); }
+void Configuration::clearAllSelctions() {
+    m_imp->selection.clear();
+}
 
 WVDataObject* Configuration::findNext(const WVDataObject* start, const StringBase& pattern,
                                       bool caseSensitive, bool useName) const {

@@ -2,12 +2,16 @@
 
 namespace Osk_Model {
 
-Marker::Marker(long long time, const StringBase& label) : m_time(time), m_label(label) {}
+Marker::Marker(long long time, const StringBase& label)
+    : m_time(time)
+    , m_label(label) {
+}
 
 Marker::Marker(const Marker& other)
     : m_time(other.m_time)
     , m_label(other.m_label)
-    , m_displayFlags(other.m_displayFlags) {}
+    , m_displayFlags(other.m_displayFlags) {
+}
 
 Marker& Marker::operator=(const Marker& other) {
     if (this == &other)
@@ -19,7 +23,9 @@ Marker& Marker::operator=(const Marker& other) {
     return *this;
 }
 
-Marker::~Marker() { setUserData(nullptr); }
+Marker::~Marker() {
+    setUserData(nullptr);
+}
 
 void Marker::setUserData(UserData* data) {
     if (data == m_userData)
@@ -28,6 +34,8 @@ void Marker::setUserData(UserData* data) {
     m_userData = data;
 }
 
-StringBase Marker::getTimeStr() const { return StringBase::doFormat("%lld", m_time); }
+StringBase Marker::getTimeStr() const {
+    return StringBase::doFormat("%lld", m_time);
+}
 
 }  // namespace Osk_Model

@@ -6,6 +6,7 @@ Measure::Measure(const Marker* marker1, const Marker* marker2, const StringBase&
     : m_marker1(marker1)
     , m_marker2(marker2)
     , m_label(label)
-    , m_y(y) {}
+    , m_y(y) {
+}
 
 }  // namespace Osk_Model

@@ -2,25 +2,25 @@
 
 #include "model/Osk_Model_ModelImp.h"
 
+#include <Kiv/File.h>
+#include <Osk_Common/Debug.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/ConfigurationWriter.h>
+#include <Osk_Model/IDbRef.h>
+#include <Osk_Model/IReporter.h>
+#include <Osk_Model/Marker.h>
 #include <Osk_Model/OskBuilder.h>
 #include <Osk_Model/OskReader.h>
-#include <Osk_Model/IReporter.h>
-#include <Osk_Model/IDbRef.h>
-#include <Osk_Model/Marker.h>
 #include <Osk_Model/WVArray.h>
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVCompound.h>
 #include <Osk_Model/WVDataObjectFactory.h>
-#include <Osk_Common/Debug.h>
-#include <Kiv/File.h>
 
-#include <algorithm>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
+#include <algorithm>
 
 namespace Osk_Model {
 
@@ -71,13 +71,20 @@ bool reportTooDeep(const OskBuilder& builder, IReporter& reporter) {
 }  // namespace
 
 Model::Model(IDatabaseList& databases, Tolvan::IConsole& console)
-    : m_imp(std::make_unique<ModelImp>(*this, databases, console)) {}
+    : m_imp(std::make_unique<ModelImp>(*this, databases, console)) {
+}
 
 Model::~Model() = default;
 
-Configuration* Model::getConfiguration() const { return m_imp->m_configuration.get(); }
-DbRefList& Model::getDbRefList() { return m_imp->m_references; }
-const DbRefList& Model::getDbRefList() const { return m_imp->m_references; }
+Configuration* Model::getConfiguration() const {
+    return m_imp->m_configuration.get();
+}
+DbRefList& Model::getDbRefList() {
+    return m_imp->m_references;
+}
+const DbRefList& Model::getDbRefList() const {
+    return m_imp->m_references;
+}
 
 WVDataObject* Model::getWVDataObject(int id) const {
     return m_imp->m_configuration->getWVDataObject(id);
@@ -96,7 +103,9 @@ void Model::splitAbsoluteName(const StringBase& absolute, StringBase& dbName, St
     objName = text;
 }
 
-StringBase Model::composeAbsoluteName(const IDatabase*, const StringBase& name) { return name; }
+StringBase Model::composeAbsoluteName(const IDatabase*, const StringBase& name) {
+    return name;
+}
 
 Osk_Common::PtrArray<WVDataObject*> Model::find(const StringBase& name) {
     Osk_Common::PtrArray<WVDataObject*> results;
@@ -152,7 +161,8 @@ int Model::createWVObject(const StringBase& absoluteName) const {
     return obj->getObjectID();
 }
 
-void Model::createWVObject(const Osk_Common::StringArray& absoluteNames, std::vector<int>& ids) const {
+void Model::createWVObject(const Osk_Common::StringArray& absoluteNames,
+                           std::vector<int>& ids) const {
     Osk_Common::Debug::Trace("Inside createWVObject\n");
     m_imp->send(StartProgressBarEvent(absoluteNames.getSize()));
     int progress = 0;
@@ -327,7 +337,9 @@ bool Model::removeWVObject(WVDataObject* first, WVDataObject* last) {
     return first->getParent()->remove(first, last);
 }
 
-void Model::deleteWVObject(WVDataObject* obj) { m_imp->m_configuration->deleteWVObject(obj); }
+void Model::deleteWVObject(WVDataObject* obj) {
+    m_imp->m_configuration->deleteWVObject(obj);
+}
 
 WVCompound* Model::getAddParent(int id, int useParent) const {
     if (id < 0)
@@ -373,9 +385,9 @@ Marker* Model::findMarker(long long time, long long maxDistance) const {
             continue;
         // Unsigned: the distance between the extreme times does not overflow.
         const long long t = m->getTime();
-        const unsigned long long distance = t > time
-            ? static_cast<unsigned long long>(t) - static_cast<unsigned long long>(time)
-            : static_cast<unsigned long long>(time) - static_cast<unsigned long long>(t);
+        const unsigned long long distance =
+            t > time ? static_cast<unsigned long long>(t) - static_cast<unsigned long long>(time)
+                     : static_cast<unsigned long long>(time) - static_cast<unsigned long long>(t);
         if (maxDistance < 0 || distance > static_cast<unsigned long long>(maxDistance))
             continue;
         if (!best || distance < bestDistance) {
@@ -468,8 +480,12 @@ bool Model::write(const StringBase& path) {
     return true;
 }
 
-void Model::update() const { m_imp->send(UpdateEvent()); }
-void Model::refresh() const { m_imp->send(RefreshEvent()); }
+void Model::update() const {
+    m_imp->send(UpdateEvent());
+}
+void Model::refresh() const {
+    m_imp->send(RefreshEvent());
+}
 
 void Model::getTransitions(const WVDataObject* obj, int64_t start, int64_t end, int64_t resolution,
                            const Tolvan::ValueFormat& format,

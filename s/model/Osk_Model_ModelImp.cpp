@@ -1,5 +1,6 @@
 #include "model/Osk_Model_ModelImp.h"
 
+#include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/IDatabaseList.h>
 #include <Osk_Model/IDbRef.h>
@@ -8,7 +9,6 @@
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDataObjectFactory.h>
 #include <Osk_Model/WVVBus.h>
-#include <Kiv/UT_STR.h>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IConsole.h>
 #include <Tolvan/IDataObj.h>
@@ -24,7 +24,9 @@ constexpr char kSourceFile[] = "Osk_Model_Model";
 constexpr char kRevision[] = "$Revision: 1.1 $";
 constexpr int kLineIncompatibleRoot = 1;  // an incompatible object without a parent
 
-[[noreturn]] void fail(int line) { throw Orvo::AssertException("Simulator", kSourceFile, kRevision, line); }
+[[noreturn]] void fail(int line) {
+    throw Orvo::AssertException("Simulator", kSourceFile, kRevision, line);
+}
 
 int numDataChildren(const Tolvan::IDataObj* d) {
     const auto* compound = dynamic_cast<const Tolvan::ICompoundDataObj*>(d);
@@ -56,14 +58,18 @@ ModelImp::~ModelImp() {
     m_markers.clear();
 }
 
-void ModelImp::send(const Osk_Common::Event& event) const { m_owner.sendEvent(&event); }
+void ModelImp::send(const Osk_Common::Event& event) const {
+    m_owner.sendEvent(&event);
+}
 
 void ModelImp::writeConsole(const StringBase& text) const {
     if (m_console && !text.IsEmpty())
         m_console->printText(text);
 }
 
-void ModelImp::addWVObject(WVDataObject* obj) { m_configuration->addWVObject(obj); }
+void ModelImp::addWVObject(WVDataObject* obj) {
+    m_configuration->addWVObject(obj);
+}
 
 IDbRef* ModelImp::importDbRef(IDbRef* ref) {
     if (!ref)
@@ -82,7 +88,8 @@ const Tolvan::IDataObj* ModelImp::getDataObj(IDbRef* ref, const StringBase& name
         return nullptr;
     const Tolvan::IDataObj* d = db->getReader()->findDataObject(name);
     if (!d || !d->getType() || d->getType()->isInstanceOf(Tolvan::kAbsentTypeId)) {
-        message.Format("WARNING: Simulation object %s was not found in the design.\n", name.c_str());
+        message.Format("WARNING: Simulation object %s was not found in the design.\n",
+                       name.c_str());
         return nullptr;
     }
     if (checkTraceable && !this->checkTraceable(db, d, name, message))
@@ -120,10 +127,12 @@ void ModelImp::bindNames(WVDataObject* obj, WVBridgeData* bridge, const Tolvan::
     if (!obj || !bridge || !d)
         return;
     obj->setName(d->getFullName());
-    const bool reversed = UT_STR::ICompare(obj->getPropertyValue("Reversed", "false").c_str(), "true") == 0;
+    const bool reversed =
+        UT_STR::ICompare(obj->getPropertyValue("Reversed", "false").c_str(), "true") == 0;
     IDbRef* ref = bridge->getDbRef();
-    obj->setProperty("FullPathName", Model::composeAbsoluteName(ref ? ref->getDatabase() : nullptr,
-                                                                d->getFullPathName(true, reversed)));
+    obj->setProperty("FullPathName",
+                     Model::composeAbsoluteName(ref ? ref->getDatabase() : nullptr,
+                                                d->getFullPathName(true, reversed)));
     obj->setProperty("ElementShortName", d->getElementShortName(true, reversed));
     obj->setProperty("ObjectShortName", d->getObjectShortName(true, reversed));
 }
@@ -212,7 +221,8 @@ void ModelImp::rebindBridge(WVDataObject* obj, WVBridgeData* bridge) {
     }
     // Elements of an array are not checked for traceability one by one.
     WVCompound* parent = obj->getParent();
-    const bool isElement = parent && dynamic_cast<WVBridgeData*>(parent) && !dynamic_cast<WVVBus*>(parent);
+    const bool isElement =
+        parent && dynamic_cast<WVBridgeData*>(parent) && !dynamic_cast<WVVBus*>(parent);
     StringBase message;
     const Tolvan::IDataObj* data = getDataObj(ref, obj->getName(), !isElement, message);
     if (!data) {
@@ -247,9 +257,11 @@ void ModelImp::rebindBridge(WVDataObject* obj, WVBridgeData* bridge) {
             if (auto* array = dynamic_cast<WVArray*>(obj)) {
                 array->resetChildInstalledFlag();
                 array->setWVObjectSite(this);
-            } else if (const auto* compoundData = dynamic_cast<const Tolvan::ICompoundDataObj*>(data)) {
+            } else if (const auto* compoundData =
+                           dynamic_cast<const Tolvan::ICompoundDataObj*>(data)) {
                 for (int j = 0; j < compoundData->getNumChildren(); ++j) {
-                    if (WVDataObject* child = createChildWVObject(ref, compoundData->getChild(j), nullptr))
+                    if (WVDataObject* child =
+                            createChildWVObject(ref, compoundData->getChild(j), nullptr))
                         compound->append(child);
                 }
             }

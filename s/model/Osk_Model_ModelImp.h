@@ -3,6 +3,7 @@
 // references, a client of the databases it works on, the site in which wave
 // objects are made, and the lookup of data objects by name.
 
+#include <Osk_Common/Observer.h>
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/IDataObjFactory.h>
 #include <Osk_Model/IDatabase.h>
@@ -10,7 +11,6 @@
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/ZoomLevel.h>
-#include <Osk_Common/Observer.h>
 
 #include <memory>
 #include <vector>
@@ -74,7 +74,7 @@ public:
 
     Model& m_owner;
     DbRefList m_references;
-    Tolvan::IConsole* m_console;  // not owned
+    Tolvan::IConsole* m_console;                     // not owned
     std::unique_ptr<Configuration> m_configuration;  // never null
     ModelHelper m_defaults;
     StringBase m_fileName;

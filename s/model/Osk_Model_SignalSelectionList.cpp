@@ -10,7 +10,9 @@ public:
     WVDataObject* current = nullptr;
 };
 
-SignalSelectionList::SignalSelectionList() : m_imp(std::make_unique<SignalSelectionListImp>()) {}
+SignalSelectionList::SignalSelectionList()
+    : m_imp(std::make_unique<SignalSelectionListImp>()) {
+}
 SignalSelectionList::~SignalSelectionList() = default;
 
 const Osk_Common::PtrArray<WVDataObject*>& SignalSelectionList::getSelectedSignals() const {
@@ -25,8 +27,12 @@ void SignalSelectionList::setSelectedSignals(const Osk_Common::PtrArray<WVDataOb
         m_imp->signals.add(obj);
 }
 
-WVDataObject* SignalSelectionList::getCurrentSignal() const { return m_imp->current; }
-void SignalSelectionList::setCurrentSignal(WVDataObject* obj) { m_imp->current = obj; }
+WVDataObject* SignalSelectionList::getCurrentSignal() const {
+    return m_imp->current;
+}
+void SignalSelectionList::setCurrentSignal(WVDataObject* obj) {
+    m_imp->current = obj;
+}
 
 void SignalSelectionList::clear() {
     m_imp->signals.clear();

@@ -21,9 +21,9 @@ namespace {
 
 constexpr char kSourceFile[] = "Osk_Model_WaveformRender";
 constexpr char kRevision[] = "$Revision: 1.1 $";
-constexpr int kLineLogicKind = 1;    // a logic row got a value of another kind
-constexpr int kLineBusKind = 2;      // a bus row got a value of another kind
-constexpr int kLineBusWindow = 3;    // a bus segment outside the window
+constexpr int kLineLogicKind = 1;  // a logic row got a value of another kind
+constexpr int kLineBusKind = 2;    // a bus row got a value of another kind
+constexpr int kLineBusWindow = 3;  // a bus segment outside the window
 
 [[noreturn]] void fail(int line) {
     throw Orvo::AssertException("Simulator", kSourceFile, kRevision, line);
@@ -49,17 +49,17 @@ struct LogicClass {
 
 // Classes 0-8 by character, 9 any other character or a box, 10 no value.
 constexpr LogicClass kLogicClasses[] = {
-    {Middle, kUColor, Strong},        // U
-    {Middle, kXColor, Strong},        // X
-    {Low, kSignalColor, Strong},      // 0
-    {High, kSignalColor, Strong},     // 1
-    {Middle, kZColor, Strong},        // Z
-    {Middle, kXColor, Weak},          // W
-    {Low, kWeakColor, Weak},          // L
-    {High, kWeakColor, Weak},         // H
-    {Middle, kDontCareColor, Weak},   // -
-    {Low, kSignalColor, Box},         // other
-    {Low, kSignalColor, None},        // no value
+    {Middle, kUColor, Strong},       // U
+    {Middle, kXColor, Strong},       // X
+    {Low, kSignalColor, Strong},     // 0
+    {High, kSignalColor, Strong},    // 1
+    {Middle, kZColor, Strong},       // Z
+    {Middle, kXColor, Weak},         // W
+    {Low, kWeakColor, Weak},         // L
+    {High, kWeakColor, Weak},        // H
+    {Middle, kDontCareColor, Weak},  // -
+    {Low, kSignalColor, Box},        // other
+    {Low, kSignalColor, None},       // no value
 };
 
 int logicClassOf(const Tolvan::Value& value) {
@@ -74,16 +74,26 @@ int logicClassOf(const Tolvan::Value& value) {
         fail(kLineLogicKind);
     }
     switch (value.getLogic()) {
-    case 'U': return 0;
-    case 'X': return 1;
-    case '0': return 2;
-    case '1': return 3;
-    case 'Z': return 4;
-    case 'W': return 5;
-    case 'L': return 6;
-    case 'H': return 7;
-    case '-': return 8;
-    default: return 9;
+    case 'U':
+        return 0;
+    case 'X':
+        return 1;
+    case '0':
+        return 2;
+    case '1':
+        return 3;
+    case 'Z':
+        return 4;
+    case 'W':
+        return 5;
+    case 'L':
+        return 6;
+    case 'H':
+        return 7;
+    case '-':
+        return 8;
+    default:
+        return 9;
     }
 }
 
@@ -98,12 +108,14 @@ struct RowStyle {
     WVColor color(int index) const {
         if (custom)
             return customColor;
-        return index >= 0 && index < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(index)]
-                                                                      : WVColor();
+        return index >= 0 && index < static_cast<int>(colors.size())
+                   ? colors[static_cast<std::size_t>(index)]
+                   : WVColor();
     }
     WVColor plainColor(int index) const {
-        return index >= 0 && index < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(index)]
-                                                                      : WVColor();
+        return index >= 0 && index < static_cast<int>(colors.size())
+                   ? colors[static_cast<std::size_t>(index)]
+                   : WVColor();
     }
 };
 
@@ -127,18 +139,24 @@ RowStyle rowStyle(const WVDataObject& obj, const IWaveformPainter& painter, bool
 
 int levelY(Level level, int h) {
     switch (level) {
-    case High: return 3;
-    case Middle: return h / 2;
-    case Low: break;
+    case High:
+        return 3;
+    case Middle:
+        return h / 2;
+    case Low:
+        break;
     }
     return h - 3;
 }
 
 int fillHeight(Level level, int h) {
     switch (level) {
-    case High: return h - 6;
-    case Middle: return h / 2 - 3;
-    case Low: break;
+    case High:
+        return h - 6;
+    case Middle:
+        return h / 2 - 3;
+    case Low:
+        break;
     }
     return 0;
 }
@@ -156,11 +174,13 @@ struct WaveformRender::Settings {
 
 WaveformRender::WaveformRender(const IWaveformPainter& painter, const ZoomLevel& zoom,
                                const Model* model, int64_t start, int64_t end, bool bold)
-    : m_settings(std::make_unique<Settings>(Settings{painter, zoom, model, start, end, bold})) {}
+    : m_settings(std::make_unique<Settings>(Settings{painter, zoom, model, start, end, bold})) {
+}
 
 WaveformRender::WaveformRender(const WaveformRender& other)
     : WVDataObjectVisitor(other)
-    , m_settings(std::make_unique<Settings>(*other.m_settings)) {}
+    , m_settings(std::make_unique<Settings>(*other.m_settings)) {
+}
 
 WaveformRender& WaveformRender::operator=(const WaveformRender& other) {
     if (this != &other)
@@ -170,10 +190,18 @@ WaveformRender& WaveformRender::operator=(const WaveformRender& other) {
 
 WaveformRender::~WaveformRender() = default;
 
-const ZoomLevel& WaveformRender::getZoomLevel() const { return m_settings->zoom; }
-const Model* WaveformRender::getModel() const { return m_settings->model; }
-int64_t WaveformRender::getStartTime() const { return m_settings->start; }
-int64_t WaveformRender::getEndTime() const { return m_settings->end; }
+const ZoomLevel& WaveformRender::getZoomLevel() const {
+    return m_settings->zoom;
+}
+const Model* WaveformRender::getModel() const {
+    return m_settings->model;
+}
+int64_t WaveformRender::getStartTime() const {
+    return m_settings->start;
+}
+int64_t WaveformRender::getEndTime() const {
+    return m_settings->end;
+}
 
 int WaveformRender::column(int64_t time) const {
     // Truncated toward zero; far-away times are held well inside int so that
@@ -190,11 +218,16 @@ int WaveformRender::column(int64_t time) const {
     return static_cast<int>(x);
 }
 
-void WaveformRender::visitWVDataObject(WVDataObject&) {}
-void WaveformRender::visitWVNull(WVNull&) {}
-void WaveformRender::visitWVCompound(WVCompound&) {}
-void WaveformRender::visitWVGroup(WVGroup&) {}
-void WaveformRender::visitWVScalar(WVScalar&) {}
+void WaveformRender::visitWVDataObject(WVDataObject&) {
+}
+void WaveformRender::visitWVNull(WVNull&) {
+}
+void WaveformRender::visitWVCompound(WVCompound&) {
+}
+void WaveformRender::visitWVGroup(WVGroup&) {
+}
+void WaveformRender::visitWVScalar(WVScalar&) {
+}
 
 void WaveformRender::visitWVDivider(WVDivider& obj) {
     const IWaveformPainter& painter = m_settings->painter;
@@ -240,7 +273,8 @@ void WaveformRender::visitWVLogic(WVLogic& obj) {
                 under.setAlpha(64);
                 s.painter.drawRect(x1 + 1, y, x2 - x1, fillHeight(look.cls.level, h) + 1, under, 1);
             }
-            s.painter.drawLine(x1, y, x2, y, look.color, style.width, look.cls.kind == Strong ? 1 : 2);
+            s.painter.drawLine(x1, y, x2, y, look.color, style.width,
+                               look.cls.kind == Strong ? 1 : 2);
             break;
         }
         case Box:
@@ -278,9 +312,15 @@ void WaveformRender::visitWVLogic(WVLogic& obj) {
         segment(xPrevious, xEnd, previous);
 }
 
-void WaveformRender::visitWVVBus(WVVBus& obj) { drawBus(obj); }
-void WaveformRender::visitWVArray(WVArray& obj) { drawBus(obj); }
-void WaveformRender::visitWVOtherScalar(WVOtherScalar& obj) { drawBus(obj); }
+void WaveformRender::visitWVVBus(WVVBus& obj) {
+    drawBus(obj);
+}
+void WaveformRender::visitWVArray(WVArray& obj) {
+    drawBus(obj);
+}
+void WaveformRender::visitWVOtherScalar(WVOtherScalar& obj) {
+    drawBus(obj);
+}
 
 void WaveformRender::drawBus(WVDataObject& obj) {
     const Settings& s = *m_settings;
@@ -353,18 +393,24 @@ void WaveformRender::drawBus(WVDataObject& obj) {
         }
         if (style.custom)
             color = style.customColor;
-        const char* text = value.getKind() == Tolvan::Value::String ? value.getString().c_str() : "";
+        const char* text =
+            value.getKind() == Tolvan::Value::String ? value.getString().c_str() : "";
         const int w = style.width;
         switch (shape) {
         case Closed:
-            s.painter.drawPolygon({{x1 + 4, h - 3}, {x1, h / 2}, {x1 + 4, 3}, {x2 - 4, 3}, {x2, h / 2},
+            s.painter.drawPolygon({{x1 + 4, h - 3},
+                                   {x1, h / 2},
+                                   {x1 + 4, 3},
+                                   {x2 - 4, 3},
+                                   {x2, h / 2},
                                    {x2 - 4, h - 3}},
                                   color, w, lineStyle);
             s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 8, h - 6, text, textColor);
             break;
         case OpenRight:
-            s.painter.drawPolyline({{x2, h - 3}, {x1 + 4, h - 3}, {x1, h / 2}, {x1 + 4, 3}, {x2, 3}},
-                                   color, w, lineStyle);
+            s.painter.drawPolyline(
+                {{x2, h - 3}, {x1 + 4, h - 3}, {x1, h / 2}, {x1 + 4, 3}, {x2, 3}}, color, w,
+                lineStyle);
             s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 6, h - 6, text, textColor);
             break;
         case OpenBoth:
@@ -377,8 +423,9 @@ void WaveformRender::drawBus(WVDataObject& obj) {
         case OpenLeft:
             if (x1 < 0)
                 x1 = 0;
-            s.painter.drawPolyline({{x1, 3}, {x2 - 4, 3}, {x2, h / 2}, {x2 - 4, h - 3}, {x1, h - 3}},
-                                   color, w, lineStyle);
+            s.painter.drawPolyline(
+                {{x1, 3}, {x2 - 4, 3}, {x2, h / 2}, {x2 - 4, h - 3}, {x1, h - 3}}, color, w,
+                lineStyle);
             s.painter.drawTextInRect(x1, 3, x2 - x1 - 8, h - 6, text, textColor);
             break;
         case BoxShape:

@@ -9,7 +9,8 @@
 namespace Osk_Model {
 
 ModelHelper::ModelHelper()
-    : m_setDefaultsVisitor(std::make_unique<SetDefaultsVisitor>()) {}
+    : m_setDefaultsVisitor(std::make_unique<SetDefaultsVisitor>()) {
+}
 
 ModelHelper::~ModelHelper() = default;
 

@@ -6,8 +6,10 @@
 
 namespace Osk_Model {
 
-void SetDefaultsVisitor::visitWVDataObject(WVDataObject& /*obj*/) {}
-void SetDefaultsVisitor::visitWVNull(WVNull& /*obj*/) {}
+void SetDefaultsVisitor::visitWVDataObject(WVDataObject& /*obj*/) {
+}
+void SetDefaultsVisitor::visitWVNull(WVNull& /*obj*/) {
+}
 
 void SetDefaultsVisitor::visitWVDivider(WVDivider& obj) {
     obj.setProperty("DisplayName", "label");
@@ -15,15 +17,24 @@ void SetDefaultsVisitor::visitWVDivider(WVDivider& obj) {
     obj.setProperty("TextColor", "230 230 230");
 }
 
-void SetDefaultsVisitor::visitWVCompound(WVCompound& /*obj*/) {}
+void SetDefaultsVisitor::visitWVCompound(WVCompound& /*obj*/) {
+}
 
-void SetDefaultsVisitor::visitWVVBus(WVVBus& obj) { obj.setProperty("DisplayName", "label"); }
+void SetDefaultsVisitor::visitWVVBus(WVVBus& obj) {
+    obj.setProperty("DisplayName", "label");
+}
 
-void SetDefaultsVisitor::visitWVGroup(WVGroup& obj) { obj.setProperty("DisplayName", "label"); }
+void SetDefaultsVisitor::visitWVGroup(WVGroup& obj) {
+    obj.setProperty("DisplayName", "label");
+}
 
-void SetDefaultsVisitor::visitWVArray(WVArray& /*obj*/) {}
-void SetDefaultsVisitor::visitWVScalar(WVScalar& /*obj*/) {}
-void SetDefaultsVisitor::visitWVLogic(WVLogic& /*obj*/) {}
-void SetDefaultsVisitor::visitWVOtherScalar(WVOtherScalar& /*obj*/) {}
+void SetDefaultsVisitor::visitWVArray(WVArray& /*obj*/) {
+}
+void SetDefaultsVisitor::visitWVScalar(WVScalar& /*obj*/) {
+}
+void SetDefaultsVisitor::visitWVLogic(WVLogic& /*obj*/) {
+}
+void SetDefaultsVisitor::visitWVOtherScalar(WVOtherScalar& /*obj*/) {
+}
 
 }  // namespace Osk_Model

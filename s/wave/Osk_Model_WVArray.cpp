@@ -9,11 +9,14 @@ namespace Osk_Model {
 WVArray::WVArray() = default;
 
 WVArray::WVArray(int id)
-    : WVCompound(id) {}
+    : WVCompound(id) {
+}
 
 WVArray::~WVArray() = default;
 
-WVDataObject* WVArray::create(int id) { return new WVArray(id); }
+WVDataObject* WVArray::create(int id) {
+    return new WVArray(id);
+}
 
 WVDataObject* WVArray::clone(IWVObjectSite& site) const {
     auto* copy = new WVArray();
@@ -27,7 +30,9 @@ WVDataObject* WVArray::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVArray::accept(WVDataObjectVisitor& visitor) { visitor.visitWVArray(*this); }
+void WVArray::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVArray(*this);
+}
 
 bool WVArray::canUserInsertObject(const WVDataObject* /*obj*/, void*& /*context*/) const {
     return false;

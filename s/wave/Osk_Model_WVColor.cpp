@@ -21,7 +21,9 @@ WVColor::WVColor(int red, int green, int blue, int alpha) {
     setRedGreenBlue(red, green, blue, alpha);
 }
 
-WVColor::WVColor(const char* text) { setValue(text); }
+WVColor::WVColor(const char* text) {
+    setValue(text);
+}
 
 void WVColor::setRed(int red) {
     m_red = component(red);

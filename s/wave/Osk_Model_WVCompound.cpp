@@ -1,15 +1,16 @@
 #include <Osk_Model/WVCompound.h>
 
+#include <Kiv/UT_STR.h>
 #include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/WVDataObjectVisitor.h>
-#include <Kiv/UT_STR.h>
 
 namespace Osk_Model {
 
 WVCompound::WVCompound() = default;
 
 WVCompound::WVCompound(int id)
-    : WVDataObject(id) {}
+    : WVDataObject(id) {
+}
 
 // The children belong to the configuration; they may already be gone.
 WVCompound::~WVCompound() = default;
@@ -20,13 +21,17 @@ WVDataObject* WVCompound::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVCompound::accept(WVDataObjectVisitor& visitor) { visitor.visitWVCompound(*this); }
+void WVCompound::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVCompound(*this);
+}
 
 bool WVCompound::canUserInsertObject(const WVDataObject* /*obj*/, void*& /*context*/) const {
     return true;
 }
 
-StringBase WVCompound::getRejectInsertMessage() { return StringBase(); }
+StringBase WVCompound::getRejectInsertMessage() {
+    return StringBase();
+}
 
 void WVCompound::clear() {
     for (WVDataObject* child : m_children)
@@ -74,15 +79,21 @@ bool WVCompound::remove(WVDataObject* obj) {
     return true;
 }
 
-WVDataObject* WVCompound::getAt(int i) const { return m_children.getAt(i); }
+WVDataObject* WVCompound::getAt(int i) const {
+    return m_children.getAt(i);
+}
 
 int WVCompound::getIndex(const WVDataObject* obj) const {
     return m_children.getIndex(const_cast<WVDataObject*>(obj));
 }
 
-int WVCompound::getSize() const { return m_children.getSize(); }
+int WVCompound::getSize() const {
+    return m_children.getSize();
+}
 
-WVDataObject* WVCompound::operator[](int i) const { return getAt(i); }
+WVDataObject* WVCompound::operator[](int i) const {
+    return getAt(i);
+}
 
 void WVCompound::setAt(int i, WVDataObject* obj) {
     if (obj == nullptr || !m_children.setAt(i, obj))

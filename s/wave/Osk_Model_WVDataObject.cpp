@@ -1,9 +1,9 @@
 #include <Osk_Model/WVDataObject.h>
 
+#include <Kiv/UT_STR.h>
 #include <Osk_Model/IWVObjectSite.h>
 #include <Osk_Model/WVCompound.h>
 #include <Osk_Model/WVDataObjectFactory.h>
-#include <Kiv/UT_STR.h>
 
 #include <cstdint>
 
@@ -12,7 +12,8 @@ namespace Osk_Model {
 WVDataObject::WVDataObject() = default;
 
 WVDataObject::WVDataObject(int id)
-    : m_objectID(id) {}
+    : m_objectID(id) {
+}
 
 WVDataObject::~WVDataObject() = default;
 

@@ -79,7 +79,9 @@ WVDataObject* WVDataObjectFactory::create(const Tolvan::IType* type) {
     return create(StringBase(type->getClassName()));
 }
 
-int WVDataObjectFactory::acquireWVDataObjectID() { return m_nextID++; }
+int WVDataObjectFactory::acquireWVDataObjectID() {
+    return m_nextID++;
+}
 
 bool WVDataObjectFactory::isCompatibleType(const WVDataObject* obj,
                                            const Tolvan::IType* type) const {

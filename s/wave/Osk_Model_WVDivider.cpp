@@ -13,7 +13,9 @@ WVDivider::WVDivider(int id)
 
 WVDivider::~WVDivider() = default;
 
-WVDataObject* WVDivider::create(int id) { return new WVDivider(id); }
+WVDataObject* WVDivider::create(int id) {
+    return new WVDivider(id);
+}
 
 WVDataObject* WVDivider::clone(IWVObjectSite& site) const {
     auto* copy = new WVDivider();
@@ -21,6 +23,8 @@ WVDataObject* WVDivider::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVDivider::accept(WVDataObjectVisitor& visitor) { visitor.visitWVDivider(*this); }
+void WVDivider::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVDivider(*this);
+}
 
 }  // namespace Osk_Model

@@ -13,7 +13,9 @@ WVGroup::WVGroup(int id)
 
 WVGroup::~WVGroup() = default;
 
-WVDataObject* WVGroup::create(int id) { return new WVGroup(id); }
+WVDataObject* WVGroup::create(int id) {
+    return new WVGroup(id);
+}
 
 WVDataObject* WVGroup::clone(IWVObjectSite& site) const {
     auto* copy = new WVGroup();
@@ -21,7 +23,9 @@ WVDataObject* WVGroup::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVGroup::accept(WVDataObjectVisitor& visitor) { visitor.visitWVGroup(*this); }
+void WVGroup::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVGroup(*this);
+}
 
 bool WVGroup::canUserInsertObject(const WVDataObject* obj, void*& /*context*/) const {
     if (dynamic_cast<const WVGroup*>(obj) == nullptr)

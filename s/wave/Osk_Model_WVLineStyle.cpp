@@ -10,13 +10,21 @@ constexpr const char* kValueNames[] = {"Solid", "Dash", "Dot"};
 
 }  // namespace
 
-WVLineStyle::WVLineStyle(Value value) { setValue(value); }
+WVLineStyle::WVLineStyle(Value value) {
+    setValue(value);
+}
 
-WVLineStyle::WVLineStyle(const char* text) { setValue(text); }
+WVLineStyle::WVLineStyle(const char* text) {
+    setValue(text);
+}
 
-void WVLineStyle::setValue(Value value) { m_value = isValidValue(value) ? value : Invalid; }
+void WVLineStyle::setValue(Value value) {
+    m_value = isValidValue(value) ? value : Invalid;
+}
 
-void WVLineStyle::setValue(const char* text) { m_value = getValue(text); }
+void WVLineStyle::setValue(const char* text) {
+    m_value = getValue(text);
+}
 
 WVLineStyle::Value WVLineStyle::getValue(const char* text) {
     if (text == nullptr)
@@ -35,6 +43,8 @@ StringBase WVLineStyle::getOutputStringValue() const {
     return isValidValue(m_value) ? kValueNames[m_value] : kValueNames[Solid];
 }
 
-bool WVLineStyle::isValidValue(Value value) { return value >= Solid && value <= Dot; }
+bool WVLineStyle::isValidValue(Value value) {
+    return value >= Solid && value <= Dot;
+}
 
 }  // namespace Osk_Model

@@ -7,11 +7,14 @@ namespace Osk_Model {
 WVLogic::WVLogic() = default;
 
 WVLogic::WVLogic(int id)
-    : WVScalar(id) {}
+    : WVScalar(id) {
+}
 
 WVLogic::~WVLogic() = default;
 
-WVDataObject* WVLogic::create(int id) { return new WVLogic(id); }
+WVDataObject* WVLogic::create(int id) {
+    return new WVLogic(id);
+}
 
 WVDataObject* WVLogic::clone(IWVObjectSite& site) const {
     auto* copy = new WVLogic();
@@ -19,6 +22,8 @@ WVDataObject* WVLogic::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVLogic::accept(WVDataObjectVisitor& visitor) { visitor.visitWVLogic(*this); }
+void WVLogic::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVLogic(*this);
+}
 
 }  // namespace Osk_Model

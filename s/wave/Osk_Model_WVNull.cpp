@@ -7,11 +7,14 @@ namespace Osk_Model {
 WVNull::WVNull() = default;
 
 WVNull::WVNull(int id)
-    : WVDataObject(id) {}
+    : WVDataObject(id) {
+}
 
 WVNull::~WVNull() = default;
 
-WVDataObject* WVNull::create(int id) { return new WVNull(id); }
+WVDataObject* WVNull::create(int id) {
+    return new WVNull(id);
+}
 
 WVDataObject* WVNull::clone(IWVObjectSite& site) const {
     auto* copy = new WVNull();
@@ -19,6 +22,8 @@ WVDataObject* WVNull::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVNull::accept(WVDataObjectVisitor& visitor) { visitor.visitWVNull(*this); }
+void WVNull::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVNull(*this);
+}
 
 }  // namespace Osk_Model

@@ -7,11 +7,14 @@ namespace Osk_Model {
 WVOtherScalar::WVOtherScalar() = default;
 
 WVOtherScalar::WVOtherScalar(int id)
-    : WVScalar(id) {}
+    : WVScalar(id) {
+}
 
 WVOtherScalar::~WVOtherScalar() = default;
 
-WVDataObject* WVOtherScalar::create(int id) { return new WVOtherScalar(id); }
+WVDataObject* WVOtherScalar::create(int id) {
+    return new WVOtherScalar(id);
+}
 
 WVDataObject* WVOtherScalar::clone(IWVObjectSite& site) const {
     auto* copy = new WVOtherScalar();
@@ -19,6 +22,8 @@ WVDataObject* WVOtherScalar::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVOtherScalar::accept(WVDataObjectVisitor& visitor) { visitor.visitWVOtherScalar(*this); }
+void WVOtherScalar::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVOtherScalar(*this);
+}
 
 }  // namespace Osk_Model

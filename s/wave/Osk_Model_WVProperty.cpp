@@ -7,11 +7,13 @@ namespace Osk_Model {
 WVProperty::WVProperty() = default;
 
 WVProperty::WVProperty(const StringBase& name)
-    : m_name(name) {}
+    : m_name(name) {
+}
 
 WVProperty::WVProperty(const StringBase& name, const StringBase& value)
     : m_name(name)
-    , m_value(value) {}
+    , m_value(value) {
+}
 
 WVProperty::WVProperty(const WVProperty& other) = default;
 

@@ -29,7 +29,9 @@ bool WVPropertyHolder::deleteProperty(WVProperty* property) {
     return removed;
 }
 
-void WVPropertyHolder::deleteAllProperties() { m_properties.deleteAll(); }
+void WVPropertyHolder::deleteAllProperties() {
+    m_properties.deleteAll();
+}
 
 bool WVPropertyHolder::removeProperty(WVProperty* property) {
     if (property == nullptr)

@@ -7,7 +7,8 @@ namespace Osk_Model {
 WVScalar::WVScalar() = default;
 
 WVScalar::WVScalar(int id)
-    : WVDataObject(id) {}
+    : WVDataObject(id) {
+}
 
 WVScalar::~WVScalar() = default;
 
@@ -17,7 +18,9 @@ WVDataObject* WVScalar::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVScalar::accept(WVDataObjectVisitor& visitor) { visitor.visitWVScalar(*this); }
+void WVScalar::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVScalar(*this);
+}
 
 void WVScalar::init(IWVObjectSite& site, const WVScalar& other) {
     WVDataObject::init(site, other);

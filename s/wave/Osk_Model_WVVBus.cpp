@@ -20,9 +20,13 @@ WVVBus::WVVBus(int id)
     setProperty("label", "New Virtual Bus");
 }
 
-WVVBus::~WVVBus() { releaseBusDataObject(); }
+WVVBus::~WVVBus() {
+    releaseBusDataObject();
+}
 
-WVDataObject* WVVBus::create(int id) { return new WVVBus(id); }
+WVDataObject* WVVBus::create(int id) {
+    return new WVVBus(id);
+}
 
 WVDataObject* WVVBus::clone(IWVObjectSite& site) const {
     auto* copy = new WVVBus();
@@ -33,7 +37,9 @@ WVDataObject* WVVBus::clone(IWVObjectSite& site) const {
     return copy;
 }
 
-void WVVBus::accept(WVDataObjectVisitor& visitor) { visitor.visitWVVBus(*this); }
+void WVVBus::accept(WVDataObjectVisitor& visitor) {
+    visitor.visitWVVBus(*this);
+}
 
 namespace {
 
@@ -114,7 +120,8 @@ bool WVVBus::remove(WVDataObject* obj) {
     return WVCompound::remove(obj);
 }
 
-void WVVBus::setDataObject(const Tolvan::IDataObj* /*data*/) {}
+void WVVBus::setDataObject(const Tolvan::IDataObj* /*data*/) {
+}
 
 void WVVBus::setModified(bool modified) {
     m_modified = modified;

@@ -150,7 +150,8 @@ TEST_F(RoundTrip, FileHoldsWhatTheFormatSays) {
     const std::string text = written(model, "roundtrip_format.wcfg");
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<wave_config>\n", 0), 0u);
     // Escaped markup, UTF-8 as it is, line breaks kept in attributes as references.
-    EXPECT_THAT(text, HasSubstr("fp_name=\"G1 a &amp; b &lt; c &gt; d &quot;e&quot; &apos;f&apos;\""));
+    EXPECT_THAT(text,
+                HasSubstr("fp_name=\"G1 a &amp; b &lt; c &gt; d &quot;e&quot; &apos;f&apos;\""));
     EXPECT_THAT(text, HasSubstr("label=\"" + kUnicode + "\""));
     EXPECT_THAT(text, HasSubstr("label=\"first line&#10;second&#9;line\""));
     EXPECT_THAT(text, HasSubstr("<marker time=\"-250\""));
@@ -158,7 +159,8 @@ TEST_F(RoundTrip, FileHoldsWhatTheFormatSays) {
                                 "\">\n      <top_modules>\n        <top_module name=\"bench\"/>\n"
                                 "        <top_module name=\"chip\"/>\n"));
     EXPECT_THAT(text, HasSubstr("<wvobject fp_name=\"/chip/a\" type=\"logic\" db_ref_id=\"2\">"));
-    EXPECT_THAT(text, HasSubstr("<wvobject type=\"divider\" fp_name=\"first line&#10;second&#9;line\">"));
+    EXPECT_THAT(text,
+                HasSubstr("<wvobject type=\"divider\" fp_name=\"first line&#10;second&#9;line\">"));
     EXPECT_THAT(text, HasSubstr("<WVObjectSize size=\"8\"/>"));
     // The unchanged array is saved without its elements, the changed one with all.
     EXPECT_THAT(text, Not(HasSubstr("/top/count8[")));
@@ -171,7 +173,10 @@ TEST_F(RoundTrip, FileHoldsWhatTheFormatSays) {
 TEST_F(RoundTrip, UnwritableCharactersStillGiveAReadableFile) {
     Model& model = newModel();
     model.getDbRefList().getAutoDbRef();
-    struct Case { std::string name; std::string saved; };
+    struct Case {
+        std::string name;
+        std::string saved;
+    };
     const Case kCases[] = {
         {"bell\x07", "bell\xEF\xBF\xBD"},
         {"latin1 \xE9t\xE9", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD"},

@@ -3,11 +3,11 @@
 
 #include "ModelFileFixture.h"
 
+#include <Osk_Common/PtrArray.h>
 #include <Osk_Model/ConfigurationWriter.h>
 #include <Osk_Model/OskReporter.h>
 #include <Osk_Model/WVArray.h>
 #include <Osk_Model/WVDataObjectFactory.h>
-#include <Osk_Common/PtrArray.h>
 
 #include <gmock/gmock.h>
 
@@ -60,19 +60,18 @@ TEST_F(Writer, ConfigurationWithoutMarkersOrReferences) {
     dynamic_cast<WVCompound*>(group)->append(placeholder);
     model.insertWVObjectAt(group, 1, special(model, "divider", "D"));
 
-    EXPECT_EQ(written(model, "bare.wcfg"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<wave_config>\n"
-              "  <wave_state>\n"
-              "  </wave_state>\n"
-              "  <db_ref_list>\n"
-              "  </db_ref_list>\n"
-              "  <WVObjectSize size=\"1\"/>\n"
-              "  <wvobject fp_name=\"G\" type=\"group\">\n"
-              "    <wvobject type=\"divider\" fp_name=\"D\">\n"
-              "    </wvobject>\n"
-              "  </wvobject>\n"
-              "</wave_config>\n");
+    EXPECT_EQ(written(model, "bare.wcfg"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<wave_config>\n"
+                                           "  <wave_state>\n"
+                                           "  </wave_state>\n"
+                                           "  <db_ref_list>\n"
+                                           "  </db_ref_list>\n"
+                                           "  <WVObjectSize size=\"1\"/>\n"
+                                           "  <wvobject fp_name=\"G\" type=\"group\">\n"
+                                           "    <wvobject type=\"divider\" fp_name=\"D\">\n"
+                                           "    </wvobject>\n"
+                                           "  </wvobject>\n"
+                                           "</wave_config>\n");
 }
 
 // A signal as the user adds it keeps only its short names in the file; once
@@ -172,8 +171,8 @@ TEST_F(Writer, ObjectsAsTextReadIntoAnotherModel) {
     objects.add(copied);
     objects.add(make(from, "/top/clk"));
     const StringBase text = ConfigurationWriter::WriteObjects(databases, objects);
-    EXPECT_THAT(text.str(), HasSubstr("<db_ref id=\"2\" type=\"fixed\" path=\"" +
-                                      chipDatabasePath() + "\">"));
+    EXPECT_THAT(text.str(),
+                HasSubstr("<db_ref id=\"2\" type=\"fixed\" path=\"" + chipDatabasePath() + "\">"));
 
     Model& to = newModel();
     to.getDbRefList().getAutoDbRef();  // chip, the active database: 1 here
@@ -210,7 +209,10 @@ TEST_F(Writer, FailedSaveKeepsTheOldFile) {
     ::mkdir((dir + "/sub.wcfg").c_str(), 0755);
     const std::set<std::string> before = entries(dir);
 
-    struct Case { const char* what; std::string path; };
+    struct Case {
+        const char* what;
+        std::string path;
+    };
     const Case kCases[] = {
         {"folder missing", dir + "/missing/new.wcfg"},
         {"a folder", dir + "/sub.wcfg"},

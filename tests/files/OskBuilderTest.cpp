@@ -77,10 +77,9 @@ TEST_F(Builder, ReferenceIdentifiersOfTheFileAreMapped) {
     Model& model = newModel();
     openChip();
     model.getDbRefList().getAutoDbRef();  // chip: 1
-    ASSERT_TRUE(read(model, document("<db_ref_list>" + sampleRef(7, "fixed") +
-                                     "</db_ref_list>" + signal("/top/clk", "", "7") +
-                                     signal("/chip/a", "", "1") + signal("/chip/bus", "", "99") +
-                                     signal("/chip/core/n"))));
+    ASSERT_TRUE(read(model, document("<db_ref_list>" + sampleRef(7, "fixed") + "</db_ref_list>" +
+                                     signal("/top/clk", "", "7") + signal("/chip/a", "", "1") +
+                                     signal("/chip/bus", "", "99") + signal("/chip/core/n"))));
     const WVCompound& root = *model.getConfiguration();
     ASSERT_EQ(root.getSize(), 4);
     const auto dbOf = [&](int i) {
@@ -98,15 +97,15 @@ TEST_F(Builder, ReferenceIdentifiersOfTheFileAreMapped) {
 // follows is placed where the document puts it.
 TEST_F(Builder, SkippedObjectsDoNotDisturbTheirSiblings) {
     Model& model = newModel();
-    ASSERT_TRUE(read(model, document(
-        sampleRef(1) +
-        "<wvobject fp_name=\"G\" type=\"group\">" + signal("/top/nothing", signal("/top/clk")) +
-        signal("/top/rst_n") + "</wvobject>" +
-        "<wvobject fp_name=\"X\" type=\"Group\">" + signal("/top/ack") + signal("/top/clk") +
-        "</wvobject>" +
-        "<wvobject fp_name=\"U\" type=\"mystery\"><wvobject fp_name=\"V\" type=\"group\">" +
-        signal("/top/ack") + "</wvobject></wvobject>" +
-        signal("/top/cpu/zero"))));
+    ASSERT_TRUE(read(
+        model,
+        document(
+            sampleRef(1) + "<wvobject fp_name=\"G\" type=\"group\">" +
+            signal("/top/nothing", signal("/top/clk")) + signal("/top/rst_n") + "</wvobject>" +
+            "<wvobject fp_name=\"X\" type=\"Group\">" + signal("/top/ack") + signal("/top/clk") +
+            "</wvobject>" +
+            "<wvobject fp_name=\"U\" type=\"mystery\"><wvobject fp_name=\"V\" type=\"group\">" +
+            signal("/top/ack") + "</wvobject></wvobject>" + signal("/top/cpu/zero"))));
     EXPECT_THAT(topNames(model), ElementsAre("G", "/top/cpu/zero"));
     auto* group = dynamic_cast<WVCompound*>(model.getConfiguration()->getAt(0));
     ASSERT_EQ(group->getSize(), 1);
@@ -123,7 +122,10 @@ TEST_F(Builder, ProgressFollowsTheTopLevelObjects) {
     for (int i = 0; i < 45; ++i)
         objects += "<wvobject fp_name=\"D" + std::to_string(i) +
                    "\" type=\"divider\"><wvobject fp_name=\"in\" type=\"divider\"/></wvobject>";
-    struct Case { const char* size; std::vector<std::string> events; };
+    struct Case {
+        const char* size;
+        std::vector<std::string> events;
+    };
     const Case kCases[] = {
         {"<WVObjectSize size=\"45\"/>", {"start:45", "value:20", "value:40", "hide"}},
         {"", {"process", "process", "hide"}},
@@ -143,9 +145,10 @@ TEST_F(Builder, ReferenceElements) {
     Model& model = newModel();
     openChip();
     liaison.choices.push_back(2);  // "Cancel" when asked to connect the second
-    EXPECT_FALSE(read(model, document(
-        "<db_ref_list>" + sampleRef(1, "Auto") +
-        "<db_ref id=\"2\" type=\"auto\" path=\"nowhere/x.wdb\"></db_ref></db_ref_list>")));
+    EXPECT_FALSE(read(
+        model,
+        document("<db_ref_list>" + sampleRef(1, "Auto") +
+                 "<db_ref id=\"2\" type=\"auto\" path=\"nowhere/x.wdb\"></db_ref></db_ref_list>")));
     Osk_Model::DbRefList& refs = model.getDbRefList();
     ASSERT_EQ(refs.getNumDbRefs(), 2);
     EXPECT_FALSE(refs.getDbRef(0)->isAuto());  // "Auto" is not "auto"
@@ -160,18 +163,17 @@ TEST_F(Builder, ReferenceElements) {
 }
 
 TEST_F(Builder, MarkersNeedAWholeNumberAsTime) {
-    struct Case { const char* time; bool made; long long value; };
+    struct Case {
+        const char* time;
+        bool made;
+        long long value;
+    };
     const Case kCases[] = {
-        {"1000", true, 1000},
-        {"-250", true, -250},
-        {"+7", true, 7},
-        {"-9223372036854775808", true, -9223372036854775807LL - 1},
-        {"abc", false, 0},
-        {"12abc", false, 0},
-        {" 5", false, 0},
-        {"", false, 0},
-        {"1.5", false, 0},
-        {"9223372036854775808", false, 0},
+        {"1000", true, 1000}, {"-250", true, -250},
+        {"+7", true, 7},      {"-9223372036854775808", true, -9223372036854775807LL - 1},
+        {"abc", false, 0},    {"12abc", false, 0},
+        {" 5", false, 0},     {"", false, 0},
+        {"1.5", false, 0},    {"9223372036854775808", false, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.time);
@@ -190,14 +192,18 @@ TEST_F(Builder, MarkersNeedAWholeNumberAsTime) {
 // Short names alone keep an object as the system made it; any other
 // property marks it as changed by the user.
 TEST_F(Builder, PropertiesDecideTheDefaultFlag) {
-    struct Case { const char* properties; bool isDefault; };
+    struct Case {
+        const char* properties;
+        bool isDefault;
+    };
     const Case kCases[] = {
         {"", true},
         {"<obj_property name=\"ObjectShortName\">c</obj_property>"
-         "<obj_property name=\"elementshortname\">c</obj_property>", true},
+         "<obj_property name=\"elementshortname\">c</obj_property>",
+         true},
         {"<obj_property name=\"Radix\">hex</obj_property>", false},
         {"<obj_property name=\"BkColor\">0 0 0</obj_property>", false},
-        {"<obj_property>hex</obj_property>", true},  // no name: nothing set
+        {"<obj_property>hex</obj_property>", true},                   // no name: nothing set
         {"<obj_property label=\"Radix\">hex</obj_property>", false},  // the first attribute
     };
     for (const Case& c : kCases) {
@@ -208,8 +214,11 @@ TEST_F(Builder, PropertiesDecideTheDefaultFlag) {
         EXPECT_EQ(model.getConfiguration()->getAt(0)->isDefault(), c.isDefault);
     }
     Model& model = newModel();
-    ASSERT_TRUE(read(model, document(signal("/top/clk",
-        "<obj_property name=\"Radix\">a &amp; <![CDATA[<b>]]> \xC3\xBC</obj_property>"))));
+    ASSERT_TRUE(
+        read(model,
+             document(signal(
+                 "/top/clk",
+                 "<obj_property name=\"Radix\">a &amp; <![CDATA[<b>]]> \xC3\xBC</obj_property>"))));
     EXPECT_EQ(model.getConfiguration()->getAt(0)->getPropertyValue("Radix").str(),
               "a & <b> \xC3\xBC");
 }
@@ -218,21 +227,28 @@ TEST_F(Builder, PropertiesDecideTheDefaultFlag) {
 // says why when the parser refused it.
 TEST_F(Builder, UnusableDocumentsKeepThePreviousConfiguration) {
     Model& model = newModel();
-    ASSERT_TRUE(read(model, document(sampleRef(1) +
-                                     "<wave_markers><marker time=\"5\" label=\"old\"/></wave_markers>" +
-                                     "<wvobject fp_name=\"G\" type=\"group\">" +
-                                     signal("/top/clk") + "</wvobject>")));
+    ASSERT_TRUE(read(
+        model,
+        document(sampleRef(1) + "<wave_markers><marker time=\"5\" label=\"old\"/></wave_markers>" +
+                 "<wvobject fp_name=\"G\" type=\"group\">" + signal("/top/clk") + "</wvobject>")));
     const std::string before = dumpTree(*model.getConfiguration());
     const int refsBefore = model.getDbRefList().getNumDbRefs();
     const std::string valid = document(signal("/top/rst_n"));
     const std::string bomb =
         "<?xml version=\"1.0\"?><!DOCTYPE wave_config [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
-        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
-        "<wave_config>" + signal("/top/rst_n", "<obj_property name=\"Radix\">&g;</obj_property>") +
-        "</wave_config>";
-    struct Case { const char* what; std::string text; const char* error; };
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+        "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e "
+        "\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g "
+        "\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
+        "<wave_config>" +
+        signal("/top/rst_n", "<obj_property name=\"Radix\">&g;</obj_property>") + "</wave_config>";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    };
     const Case kCases[] = {
         {"truncated", valid.substr(0, valid.size() / 2), "Fatal Error at file"},
         {"not XML", "wave_config, but not as markup", "Fatal Error at file"},
@@ -279,9 +295,9 @@ TEST_F(Builder, ReadStringAddsToTheGivenParent) {
     model.addWVObject(group, nullptr, 0);
     auto& parent = *dynamic_cast<WVCompound*>(group);
     OskReporter reporter;
-    ASSERT_TRUE(model.readString(document("<WVObjectSize size=\"2\"/>" + signal("/top/clk") +
-                                          signal("/top/rst_n")),
-                                 reporter, parent));
+    ASSERT_TRUE(model.readString(
+        document("<WVObjectSize size=\"2\"/>" + signal("/top/clk") + signal("/top/rst_n")),
+        reporter, parent));
     ASSERT_EQ(parent.getSize(), 2);
     EXPECT_NE(dynamic_cast<WVBridgeData*>(parent.getAt(1))->getDataObject(), nullptr);
     EXPECT_EQ(progress(model), (std::vector<std::string>{"start:2", "hide"}));

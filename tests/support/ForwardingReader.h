@@ -8,7 +8,8 @@ namespace OskTest {
 
 class ForwardingReader : public Tolvan::IReader {
 public:
-    explicit ForwardingReader(Tolvan::IReader& real) : m_real(real) {}
+    explicit ForwardingReader(Tolvan::IReader& real)
+        : m_real(real) {}
 
     int64_t getLatestTime() const override { return m_real.getLatestTime(); }
     const Tolvan::IDataObj* findDataObject(const Kiv::String& name) const override {
@@ -30,8 +31,8 @@ public:
                   Tolvan::Value& value) const override {
         m_real.getValue(obj, time, format, value);
     }
-    const Tolvan::IDataObj* createBusDataObj(
-        const std::vector<const Tolvan::IDataObj*>& members) const override {
+    const Tolvan::IDataObj*
+    createBusDataObj(const std::vector<const Tolvan::IDataObj*>& members) const override {
         return m_real.createBusDataObj(members);
     }
     bool isTraceable(const Tolvan::IDataObj* obj) const override { return m_real.isTraceable(obj); }

@@ -12,7 +12,8 @@ namespace OskTest {
 
 inline const char* scratchDir() {
     static const std::string dir = [] {
-        std::string d = std::string(OSK_TEST_BINARY_BASE) + "/scratch-" + std::to_string(::getpid());
+        std::string d =
+            std::string(OSK_TEST_BINARY_BASE) + "/scratch-" + std::to_string(::getpid());
         ::mkdir(d.c_str(), 0755);
         return d;
     }();

@@ -2,13 +2,13 @@
 // Recording stand-ins for the viewer's side of the library: console, dialogs,
 // file factory and event observer. The data side in tests is always real.
 
+#include <Osk_Common/Event.h>
+#include <Osk_Common/Observer.h>
 #include <Osk_Model/IConsole.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/IUserLiaison.h>
 #include <Osk_Model/StaticDatabase.h>
 #include <Osk_Model/ZAdiFileFactory.h>
-#include <Osk_Common/Event.h>
-#include <Osk_Common/Observer.h>
 #include <Tolvan/Exceptions.h>
 
 #include <deque>
@@ -78,8 +78,7 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         asked.push_back(std::string(kind) + "|" + title.str() + "|" + message.str());
     }
-    template <typename T>
-    T pop(std::deque<T>& queue, T fallback) {
+    template <typename T> T pop(std::deque<T>& queue, T fallback) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (queue.empty())
             return fallback;

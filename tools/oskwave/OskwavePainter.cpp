@@ -177,7 +177,9 @@ bool CairoPainter::finish(std::string& reason) {
     return true;
 }
 
-std::string CairoPainter::partPath() const { return m_path + ".part"; }
+std::string CairoPainter::partPath() const {
+    return m_path + ".part";
+}
 
 void CairoPainter::setRowOrigin(int x, int y) const {
     m_originX = x;

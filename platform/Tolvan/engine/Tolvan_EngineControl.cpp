@@ -169,9 +169,13 @@ int64_t endTimeOf(const Wdb::DataSource& source) {
 
 }  // namespace
 
-EngineControl::EngineControl(Output& output) : m_output(output) {}
+EngineControl::EngineControl(Output& output)
+    : m_output(output) {
+}
 
-EngineControl::~EngineControl() { stop(); }
+EngineControl::~EngineControl() {
+    stop();
+}
 
 bool EngineControl::start(const EngineOptions& options, std::string& error) {
     {
@@ -367,8 +371,10 @@ bool EngineControl::stepLocked(std::unique_lock<std::mutex>& lock) {
     const int64_t pace = m_pace.load();
     if (pace > 0) {
         const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_runStartWall).count();
-        const double reached = static_cast<double>(m_runStartSim) + static_cast<double>(pace) * seconds;
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_runStartWall)
+                .count();
+        const double reached =
+            static_cast<double>(m_runStartSim) + static_cast<double>(pace) * seconds;
         if (reached < static_cast<double>(limit))
             limit = static_cast<int64_t>(reached);
         if (limit <= m_sim)
@@ -398,11 +404,13 @@ bool EngineControl::stepLocked(std::unique_lock<std::mutex>& lock) {
                 break;
             }
             case Wdb::Encoding::Word:
-                m_writer->appendPhysical(signal, item.time, static_cast<int64_t>(Wdb::getU64(item.data)));
+                m_writer->appendPhysical(signal, item.time,
+                                         static_cast<int64_t>(Wdb::getU64(item.data)));
                 break;
             case Wdb::Encoding::Text:
-                m_writer->appendText(signal, item.time,
-                                     std::string(reinterpret_cast<const char*>(item.data), item.size));
+                m_writer->appendText(
+                    signal, item.time,
+                    std::string(reinterpret_cast<const char*>(item.data), item.size));
                 break;
             }
         });
@@ -481,8 +489,8 @@ void EngineControl::finishResult() {
     try {
         m_writer->finish();
     } catch (const std::exception& e) {
-        m_output.printError("ERROR: the result of the run could not be written: " +
-                            std::string(e.what()) + "\n");
+        m_output.printError(
+            "ERROR: the result of the run could not be written: " + std::string(e.what()) + "\n");
     }
 }
 
@@ -507,7 +515,8 @@ void EngineControl::beginRun(int64_t length) const {
             if (m_running)
                 throw CommandErrorException("a run is already in progress");
         }
-        self->m_runTarget = length >= kMax - m_sim ? m_endTime : std::min(m_sim + length, m_endTime);
+        self->m_runTarget =
+            length >= kMax - m_sim ? m_endTime : std::min(m_sim + length, m_endTime);
         self->m_runStartSim = m_sim;
         self->m_runStartWall = std::chrono::steady_clock::now();
         {
@@ -538,7 +547,9 @@ void EngineControl::runFor(int64_t time) const {
     beginRun(time);
 }
 
-void EngineControl::runContinue() const { beginRun(kMax); }
+void EngineControl::runContinue() const {
+    beginRun(kMax);
+}
 
 void EngineControl::runBreak() const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -613,9 +624,13 @@ bool EngineControl::quit(bool, bool wait) const {
     return true;
 }
 
-void EngineControl::exit() const { quit(true, false); }
+void EngineControl::exit() const {
+    quit(true, false);
+}
 
-void EngineControl::resetConnection() { stop(); }
+void EngineControl::resetConnection() {
+    stop();
+}
 
 // ---------------------------------------------------------------------------
 // Handlers, values, recording.
@@ -640,9 +655,13 @@ void EngineControl::unregisterEventHandler(IEventHandler* handler) {
     }
 }
 
-void EngineControl::setEngineRadix(Radix radix) { m_radix.store(radix); }
+void EngineControl::setEngineRadix(Radix radix) {
+    m_radix.store(radix);
+}
 
-Radix EngineControl::getEngineRadix() { return static_cast<Radix>(m_radix.load()); }
+Radix EngineControl::getEngineRadix() {
+    return static_cast<Radix>(m_radix.load());
+}
 
 int EngineControl::getPrecision() const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -720,24 +739,42 @@ void EngineControl::velktclInitDone() const {
 // ---------------------------------------------------------------------------
 // What a replay cannot do.
 
-void EngineControl::trace(bool) { unsupported("trace"); }
-int EngineControl::addBreakpoint(const BreakPoint&) const { unsupported("addBreakpoint"); }
-void EngineControl::deleteBreakpoint(int) const { unsupported("deleteBreakpoint"); }
-void EngineControl::deleteAllBreakpoints() const { unsupported("deleteAllBreakpoints"); }
+void EngineControl::trace(bool) {
+    unsupported("trace");
+}
+int EngineControl::addBreakpoint(const BreakPoint&) const {
+    unsupported("addBreakpoint");
+}
+void EngineControl::deleteBreakpoint(int) const {
+    unsupported("deleteBreakpoint");
+}
+void EngineControl::deleteAllBreakpoints() const {
+    unsupported("deleteAllBreakpoints");
+}
 void EngineControl::getBreakpoints(std::vector<BreakpointListEntry>&) const {
     unsupported("getBreakpoints");
 }
-const IBlock* EngineControl::getEngineScope() const { unsupported("getEngineScope"); }
-void EngineControl::setEngineScope(const IBlock*) { unsupported("setEngineScope"); }
-void EngineControl::setArraySizeLimit(int) const { unsupported("setArraySizeLimit"); }
-void EngineControl::setMaxTraceableSize(unsigned int) const { unsupported("setMaxTraceableSize"); }
+const IBlock* EngineControl::getEngineScope() const {
+    unsupported("getEngineScope");
+}
+void EngineControl::setEngineScope(const IBlock*) {
+    unsupported("setEngineScope");
+}
+void EngineControl::setArraySizeLimit(int) const {
+    unsupported("setArraySizeLimit");
+}
+void EngineControl::setMaxTraceableSize(unsigned int) const {
+    unsupported("setMaxTraceableSize");
+}
 void EngineControl::registerValueInterest(const IDataObj*) const {
     unsupported("registerValueInterest");
 }
 void EngineControl::unregisterValueInterest(const IDataObj*) const {
     unsupported("unregisterValueInterest");
 }
-void EngineControl::updateRegisteredValues() const { unsupported("updateRegisteredValues"); }
+void EngineControl::updateRegisteredValues() const {
+    unsupported("updateRegisteredValues");
+}
 void EngineControl::getRegisteredValue(IDataObj*, String&, Radix) const {
     unsupported("getRegisteredValue");
 }
@@ -750,38 +787,78 @@ void EngineControl::putImmediateValue(IDataObj*, const String&, Radix) const {
 void EngineControl::addForcedValue(IDataObj*, const ForceCriteria&) const {
     unsupported("addForcedValue");
 }
-void EngineControl::deleteForcedValue(IDataObj*) const { unsupported("deleteForcedValue"); }
+void EngineControl::deleteForcedValue(IDataObj*) const {
+    unsupported("deleteForcedValue");
+}
 void EngineControl::getDrivers(IDataObj*, std::map<IObject*, std::vector<DriverInfo>>&) const {
     unsupported("getDrivers");
 }
 void EngineControl::getLoad(IDataObj*, std::map<IObject*, std::vector<LoadInfo>>&) const {
     unsupported("getLoad");
 }
-void EngineControl::runStepIn() const { unsupported("runStepIn"); }
-void EngineControl::ntraceStop() const { unsupported("ntraceStop"); }
-void EngineControl::ntraceSelectBlock(IBlock*, bool, bool) const { unsupported("ntraceSelectBlock"); }
-void EngineControl::ptraceStart() const { unsupported("ptraceStart"); }
-void EngineControl::ptraceStop() const { unsupported("ptraceStop"); }
-void EngineControl::ltraceStart() const { unsupported("ltraceStart"); }
-void EngineControl::ltraceStop() const { unsupported("ltraceStop"); }
+void EngineControl::runStepIn() const {
+    unsupported("runStepIn");
+}
+void EngineControl::ntraceStop() const {
+    unsupported("ntraceStop");
+}
+void EngineControl::ntraceSelectBlock(IBlock*, bool, bool) const {
+    unsupported("ntraceSelectBlock");
+}
+void EngineControl::ptraceStart() const {
+    unsupported("ptraceStart");
+}
+void EngineControl::ptraceStop() const {
+    unsupported("ptraceStop");
+}
+void EngineControl::ltraceStart() const {
+    unsupported("ltraceStart");
+}
+void EngineControl::ltraceStop() const {
+    unsupported("ltraceStop");
+}
 void EngineControl::sdfAnnotate(AnnotationType, const String&, IBlock*, bool, bool) const {
     unsupported("sdfAnnotate");
 }
-void EngineControl::specifyPathPulse(int64_t, int64_t) const { unsupported("specifyPathPulse"); }
-void EngineControl::specifyPulseStyle(PulseStyle) const { unsupported("specifyPulseStyle"); }
-void EngineControl::specifyShowCancelled(bool) const { unsupported("specifyShowCancelled"); }
-void EngineControl::saifOpen(IBlock*, const String&, bool, int) const { unsupported("saifOpen"); }
-void EngineControl::saifClose() const { unsupported("saifClose"); }
-int EngineControl::addCondition(const Condition&) { unsupported("addCondition"); }
-void EngineControl::deleteCondition(const std::string&) { unsupported("deleteCondition"); }
-void EngineControl::deleteCondition(int) { unsupported("deleteCondition"); }
-void EngineControl::deleteAllConditions() { unsupported("deleteAllConditions"); }
+void EngineControl::specifyPathPulse(int64_t, int64_t) const {
+    unsupported("specifyPathPulse");
+}
+void EngineControl::specifyPulseStyle(PulseStyle) const {
+    unsupported("specifyPulseStyle");
+}
+void EngineControl::specifyShowCancelled(bool) const {
+    unsupported("specifyShowCancelled");
+}
+void EngineControl::saifOpen(IBlock*, const String&, bool, int) const {
+    unsupported("saifOpen");
+}
+void EngineControl::saifClose() const {
+    unsupported("saifClose");
+}
+int EngineControl::addCondition(const Condition&) {
+    unsupported("addCondition");
+}
+void EngineControl::deleteCondition(const std::string&) {
+    unsupported("deleteCondition");
+}
+void EngineControl::deleteCondition(int) {
+    unsupported("deleteCondition");
+}
+void EngineControl::deleteAllConditions() {
+    unsupported("deleteAllConditions");
+}
 void EngineControl::getConditions(std::vector<ConditionListEntry>&) const {
     unsupported("getConditions");
 }
-void EngineControl::readVcd(const String&) const { unsupported("readVcd"); }
-void EngineControl::compareVcd(int64_t, int64_t) const { unsupported("compareVcd"); }
-void EngineControl::debugCommand(const String&) const { unsupported("debugCommand"); }
+void EngineControl::readVcd(const String&) const {
+    unsupported("readVcd");
+}
+void EngineControl::compareVcd(int64_t, int64_t) const {
+    unsupported("compareVcd");
+}
+void EngineControl::debugCommand(const String&) const {
+    unsupported("debugCommand");
+}
 void EngineControl::addWave(const std::vector<const IObject*>&, const String&, bool) const {
     unsupported("addWave");
 }

@@ -178,10 +178,10 @@ private:
     std::vector<IEventHandler*> m_handlers;
     bool m_started = false;
     bool m_stopRequested = false;
-    bool m_stopped = false;   // the thread no longer takes tasks
+    bool m_stopped = false;  // the thread no longer takes tasks
     bool m_running = false;
     mutable bool m_breakRequested = false;
-    bool m_ended = false;     // quit: no more runs
+    bool m_ended = false;         // quit: no more runs
     uint64_t m_runStarted = 0;    // number of runs begun
     uint64_t m_runCompleted = 0;  // number of runs ended
     int m_state = Event::Paused;
@@ -190,7 +190,7 @@ private:
     std::thread m_thread;
     std::atomic<std::thread::id> m_threadId{};
 
-    std::atomic<int64_t> m_time{0};       // simulated time reached
+    std::atomic<int64_t> m_time{0};  // simulated time reached
     std::atomic<int64_t> m_pace{0};
     double m_timeout = 0;  // set before the thread starts
     std::atomic<int> m_radix{RadixDefault};
@@ -199,13 +199,13 @@ private:
 
     // The engine thread's own; set up by start() before the thread exists.
     std::shared_ptr<const Wdb::DataSource> m_source;
-    std::unique_ptr<Replay> m_record;     // what is appended to the live result; never rewinds
+    std::unique_ptr<Replay> m_record;  // what is appended to the live result; never rewinds
     std::unique_ptr<VcdDump> m_vcd;
     std::unique_ptr<WdbWriter> m_writer;  // the live result
     std::vector<uint32_t> m_streamMap;    // source stream to live signal
-    int64_t m_sim = 0;          // simulated time (goes back to 0 on restart)
-    int64_t m_frontier = 0;     // time up to which the live result holds data
-    int64_t m_endTime = 0;      // the last time of the design's data
+    int64_t m_sim = 0;                    // simulated time (goes back to 0 on restart)
+    int64_t m_frontier = 0;               // time up to which the live result holds data
+    int64_t m_endTime = 0;                // the last time of the design's data
     int64_t m_runTarget = 0;
     int64_t m_stepSpan = 1000000;  // simulated time of one step, adapted as it goes
     int64_t m_runStartSim = 0;

@@ -13,9 +13,8 @@ struct Unit {
     int64_t femtoseconds;
 };
 // Largest first: formatting takes the first that divides the time.
-constexpr Unit kUnits[] = {{"s", 1000000000000000LL}, {"ms", 1000000000000LL},
-                           {"us", 1000000000LL},      {"ns", 1000000LL},
-                           {"ps", 1000LL},            {"fs", 1LL}};
+constexpr Unit kUnits[] = {{"s", 1000000000000000LL}, {"ms", 1000000000000LL}, {"us", 1000000000LL},
+                           {"ns", 1000000LL},         {"ps", 1000LL},          {"fs", 1LL}};
 
 }  // namespace
 

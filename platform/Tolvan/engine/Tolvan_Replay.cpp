@@ -5,7 +5,8 @@
 namespace Tolvan {
 namespace Engine {
 
-Replay::Replay(std::shared_ptr<const Wdb::DataSource> source) : m_source(std::move(source)) {
+Replay::Replay(std::shared_ptr<const Wdb::DataSource> source)
+    : m_source(std::move(source)) {
     reset();
 }
 

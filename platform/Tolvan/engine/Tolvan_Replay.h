@@ -34,8 +34,7 @@ public:
     // Hands every transition at or before `limit` to `take`, stream by stream
     // (each stream in time order, streams not in time order with each other):
     // the fast way when only each stream's order counts. Returns how many.
-    template <typename Take>
-    size_t drain(int64_t limit, Take&& take);
+    template <typename Take> size_t drain(int64_t limit, Take&& take);
 
 private:
     struct Cursor {
@@ -53,8 +52,7 @@ private:
     Wdb::BlockPtr m_current;  // keeps the data of the last item alive
 };
 
-template <typename Take>
-size_t Replay::drain(int64_t limit, Take&& take) {
+template <typename Take> size_t Replay::drain(int64_t limit, Take&& take) {
     size_t count = 0;
     ReplayItem item;
     while (!m_heap.empty() && m_heap.top().first <= limit) {

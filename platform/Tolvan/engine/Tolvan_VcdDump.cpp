@@ -11,8 +11,8 @@ namespace Engine {
 namespace {
 
 // Nine states to four: U X 0 1 Z W L H -.
-constexpr char kVcdChars[16] = {'x', 'x', '0', '1', 'z', 'x', '0', '1', 'x',
-                                'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+constexpr char kVcdChars[16] = {'x', 'x', '0', '1', 'z', 'x', '0', '1',
+                                'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
 
 std::string identifier(uint32_t n) {
     std::string id;
@@ -45,7 +45,9 @@ VcdDump::VcdDump(std::shared_ptr<const Wdb::DataSource> source)
         m_unit *= 10;
 }
 
-VcdDump::~VcdDump() { close(); }
+VcdDump::~VcdDump() {
+    close();
+}
 
 void VcdDump::setPath(const std::string& path) {
     if (m_file)
@@ -58,7 +60,8 @@ void VcdDump::start(int64_t now) {
         throw std::runtime_error("the variables of " + m_path + " are already being dumped");
     m_file = std::fopen(m_path.c_str(), "w");
     if (!m_file)
-        throw std::runtime_error("cannot write the dump file " + m_path + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot write the dump file " + m_path + ": " +
+                                 std::strerror(errno));
     m_bytes = 0;
     m_on = true;
     m_timeWritten = -1;
@@ -196,7 +199,9 @@ void VcdDump::writeTime(int64_t time) {
     write("#" + std::to_string(step) + "\n");
 }
 
-bool VcdDump::writing() const { return m_file && m_on && (m_limit <= 0 || m_bytes < m_limit); }
+bool VcdDump::writing() const {
+    return m_file && m_on && (m_limit <= 0 || m_bytes < m_limit);
+}
 
 void VcdDump::advance(int64_t now) {
     if (!m_file)

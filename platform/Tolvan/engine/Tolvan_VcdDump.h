@@ -51,9 +51,9 @@ private:
     std::shared_ptr<const Wdb::DataSource> m_source;
     Replay m_replay;
     std::string m_path = "dump.vcd";
-    std::FILE* m_file = nullptr;  // owned; null when not dumping
-    std::vector<std::string> m_ids;       // per stream; empty: not dumped
-    std::vector<std::string> m_last;      // per stream, the value in effect
+    std::FILE* m_file = nullptr;      // owned; null when not dumping
+    std::vector<std::string> m_ids;   // per stream; empty: not dumped
+    std::vector<std::string> m_last;  // per stream, the value in effect
     std::vector<bool> m_hasLast;
     int64_t m_timeWritten = -1;
     int64_t m_unit = 1;  // femtoseconds per VCD time step

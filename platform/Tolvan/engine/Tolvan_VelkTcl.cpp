@@ -85,10 +85,17 @@ struct RadixName {
     Radix radix;
 };
 constexpr RadixName kRadixNames[] = {
-    {"default", RadixDefault},     {"binary", RadixBinary},   {"bin", RadixBinary},
-    {"unsigned", RadixUnsignedDecimal}, {"hexadecimal", RadixHexadecimal},
-    {"hex", RadixHexadecimal},     {"signed", RadixSignedDecimal}, {"decimal", RadixSignedDecimal},
-    {"ascii", RadixAscii},         {"octal", RadixOctal},     {"oct", RadixOctal},
+    {"default", RadixDefault},
+    {"binary", RadixBinary},
+    {"bin", RadixBinary},
+    {"unsigned", RadixUnsignedDecimal},
+    {"hexadecimal", RadixHexadecimal},
+    {"hex", RadixHexadecimal},
+    {"signed", RadixSignedDecimal},
+    {"decimal", RadixSignedDecimal},
+    {"ascii", RadixAscii},
+    {"octal", RadixOctal},
+    {"oct", RadixOctal},
 };
 
 std::once_flag g_tclInit;
@@ -208,7 +215,8 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
         options.design = w;
     }
     if (options.design.empty()) {
-        error = "no design named: give \"sample\", a result file (.wdb) or a value change dump (.vcd)";
+        error =
+            "no design named: give \"sample\", a result file (.wdb) or a value change dump (.vcd)";
         return false;
     }
     return true;
@@ -385,9 +393,9 @@ void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
         const char* name;
         Command command;
     } kCommands[] = {
-        {"run", &Impl::cmdRun},       {"restart", &Impl::cmdRestart}, {"break", &Impl::cmdBreak},
-        {"quit", &Impl::cmdQuit},     {"exit", &Impl::cmdQuit},       {"show", &Impl::cmdShow},
-        {"radix", &Impl::cmdRadix},   {"ntrace", &Impl::cmdNtrace},   {"vcd", &Impl::cmdVcd},
+        {"run", &Impl::cmdRun},     {"restart", &Impl::cmdRestart}, {"break", &Impl::cmdBreak},
+        {"quit", &Impl::cmdQuit},   {"exit", &Impl::cmdQuit},       {"show", &Impl::cmdShow},
+        {"radix", &Impl::cmdRadix}, {"ntrace", &Impl::cmdNtrace},   {"vcd", &Impl::cmdVcd},
         {"pace", &Impl::cmdPace},
     };
     std::vector<Binding> bindings;
@@ -451,16 +459,20 @@ void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
 
 VelkTcl::VelkTcl(const std::string& commandLine, const std::string& second, IConsole* console,
                  bool interactive, bool batch)
-    : m_impl(std::make_unique<Impl>(commandLine, second, console, interactive, batch)) {}
+    : m_impl(std::make_unique<Impl>(commandLine, second, console, interactive, batch)) {
+}
 
-VelkTcl::~VelkTcl() { shutDown(); }
+VelkTcl::~VelkTcl() {
+    shutDown();
+}
 
 bool VelkTcl::startEngineProcess(const Kiv::String& logFile, bool noLog) {
     if (!noLog && !logFile.str().empty()) {
         std::lock_guard<std::mutex> lock(m_impl->logMutex);
         m_impl->log.open(logFile.str(), std::ios::out | std::ios::trunc);
         if (!m_impl->log.is_open() && m_impl->console)
-            m_impl->console->printError("WARNING: cannot write the log file " + logFile.str() + "\n");
+            m_impl->console->printError("WARNING: cannot write the log file " + logFile.str() +
+                                        "\n");
     }
     saveCommandLineToLog();
     Engine::EngineOptions options;
@@ -481,8 +493,8 @@ void VelkTcl::startTcl(const char* appName, const char* script, const char*) {
 }
 
 void VelkTcl::saveCommandLineToLog() {
-    m_impl->toLog("# " + m_impl->commandLine + (m_impl->second.empty() ? "" : " " + m_impl->second) +
-                  "\n");
+    m_impl->toLog("# " + m_impl->commandLine +
+                  (m_impl->second.empty() ? "" : " " + m_impl->second) + "\n");
 }
 
 ISimulationControl* VelkTcl::changeSimControl(ISimulationControl* control) {
@@ -490,9 +502,13 @@ ISimulationControl* VelkTcl::changeSimControl(ISimulationControl* control) {
     return &m_impl->engine;
 }
 
-ISimulationControl* VelkTcl::getSimulationControl() const { return m_impl->control.load(); }
+ISimulationControl* VelkTcl::getSimulationControl() const {
+    return m_impl->control.load();
+}
 
-IReader* VelkTcl::getReader() const { return m_impl->engine.getLiveReader(); }
+IReader* VelkTcl::getReader() const {
+    return m_impl->engine.getLiveReader();
+}
 
 void VelkTcl::shutDown() {
     m_impl->interrupted.store(true);
@@ -501,8 +517,12 @@ void VelkTcl::shutDown() {
         m_impl->console->closeInput();
 }
 
-void VelkTcl::setRadix(Radix radix) { m_impl->engine.setEngineRadix(radix); }
+void VelkTcl::setRadix(Radix radix) {
+    m_impl->engine.setEngineRadix(radix);
+}
 
-size_t VelkTcl::getLiveMemoryBytes() const { return m_impl->engine.getLiveMemoryBytes(); }
+size_t VelkTcl::getLiveMemoryBytes() const {
+    return m_impl->engine.getLiveMemoryBytes();
+}
 
 }  // namespace Tolvan

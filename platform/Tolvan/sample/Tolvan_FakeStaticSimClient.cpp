@@ -12,7 +12,8 @@ namespace {
 // Serves the sample through the reader of the writer that holds it.
 class SampleReader : public IReader {
 public:
-    SampleReader() : m_writer(std::string(), false) {
+    SampleReader()
+        : m_writer(std::string(), false) {
         Sample::build(m_writer);
         m_reader = m_writer.getReader();
     }
@@ -50,7 +51,9 @@ private:
 
 }  // namespace
 
-FakeStaticSimClient::FakeStaticSimClient() : m_reader(std::make_unique<SampleReader>()) {}
+FakeStaticSimClient::FakeStaticSimClient()
+    : m_reader(std::make_unique<SampleReader>()) {
+}
 
 FakeStaticSimClient::~FakeStaticSimClient() = default;
 

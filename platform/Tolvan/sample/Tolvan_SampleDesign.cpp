@@ -163,9 +163,10 @@ void build(WdbWriter& w) {
     Lcg lcg;
     uint64_t count = 0, count16 = 0, count32 = 0, pcValue = 0;
     int64_t accValue = 0;
-    int phase = 0;   // position in the state machine round
+    int phase = 0;  // position in the state machine round
     int checkCount = 0;
-    static const int kRound[7] = {0, 0, 1, 2, 3, 3, 4};  // IDLE x2, FETCH, DECODE, EXECUTE x2, WRITEBACK
+    static const int kRound[7] = {0, 0, 1, 2,
+                                  3, 3, 4};  // IDLE x2, FETCH, DECODE, EXECUTE x2, WRITEBACK
     for (int c = 0; c < kCycles; ++c) {
         const int64_t fall = c * 10 * kNs;
         const int64_t rise = fall + 5 * kNs;
@@ -203,7 +204,8 @@ void build(WdbWriter& w) {
             w.appendLogic(carry, q, (r > 100000 || r < -100000) ? "1" : "0");
             accValue = static_cast<int32_t>(r);
             w.appendNumber(result, q, static_cast<uint64_t>(static_cast<uint32_t>(accValue)));
-            w.appendNumber(acc, q + 2 * kNs, static_cast<uint64_t>(static_cast<uint32_t>(accValue)));
+            w.appendNumber(acc, q + 2 * kNs,
+                           static_cast<uint64_t>(static_cast<uint32_t>(accValue)));
             w.appendLogic(zero, q + 2 * kNs, accValue == 0 ? "1" : "0");
         }
 
@@ -253,6 +255,8 @@ void build(WdbWriter& w) {
 
 namespace Tolvan {
 
-void writeSampleData(WdbWriter& writer) { Sample::build(writer); }
+void writeSampleData(WdbWriter& writer) {
+    Sample::build(writer);
+}
 
 }  // namespace Tolvan

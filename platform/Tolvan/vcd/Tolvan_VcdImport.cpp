@@ -35,7 +35,10 @@ const SpaceTable kSpace;
 // Whitespace-separated tokens of a file read in chunks, with line numbers.
 class Tokenizer {
 public:
-    Tokenizer(int fd, const std::string& name) : m_fd(fd), m_name(name), m_buffer(kBufferSize) {}
+    Tokenizer(int fd, const std::string& name)
+        : m_fd(fd)
+        , m_name(name)
+        , m_buffer(kBufferSize) {}
 
     // False at the end of the input.
     bool next(const char*& token, size_t& length) {
@@ -131,7 +134,10 @@ bool equals(const char* token, size_t length, const char* word) {
 class Importer {
 public:
     Importer(Tokenizer& in, WdbWriter& out, const VcdProgress& progress, uint64_t total)
-        : m_in(in), m_out(out), m_progress(progress), m_total(total) {
+        : m_in(in)
+        , m_out(out)
+        , m_progress(progress)
+        , m_total(total) {
         m_out.setPrecision(0);  // without $timescale the unit is 1 fs
     }
 
@@ -205,7 +211,8 @@ private:
     void header() {
         std::vector<std::string> scopes;
         std::vector<PendingVar> vars;
-        std::vector<std::pair<int, std::string>> events;  // +1 scope (kind, name), -1 upscope, 0 var index
+        std::vector<std::pair<int, std::string>>
+            events;  // +1 scope (kind, name), -1 upscope, 0 var index
         for (;;) {
             std::string t = token();
             if (t == "$enddefinitions") {
@@ -245,8 +252,8 @@ private:
                 v.name = w[3];
                 if (w.size() == 5)
                     v.range = w[4];
-                else if (v.name.size() > 1 && v.name.back() == ']' && v.name.find('[') != std::string::npos &&
-                         v.name[0] != '\\') {
+                else if (v.name.size() > 1 && v.name.back() == ']' &&
+                         v.name.find('[') != std::string::npos && v.name[0] != '\\') {
                     v.range = v.name.substr(v.name.find('['));  // "name[7:0]" written as one word
                     v.name.erase(v.name.find('['));
                 }
@@ -263,10 +270,10 @@ private:
 
     static constexpr const char* kRealTypes[] = {"real", "realtime", "shortreal", "real_parameter"};
     static constexpr const char* kInts[] = {"integer", "int", "shortint", "longint", "byte"};
-    static constexpr const char* kLogic[] = {"wire", "reg", "tri", "tri0", "tri1", "triand", "trior",
-                                             "trireg", "wand", "wor", "supply0", "supply1", "uwire",
-                                             "logic", "bit", "parameter", "event", "time", "port",
-                                             "sparray", "enum"};
+    static constexpr const char* kLogic[] = {
+        "wire",   "reg",       "tri",   "tri0",    "tri1",    "triand",  "trior",
+        "trireg", "wand",      "wor",   "supply0", "supply1", "uwire",   "logic",
+        "bit",    "parameter", "event", "time",    "port",    "sparray", "enum"};
 
     void checkType(const PendingVar& v) const {
         bool known = v.type == "string";
@@ -304,7 +311,8 @@ private:
                     left = a;
                     right = b;
                 }
-            } else if (std::sscanf(v.range.c_str(), "[%ld%c", &a, &tail) == 2 && tail == ']' && v.size == 1) {
+            } else if (std::sscanf(v.range.c_str(), "[%ld%c", &a, &tail) == 2 && tail == ']' &&
+                       v.size == 1) {
                 scalarName = true;  // one bit of a vector: "name[3]"
             }
         }
@@ -313,7 +321,8 @@ private:
         return m_out.vectorType(left, right, v.type);
     }
 
-    void declare(const std::vector<std::pair<int, std::string>>& events, const std::vector<PendingVar>& vars) {
+    void declare(const std::vector<std::pair<int, std::string>>& events,
+                 const std::vector<PendingVar>& vars) {
         for (const auto& e : events) {
             if (e.first == 1) {
                 size_t sp = e.second.find(' ');
@@ -334,7 +343,8 @@ private:
             ++m_signals;
             if (existing) {
                 if (existing->kind != kind || existing->width != width)
-                    m_in.failAt(v.line, "identifier code '" + v.code + "' shared by variables of different sizes");
+                    m_in.failAt(v.line, "identifier code '" + v.code +
+                                            "' shared by variables of different sizes");
                 m_out.addAlias(name, type, existing->signal);
                 continue;
             }
@@ -359,7 +369,8 @@ private:
             uint32_t k = shortKey(s, n);
             bool ok = true;
             for (size_t i = 0; i < n; ++i)
-                ok = ok && static_cast<unsigned char>(s[i]) > 32 && static_cast<unsigned char>(s[i]) < 127;
+                ok = ok && static_cast<unsigned char>(s[i]) > 32 &&
+                     static_cast<unsigned char>(s[i]) < 127;
             if (ok && k < m_table.size() && m_table[k] != 0)
                 return &m_codes[m_table[k] - 1];
             if (ok)
@@ -480,7 +491,8 @@ private:
                 if (c.kind == Kind::Real)
                     m_out.appendReal(c.signal, m_time, d);
                 else if (c.kind == Kind::Bits)
-                    m_out.appendNumber(c.signal, m_time, static_cast<uint64_t>(static_cast<int64_t>(d)));
+                    m_out.appendNumber(c.signal, m_time,
+                                       static_cast<uint64_t>(static_cast<int64_t>(d)));
                 else
                     m_in.fail("real value for a string variable");
                 count();
@@ -501,8 +513,8 @@ private:
                 break;
             }
             case '$':
-                if (equals(t, n, "$dumpvars") || equals(t, n, "$dumpon") || equals(t, n, "$dumpoff") ||
-                    equals(t, n, "$dumpall") || equals(t, n, "$end"))
+                if (equals(t, n, "$dumpvars") || equals(t, n, "$dumpon") ||
+                    equals(t, n, "$dumpoff") || equals(t, n, "$dumpall") || equals(t, n, "$end"))
                     break;  // their values follow as ordinary changes
                 if (equals(t, n, "$comment")) {
                     untilEnd("$comment");
@@ -578,7 +590,8 @@ private:
 
 }  // namespace
 
-VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath, const VcdProgress& progress) {
+VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
+                          const VcdProgress& progress) {
     int fd = ::open(vcdPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("Cannot open " + vcdPath + ": " + std::strerror(errno));

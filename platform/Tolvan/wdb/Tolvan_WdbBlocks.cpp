@@ -29,9 +29,10 @@ struct Tables {
             if (c >= 'A' && c <= 'Z')
                 codes[static_cast<unsigned char>(c - 'A' + 'a')] = i;
         }
-        static const uint8_t kSummary[9] = {SummaryUninitialized, SummaryUnknown,       SummaryKnown,
-                                            SummaryKnown,         SummaryHighImpedance, SummaryWeak,
-                                            SummaryWeak,          SummaryWeak,          SummaryDontCare};
+        static const uint8_t kSummary[9] = {
+            SummaryUninitialized, SummaryUnknown,       SummaryKnown,
+            SummaryKnown,         SummaryHighImpedance, SummaryWeak,
+            SummaryWeak,          SummaryWeak,          SummaryDontCare};
         for (int i = 0; i < 16; ++i)
             summary[i] = i < 9 ? kSummary[i] : static_cast<uint8_t>(SummaryUnknown);
         for (int b = 0; b < 256; ++b)
@@ -160,7 +161,7 @@ void compressBlock(const std::string& raw, std::string& out) {
         return;
     }
     thread_local std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> holder(ZSTD_createCCtx(),
-                                                                         ZSTD_freeCCtx);
+                                                                           ZSTD_freeCCtx);
     ZSTD_CCtx* ctx = holder.get();
     static thread_local bool configured = false;
     if (!configured) {
@@ -185,7 +186,7 @@ void uncompressBlock(const uint8_t* data, size_t size, size_t rawSize, std::stri
         return;
     }
     thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> holder(ZSTD_createDCtx(),
-                                                                         ZSTD_freeDCtx);
+                                                                           ZSTD_freeDCtx);
     ZSTD_DCtx* ctx = holder.get();
     out.resize(rawSize);
     size_t n = ZSTD_decompressDCtx(ctx, rawSize ? &out[0] : nullptr, rawSize, data, size);

@@ -15,14 +15,18 @@ namespace Wdb {
 
 // Nine-state logic codes: one nibble per state.
 constexpr uint8_t kU = 0, kX = 1, k0 = 2, k1 = 3, kZ = 4, kW = 5, kL = 6, kH = 7, kDash = 8;
-extern const char kLogicChars[10];  // "UX01ZWLH-"
-extern const uint8_t (&kCharCodes)[256];         // state character ('x', 'X', ...) to code; 0xFF: none
-extern const uint8_t (&kCodeSummary)[16];        // code to summary state (SummaryKnown, ...)
+extern const char kLogicChars[10];         // "UX01ZWLH-"
+extern const uint8_t (&kCharCodes)[256];   // state character ('x', 'X', ...) to code; 0xFF: none
+extern const uint8_t (&kCodeSummary)[16];  // code to summary state (SummaryKnown, ...)
 extern const uint16_t (&kByteSummaryMask)[256];  // two packed codes to (1 << summary) bits
 // The code of a state character; 0xFF when it is none.
-inline uint8_t logicCode(char c) { return kCharCodes[static_cast<unsigned char>(c)]; }
+inline uint8_t logicCode(char c) {
+    return kCharCodes[static_cast<unsigned char>(c)];
+}
 // The summary state of one code.
-inline int summaryOfCode(uint8_t code) { return kCodeSummary[code & 15]; }
+inline int summaryOfCode(uint8_t code) {
+    return kCodeSummary[code & 15];
+}
 // (1 << summary state) bits of `width` packed codes.
 inline unsigned summaryMaskOf(const uint8_t* packed, size_t width) {
     unsigned mask = 0;
@@ -46,7 +50,7 @@ struct BlockInfo {
     uint64_t offset = 0;  // of the compressed bytes in the file (or store)
     uint32_t size = 0;    // compressed size; equal to rawSize when stored plain
     uint32_t rawSize = 0;
-    uint32_t count = 0;   // transitions
+    uint32_t count = 0;       // transitions
     uint8_t summaryMask = 0;  // (1 << summary state) of every value inside
 };
 
@@ -57,9 +61,9 @@ BlockInfo getIndexEntry(const uint8_t* in);
 // The transitions of one block, ready for queries.
 struct DecodedBlock {
     std::vector<int64_t> times;
-    std::vector<uint8_t> data;       // values: `stride` bytes each, or Text bytes
-    std::vector<uint32_t> offsets;   // Text: value i is data[offsets[i], offsets[i + 1])
-    uint32_t stride = 0;             // Bits: (width + 1) / 2; Real, Word: 8; Text: 0
+    std::vector<uint8_t> data;      // values: `stride` bytes each, or Text bytes
+    std::vector<uint32_t> offsets;  // Text: value i is data[offsets[i], offsets[i + 1])
+    uint32_t stride = 0;            // Bits: (width + 1) / 2; Real, Word: 8; Text: 0
 
     size_t size() const { return times.size(); }
     const uint8_t* valueData(size_t i) const {
@@ -72,11 +76,13 @@ struct DecodedBlock {
 };
 
 inline uint8_t nibbleAt(const uint8_t* packed, size_t i) {
-    return (i & 1) ? static_cast<uint8_t>(packed[i >> 1] >> 4) : static_cast<uint8_t>(packed[i >> 1] & 0x0F);
+    return (i & 1) ? static_cast<uint8_t>(packed[i >> 1] >> 4)
+                   : static_cast<uint8_t>(packed[i >> 1] & 0x0F);
 }
 inline void setNibble(uint8_t* packed, size_t i, uint8_t code) {
     uint8_t& b = packed[i >> 1];
-    b = (i & 1) ? static_cast<uint8_t>((b & 0x0F) | (code << 4)) : static_cast<uint8_t>((b & 0xF0) | code);
+    b = (i & 1) ? static_cast<uint8_t>((b & 0x0F) | (code << 4))
+                : static_cast<uint8_t>((b & 0xF0) | code);
 }
 
 // Raw (uncompressed) block bytes; decode throws std::runtime_error when the
@@ -90,7 +96,8 @@ void uncompressBlock(const uint8_t* data, size_t size, size_t rawSize, std::stri
 
 // True when later - earlier < r, for later >= earlier, without overflow.
 inline bool closerThan(int64_t later, int64_t earlier, int64_t r) {
-    return r > 0 && static_cast<uint64_t>(later) - static_cast<uint64_t>(earlier) < static_cast<uint64_t>(r);
+    return r > 0 &&
+           static_cast<uint64_t>(later) - static_cast<uint64_t>(earlier) < static_cast<uint64_t>(r);
 }
 inline int64_t wrappingAdd(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
@@ -114,7 +121,9 @@ inline int64_t unzigzag(uint64_t v) {
 // Reads a byte range with bounds checks; every failure throws std::runtime_error.
 class ByteReader {
 public:
-    ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    ByteReader(const uint8_t* data, size_t size)
+        : m_data(data)
+        , m_size(size) {}
     uint64_t varint() {
         uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
@@ -145,7 +154,8 @@ public:
         uint64_t n = varint();
         if (n > m_size - m_pos)
             throw std::runtime_error("unexpected end of data");
-        return std::string(reinterpret_cast<const char*>(bytes(static_cast<size_t>(n))), static_cast<size_t>(n));
+        return std::string(reinterpret_cast<const char*>(bytes(static_cast<size_t>(n))),
+                           static_cast<size_t>(n));
     }
     size_t remaining() const { return m_size - m_pos; }
 

@@ -36,7 +36,9 @@ void getList(ByteReader& in, std::vector<uint32_t>& list) {
         v = in.u32();
 }
 
-[[noreturn]] void fail(const char* what) { throw std::runtime_error(what); }
+[[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(what);
+}
 
 }  // namespace
 

@@ -25,14 +25,14 @@ enum class Encoding : uint8_t {
 struct TypeDesc {
     ITypeClassId classId = kLogicTypeId;
     std::string name;
-    int64_t left = 0;                 // arrays: declared bounds
+    int64_t left = 0;  // arrays: declared bounds
     int64_t right = 0;
-    uint32_t element = kNone;         // arrays: element type
-    int32_t bitWidth = 0;             // integers: 32 or 64
-    std::vector<std::string> names;   // record field names or enumeration literals
-    std::vector<uint32_t> fieldTypes; // records
-    std::string unit;                 // physical types
-    bool isSigned = false;            // vectors declared signed: default radix signed decimal
+    uint32_t element = kNone;          // arrays: element type
+    int32_t bitWidth = 0;              // integers: 32 or 64
+    std::vector<std::string> names;    // record field names or enumeration literals
+    std::vector<uint32_t> fieldTypes;  // records
+    std::string unit;                  // physical types
+    bool isSigned = false;             // vectors declared signed: default radix signed decimal
 
     uint64_t length() const {
         return static_cast<uint64_t>(left <= right ? right - left : left - right) + 1;
@@ -45,7 +45,7 @@ struct TypeDesc {
 
 struct ScopeDesc {
     std::string name;
-    std::string kind;  // "module", "task", "function", "begin", "fork", ...
+    std::string kind;         // "module", "task", "function", "begin", "fork", ...
     uint32_t parent = kNone;  // kNone: a top module (child of the root)
     std::vector<uint32_t> scopes;
     std::vector<uint32_t> signals;  // top-level signals (VarDesc indices)
@@ -55,9 +55,9 @@ struct VarDesc {
     std::string name;
     uint32_t type = 0;
     uint32_t scope = kNone;
-    uint32_t parent = kNone;        // enclosing compound signal, for elements and fields
-    uint32_t stream = kNone;        // kNone for compounds of non-logic elements and null
-    std::vector<uint32_t> children; // arrays of non-logic elements, records
+    uint32_t parent = kNone;         // enclosing compound signal, for elements and fields
+    uint32_t stream = kNone;         // kNone for compounds of non-logic elements and null
+    std::vector<uint32_t> children;  // arrays of non-logic elements, records
 };
 
 struct StreamDesc {

@@ -50,7 +50,9 @@ bool inside(uint64_t offset, uint64_t size, uint64_t limit) {
 
 }  // namespace
 
-FileSource::FileSource() : m_cache(kCacheBytes) {}
+FileSource::FileSource()
+    : m_cache(kCacheBytes) {
+}
 
 FileSource::~FileSource() {
     if (m_mapped && m_data)
@@ -85,7 +87,8 @@ std::shared_ptr<FileSource> FileSource::open(const std::string& path) {
     try {
         source->load();
     } catch (const Foreign& e) {
-        refuse("The file " + path + " is not a simulation result file (" + e.what() + ")", __LINE__);
+        refuse("The file " + path + " is not a simulation result file (" + e.what() + ")",
+               __LINE__);
     } catch (const Truncated& e) {
         refuse("The file " + path + " is truncated (" + e.what() + ")", __LINE__);
     } catch (const std::exception& e) {
@@ -120,13 +123,15 @@ void FileSource::load() {
     }
     const uint32_t major = getU32(h + 8);
     if (major != kVersionMajor)
-        throw Corrupt("format version " + std::to_string(major) + " is not supported; this reader reads version " +
+        throw Corrupt("format version " + std::to_string(major) +
+                      " is not supported; this reader reads version " +
                       std::to_string(kVersionMajor));
     if (getU32(h + 16) < kHeaderSize)
         throw Corrupt("bad header size");
     const uint64_t fileSize = getU64(h + 40);
     if (fileSize > m_size)
-        throw Truncated(std::to_string(m_size) + " of " + std::to_string(fileSize) + " bytes present");
+        throw Truncated(std::to_string(m_size) + " of " + std::to_string(fileSize) +
+                        " bytes present");
     const int64_t precision = static_cast<int64_t>(getU64(h + 24));
     m_latest = static_cast<int64_t>(getU64(h + 32));
     m_dataOffset = getU64(h + 48);
@@ -138,7 +143,8 @@ void FileSource::load() {
         !inside(hierOffset, hierSize, fileSize) || !inside(streamsOffset, streamsSize, fileSize))
         throw Corrupt("section outside the file");
     m_dataEnd = m_dataOffset + dataSize;
-    if (kVerifyChecksums && checksum(m_data + hierOffset, static_cast<size_t>(hierSize)) != getU64(h + 96))
+    if (kVerifyChecksums &&
+        checksum(m_data + hierOffset, static_cast<size_t>(hierSize)) != getU64(h + 96))
         throw Corrupt("damaged hierarchy");
     if (kVerifyChecksums &&
         checksum(m_data + streamsOffset, static_cast<size_t>(streamsSize)) != getU64(h + 120))
@@ -159,7 +165,8 @@ void FileSource::load() {
         s.transitions = getU64(e + 16);
         s.checksum = getU64(e + 24);
         if (!inside(s.offset, static_cast<uint64_t>(s.blocks) * kIndexEntrySize, fileSize) ||
-            s.offset < indexOffset || s.offset + s.blocks * kIndexEntrySize > indexOffset + indexSize)
+            s.offset < indexOffset ||
+            s.offset + s.blocks * kIndexEntrySize > indexOffset + indexSize)
             throw Corrupt("stream index outside its section");
     }
 }
@@ -214,9 +221,10 @@ BlockPtr FileSource::block(uint32_t stream, size_t i) const {
         try {
             std::string raw;
             uncompressBlock(m_data + info.offset, info.size, info.rawSize, raw);
-            decodeBlock(m_design.streams[stream], reinterpret_cast<const uint8_t*>(raw.data()), raw.size(),
-                        info.count, *decoded);
-            if (decoded->size() && (decoded->times.front() != info.first || decoded->times.back() != info.last))
+            decodeBlock(m_design.streams[stream], reinterpret_cast<const uint8_t*>(raw.data()),
+                        raw.size(), info.count, *decoded);
+            if (decoded->size() &&
+                (decoded->times.front() != info.first || decoded->times.back() != info.last))
                 throw std::runtime_error("block times differ from the index");
         } catch (const std::exception&) {
             decoded = std::make_shared<DecodedBlock>();  // damaged: no data

@@ -12,7 +12,9 @@ namespace Wdb {
 
 namespace {
 
-bool isBinary(uint8_t c) { return c == k0 || c == k1; }
+bool isBinary(uint8_t c) {
+    return c == k0 || c == k1;
+}
 
 // The letter for a group holding a non-binary bit.
 char letterOf(const uint8_t* codes, size_t n) {
@@ -151,8 +153,8 @@ int radixFor(const TypeDesc& type, int requested) {
 }
 
 void formatVector(const std::vector<uint8_t>& codes, const ValueFormat& format, Value& out) {
-    int radix = format.radix >= RadixBinary && format.radix <= RadixOctal ? format.radix
-                                                                           : RadixHexadecimal;
+    int radix =
+        format.radix >= RadixBinary && format.radix <= RadixOctal ? format.radix : RadixHexadecimal;
     out.setString(formatCodes(codes, radix, format), summaryOfCodes(codes.data(), codes.size()));
 }
 
@@ -160,8 +162,7 @@ void formatStored(const Design& design, uint32_t type, const uint8_t* data, size
                   const ValueFormat& format, Value& out) {
     const TypeDesc& t = design.types[type];
     switch (t.classId) {
-    case kLogicTypeId:
-        {
+    case kLogicTypeId: {
         uint8_t code = size ? nibbleAt(data, 0) : kX;
         out.setLogic(kLogicChars[code < 9 ? code : kX]);
     }

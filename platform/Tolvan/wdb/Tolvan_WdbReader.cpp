@@ -12,10 +12,11 @@ namespace Wdb {
 
 namespace {
 
-template <class Base>
-class TypeImpl : public Base {
+template <class Base> class TypeImpl : public Base {
 public:
-    TypeImpl(ITypeClassId id, std::string name) : m_id(id), m_name(std::move(name)) {}
+    TypeImpl(ITypeClassId id, std::string name)
+        : m_id(id)
+        , m_name(std::move(name)) {}
     ITypeClassId getClassId() const override { return m_id; }
     const char* getClassName() const override { return Base::getStaticClassName(); }
     Kiv::String getName() const override { return m_name; }
@@ -28,7 +29,10 @@ private:
 class ArrayTypeImpl : public TypeImpl<IArrayType> {
 public:
     ArrayTypeImpl(std::string name, int64_t left, int64_t right, const IType* element)
-        : TypeImpl(kArrayTypeId, std::move(name)), m_left(left), m_right(right), m_element(element) {}
+        : TypeImpl(kArrayTypeId, std::move(name))
+        , m_left(left)
+        , m_right(right)
+        , m_element(element) {}
     int64_t getLeft() const override { return m_left; }
     int64_t getRight() const override { return m_right; }
     uint64_t getLength() const override {
@@ -43,8 +47,11 @@ private:
 
 class RecordTypeImpl : public TypeImpl<IRecordType> {
 public:
-    RecordTypeImpl(std::string name, std::vector<std::string> fields, std::vector<const IType*> types)
-        : TypeImpl(kRecordTypeId, std::move(name)), m_fields(std::move(fields)), m_types(std::move(types)) {}
+    RecordTypeImpl(std::string name, std::vector<std::string> fields,
+                   std::vector<const IType*> types)
+        : TypeImpl(kRecordTypeId, std::move(name))
+        , m_fields(std::move(fields))
+        , m_types(std::move(types)) {}
     int getNumFields() const override { return static_cast<int>(m_fields.size()); }
     Kiv::String getFieldName(int i) const override {
         return i >= 0 && i < getNumFields() ? m_fields[static_cast<size_t>(i)] : std::string();
@@ -60,7 +67,9 @@ private:
 
 class IntTypeImpl : public TypeImpl<IIntType> {
 public:
-    IntTypeImpl(std::string name, int bits) : TypeImpl(kIntTypeId, std::move(name)), m_bits(bits) {}
+    IntTypeImpl(std::string name, int bits)
+        : TypeImpl(kIntTypeId, std::move(name))
+        , m_bits(bits) {}
     int getBitWidth() const override { return m_bits; }
 
 private:
@@ -70,7 +79,8 @@ private:
 class EnumTypeImpl : public TypeImpl<IEnumType> {
 public:
     EnumTypeImpl(std::string name, std::vector<std::string> literals)
-        : TypeImpl(kEnumTypeId, std::move(name)), m_literals(std::move(literals)) {}
+        : TypeImpl(kEnumTypeId, std::move(name))
+        , m_literals(std::move(literals)) {}
     int getNumLiterals() const override { return static_cast<int>(m_literals.size()); }
     Kiv::String getLiteral(int i) const override {
         return i >= 0 && i < getNumLiterals() ? m_literals[static_cast<size_t>(i)] : std::string();
@@ -83,7 +93,8 @@ private:
 class PhysicalTypeImpl : public TypeImpl<IPhysicalType> {
 public:
     PhysicalTypeImpl(std::string name, std::string unit)
-        : TypeImpl(kPhysicalTypeId, std::move(name)), m_unit(std::move(unit)) {}
+        : TypeImpl(kPhysicalTypeId, std::move(name))
+        , m_unit(std::move(unit)) {}
     Kiv::String getUnit() const override { return m_unit; }
 
 private:
@@ -121,20 +132,25 @@ public:
         uint32_t count;  // bits
     };
 
-    ObjCore(Kind kind, const Reader* reader) : m_kind(kind), m_reader(reader) {}
+    ObjCore(Kind kind, const Reader* reader)
+        : m_kind(kind)
+        , m_reader(reader) {}
     virtual ~ObjCore() = default;
 
     Kind m_kind;
     const Reader* m_reader;
-    uint32_t m_index = kNone;        // scope or var
-    uint32_t m_bit = 0;              // Bit: element position in the vector
+    uint32_t m_index = kNone;           // scope or var
+    uint32_t m_bit = 0;                 // Bit: element position in the vector
     const IDataObj* m_owner = nullptr;  // Bit: the vector; Var element: the compound
-    std::vector<Member> m_members;   // Bit and Bus: the bits they show
+    std::vector<Member> m_members;      // Bit and Bus: the bits they show
 };
 
 class ScopeObj : public IScope, public ObjCore {
 public:
-    ScopeObj(const Reader* reader, uint32_t index) : ObjCore(Scope, reader) { m_index = index; }
+    ScopeObj(const Reader* reader, uint32_t index)
+        : ObjCore(Scope, reader) {
+        m_index = index;
+    }
 
     Kiv::String getFullName() const override {
         if (m_index == kNone)
@@ -158,12 +174,14 @@ public:
     }
     void release() const override {}
     int getNumChildren() const override {
-        return static_cast<int>(m_index == kNone ? design().topScopes.size() : desc().scopes.size());
+        return static_cast<int>(m_index == kNone ? design().topScopes.size()
+                                                 : desc().scopes.size());
     }
     const IScope* getChild(int i) const override {
         const auto& list = m_index == kNone ? design().topScopes : desc().scopes;
-        return i >= 0 && static_cast<size_t>(i) < list.size() ? m_reader->scopeObject(list[static_cast<size_t>(i)])
-                                                              : nullptr;
+        return i >= 0 && static_cast<size_t>(i) < list.size()
+                   ? m_reader->scopeObject(list[static_cast<size_t>(i)])
+                   : nullptr;
     }
     int getNumSignals() const override {
         return m_index == kNone ? 0 : static_cast<int>(desc().signals.size());
@@ -182,7 +200,9 @@ private:
 
 namespace {
 
-std::string indexText(int64_t index) { return "[" + std::to_string(index) + "]"; }
+std::string indexText(int64_t index) {
+    return "[" + std::to_string(index) + "]";
+}
 
 // Names of signals and their elements. `reversed` mirrors element indices.
 struct Names {
@@ -197,8 +217,8 @@ struct Names {
             return std::string();
         const VarDesc& owner = d.vars[var.parent];
         const TypeDesc& t = d.types[owner.type];
-        size_t j = static_cast<size_t>(
-            std::find(owner.children.begin(), owner.children.end(), v) - owner.children.begin());
+        size_t j = static_cast<size_t>(std::find(owner.children.begin(), owner.children.end(), v) -
+                                       owner.children.begin());
         if (t.classId == kRecordTypeId) {
             isField = true;
             return j < t.names.size() ? t.names[j] : var.name;
@@ -233,10 +253,10 @@ struct Names {
 
 }  // namespace
 
-template <class Base>
-class DataObj : public Base, public ObjCore {
+template <class Base> class DataObj : public Base, public ObjCore {
 public:
-    DataObj(Kind kind, const Reader* reader) : ObjCore(kind, reader) {}
+    DataObj(Kind kind, const Reader* reader)
+        : ObjCore(kind, reader) {}
 
     Kiv::String getFullName() const override { return getFullPathName(true, false); }
     Kiv::String getName() const override { return getObjectShortName(true, false); }
@@ -261,7 +281,8 @@ public:
             return m_owner->getFullPathName(withIndices, reversed).str() +
                    (withIndices ? bitPart(reversed) : std::string());
         case Bus:
-            return busName([&](const IDataObj* o) { return o->getFullPathName(withIndices, reversed); });
+            return busName(
+                [&](const IDataObj* o) { return o->getFullPathName(withIndices, reversed); });
         default:
             return m_absentName;
         }
@@ -274,7 +295,8 @@ public:
             return m_owner->getObjectShortName(withIndices, reversed).str() +
                    (withIndices ? bitPart(reversed) : std::string());
         case Bus:
-            return busName([&](const IDataObj* o) { return o->getObjectShortName(withIndices, reversed); });
+            return busName(
+                [&](const IDataObj* o) { return o->getObjectShortName(withIndices, reversed); });
         default:
             return m_absentName;
         }
@@ -333,8 +355,7 @@ public:
         }();
         return &kBusRange;
     }
-    template <class F>
-    std::string busName(F name) const {
+    template <class F> std::string busName(F name) const {
         std::string text = "{";
         for (size_t i = 0; i < m_parts.size(); ++i)
             text += (i ? ", " : "") + name(m_parts[i]).str();
@@ -350,7 +371,8 @@ using ScalarObj = DataObj<IDataObj>;
 
 class CompoundObj : public DataObj<ICompoundDataObj> {
 public:
-    CompoundObj(Kind kind, const Reader* reader) : DataObj(kind, reader) {}
+    CompoundObj(Kind kind, const Reader* reader)
+        : DataObj(kind, reader) {}
 
     int getNumChildren() const override {
         if (m_kind == Bus)
@@ -383,7 +405,7 @@ public:
         return m_bits[static_cast<size_t>(i)].get();
     }
 
-    std::vector<const IDataObj*> m_busBits;  // Bus: one bit object per bit
+    std::vector<const IDataObj*> m_busBits;             // Bus: one bit object per bit
     std::vector<std::unique_ptr<ScalarObj>> m_ownBits;  // Bus: bits it made itself
 
 private:
@@ -398,8 +420,8 @@ namespace {
 struct RawSample {
     int64_t time = 0;
     bool box = false;
-    uint8_t mask = 0;             // box: summary states inside
-    std::vector<uint8_t> codes;   // value: one logic code per bit
+    uint8_t mask = 0;            // box: summary states inside
+    std::vector<uint8_t> codes;  // value: one logic code per bit
 };
 
 struct Composite {
@@ -442,7 +464,8 @@ struct Reader::Impl {
             return false;
         blk = src.block(s, static_cast<size_t>(bi));
         const auto& times = blk->times;
-        size_t k = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+        size_t k =
+            static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
         if (k == 0)
             return false;
         idx = k - 1;
@@ -492,7 +515,8 @@ struct Reader::Impl {
     // transitions per r. Whole blocks are passed over only when they and the
     // run hold one same state, so the result does not depend on block layout.
     template <class OnValue, class OnBox>
-    void walk(uint32_t s, int64_t start, int64_t end, int64_t r, OnValue onValue, OnBox onBox) const {
+    void walk(uint32_t s, int64_t start, int64_t end, int64_t r, OnValue onValue,
+              OnBox onBox) const {
         size_t n;
         const BlockInfo* b = infos(s, n);
         if (n == 0)
@@ -502,8 +526,8 @@ struct Reader::Impl {
         BlockPtr blk = src.block(s, block);
         size_t idx = 0;
         if (bi >= 0) {
-            size_t k = static_cast<size_t>(std::upper_bound(blk->times.begin(), blk->times.end(), start) -
-                                           blk->times.begin());
+            size_t k = static_cast<size_t>(
+                std::upper_bound(blk->times.begin(), blk->times.end(), start) - blk->times.begin());
             idx = k ? k - 1 : 0;
         }
         // The run being gathered.
@@ -543,8 +567,8 @@ struct Reader::Impl {
                     break;
                 // A whole block that continues the run needs no decoding.
                 while (inRun && block + 1 < n && closerThan(b[block].first, runLast, r) &&
-                       b[block].maxGap < r && b[block].last < end &&
-                       singleState(runMask) && b[block].summaryMask == runMask) {
+                       b[block].maxGap < r && b[block].last < end && singleState(runMask) &&
+                       b[block].summaryMask == runMask) {
                     runCount += b[block].count;
                     runLast = b[block].last;
                     runMask |= b[block].summaryMask;
@@ -598,7 +622,8 @@ struct Reader::Impl {
 
     // ---- bits and buses
 
-    void bitsOf(const DecodedBlock& blk, size_t i, const ObjCore::Member& m, std::vector<uint8_t>& out) const {
+    void bitsOf(const DecodedBlock& blk, size_t i, const ObjCore::Member& m,
+                std::vector<uint8_t>& out) const {
         const uint8_t* v = blk.valueData(i);
         for (uint32_t k = 0; k < m.count; ++k)
             out.push_back(nibbleAt(v, m.first + k));
@@ -640,22 +665,23 @@ struct Reader::Impl {
         out.clear();
         const bool whole = m.first == 0 && m.count == d.streams[m.stream].width;
         std::vector<RawSample> raw;
-        walk(m.stream, start, end, whole ? r : 0,
-             [&](int64_t t, const DecodedBlock& blk, size_t i) {
-                 RawSample x;
-                 x.time = t;
-                 bitsOf(blk, i, m, x.codes);
-                 if (!whole && !raw.empty() && !raw.back().box && raw.back().codes == x.codes)
-                     return;  // this bit did not change
-                 raw.push_back(std::move(x));
-             },
-             [&](int64_t t, unsigned mask) {
-                 RawSample x;
-                 x.time = t;
-                 x.box = true;
-                 x.mask = static_cast<uint8_t>(mask);
-                 raw.push_back(std::move(x));
-             });
+        walk(
+            m.stream, start, end, whole ? r : 0,
+            [&](int64_t t, const DecodedBlock& blk, size_t i) {
+                RawSample x;
+                x.time = t;
+                bitsOf(blk, i, m, x.codes);
+                if (!whole && !raw.empty() && !raw.back().box && raw.back().codes == x.codes)
+                    return;  // this bit did not change
+                raw.push_back(std::move(x));
+            },
+            [&](int64_t t, unsigned mask) {
+                RawSample x;
+                x.time = t;
+                x.box = true;
+                x.mask = static_cast<uint8_t>(mask);
+                raw.push_back(std::move(x));
+            });
         if (whole) {
             out = std::move(raw);
             return;
@@ -664,8 +690,8 @@ struct Reader::Impl {
         group(raw, r, out);
     }
 
-    void bitsWindow(const std::vector<ObjCore::Member>& members, int64_t start, int64_t end, int64_t r,
-                    std::vector<RawSample>& out) const {
+    void bitsWindow(const std::vector<ObjCore::Member>& members, int64_t start, int64_t end,
+                    int64_t r, std::vector<RawSample>& out) const {
         if (members.size() == 1) {
             memberSamples(members[0], start, end, r, out);
             return;
@@ -722,16 +748,17 @@ struct Reader::Impl {
         case ObjCore::Var: {
             const VarDesc& v = d.vars[c.m_index];
             if (v.stream != kNone) {
-                walk(v.stream, start, end, r2,
-                     [&](int64_t t, const DecodedBlock& blk, size_t i) {
-                         Transition tr;
-                         tr.time = t;
-                         formatStored(d, v.type, blk.valueData(i), blk.valueSize(i), f, tr.value);
-                         out.push_back(std::move(tr));
-                     },
-                     [&](int64_t t, unsigned mask) {
-                         out.emplace_back(t, Value::makeBox(summaryOfMask(mask)));
-                     });
+                walk(
+                    v.stream, start, end, r2,
+                    [&](int64_t t, const DecodedBlock& blk, size_t i) {
+                        Transition tr;
+                        tr.time = t;
+                        formatStored(d, v.type, blk.valueData(i), blk.valueSize(i), f, tr.value);
+                        out.push_back(std::move(tr));
+                    },
+                    [&](int64_t t, unsigned mask) {
+                        out.emplace_back(t, Value::makeBox(summaryOfMask(mask)));
+                    });
                 return;
             }
             compoundTransitions(c, start, end, r2, f, out);
@@ -745,7 +772,8 @@ struct Reader::Impl {
                 if (x.box) {
                     out.emplace_back(x.time, Value::makeBox(summaryOfMask(x.mask)));
                 } else if (c.m_kind == ObjCore::Bit) {
-                    out.emplace_back(x.time, Value::makeLogic(kLogicChars[x.codes[0] < 9 ? x.codes[0] : kX]));
+                    out.emplace_back(
+                        x.time, Value::makeLogic(kLogicChars[x.codes[0] < 9 ? x.codes[0] : kX]));
                 } else {
                     Transition tr;
                     tr.time = x.time;
@@ -837,11 +865,13 @@ struct Reader::Impl {
             while (j + 1 < merged.size() && closerThan(merged[j + 1].time, merged[j].time, r2))
                 summary = strongerSummary(summary, merged[++j].summary);
             if (j == i && !merged[i].box) {
-                out.emplace_back(merged[i].time, Value::makeString(merged[i].text, merged[i].summary));
+                out.emplace_back(merged[i].time,
+                                 Value::makeString(merged[i].text, merged[i].summary));
             } else {
                 out.emplace_back(merged[i].time, Value::makeBox(summary));
                 if (j != i && !merged[j].box)
-                    out.emplace_back(merged[j].time, Value::makeString(merged[j].text, merged[j].summary));
+                    out.emplace_back(merged[j].time,
+                                     Value::makeString(merged[j].text, merged[j].summary));
             }
             i = j + 1;
         }
@@ -873,7 +903,8 @@ struct Reader::Impl {
                 value(*ch, t, ValueFormat(f.radix, 0, false), cv);
                 any = any || !cv.isEmpty();
                 parts.push_back(cv.isEmpty() ? "U" : textOf(cv));
-                summary = strongerSummary(summary, cv.isEmpty() ? SummaryUninitialized : cv.getSummaryState());
+                summary = strongerSummary(summary, cv.isEmpty() ? SummaryUninitialized
+                                                                : cv.getSummaryState());
             }
             if (any)
                 out.setString(joinTexts(parts, shortened), summary);
@@ -1036,7 +1067,8 @@ Reader::Reader(std::shared_ptr<DataSource> source, std::string displayPath)
             type = std::make_unique<TypeImpl<ILogicType>>(t.classId, t.name);
             break;
         case kArrayTypeId:
-            type = std::make_unique<ArrayTypeImpl>(t.name, t.left, t.right, m_types[t.element].get());
+            type =
+                std::make_unique<ArrayTypeImpl>(t.name, t.left, t.right, m_types[t.element].get());
             break;
         case kRecordTypeId: {
             std::vector<const IType*> fields;
@@ -1107,9 +1139,13 @@ const IDataObj* Reader::varObjectLocked(uint32_t var) const {
     return m_vars[var].get();
 }
 
-int64_t Reader::getLatestTime() const { return m_source->latestTime(); }
+int64_t Reader::getLatestTime() const {
+    return m_source->latestTime();
+}
 
-const IScope* Reader::getTopScope() const { return m_root.get(); }
+const IScope* Reader::getTopScope() const {
+    return m_root.get();
+}
 
 void Reader::buildNameMapLocked() const {
     for (uint32_t s = 0; s < m_design.scopes.size(); ++s)
@@ -1192,7 +1228,8 @@ int64_t Reader::getPrevTransitionTime(const IDataObj* obj, int64_t time) const {
     return c ? impl.prev(*c, time) : time;
 }
 
-void Reader::getValue(const IDataObj* obj, int64_t time, const ValueFormat& format, Value& value) const {
+void Reader::getValue(const IDataObj* obj, int64_t time, const ValueFormat& format,
+                      Value& value) const {
     value.clear();
     auto lock = m_source->lockForQuery();
     Impl impl{*this, *m_source, m_design};
@@ -1210,7 +1247,8 @@ const IDataObj* Reader::createBusDataObj(const std::vector<const IDataObj*>& mem
         if (c->m_kind == ObjCore::Bit) {
             bus->m_members.push_back(c->m_members[0]);
             bus->m_busBits.push_back(m);
-        } else if (c->m_kind == ObjCore::Bus || (c->m_kind == ObjCore::Var && !c->m_members.empty())) {
+        } else if (c->m_kind == ObjCore::Bus ||
+                   (c->m_kind == ObjCore::Var && !c->m_members.empty())) {
             bus->m_members.insert(bus->m_members.end(), c->m_members.begin(), c->m_members.end());
             const auto* comp = dynamic_cast<const ICompoundDataObj*>(m);
             for (int k = 0; comp && k < comp->getNumChildren(); ++k)
@@ -1229,17 +1267,22 @@ const IDataObj* Reader::createBusDataObj(const std::vector<const IDataObj*>& mem
         bus->m_parts.push_back(m);
     }
     int64_t width = static_cast<int64_t>(bus->m_busBits.size());
-    bus->m_busType = std::make_unique<ArrayTypeImpl>("vbus", width ? width - 1 : 0, 0, m_logicType.get());
+    bus->m_busType =
+        std::make_unique<ArrayTypeImpl>("vbus", width ? width - 1 : 0, 0, m_logicType.get());
     return bus.release();
 }
 
-bool Reader::isTraceable(const IDataObj* obj) const { return obj != nullptr; }
+bool Reader::isTraceable(const IDataObj* obj) const {
+    return obj != nullptr;
+}
 
 Kiv::String Reader::getDataFilePath() const {
     return m_displayPath.empty() ? m_source->path() : m_displayPath;
 }
 
-int Reader::getPrecision() const { return m_design.precision; }
+int Reader::getPrecision() const {
+    return m_design.precision;
+}
 
 }  // namespace Wdb
 }  // namespace Tolvan

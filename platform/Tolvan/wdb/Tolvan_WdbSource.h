@@ -20,7 +20,8 @@ using BlockPtr = std::shared_ptr<const DecodedBlock>;
 // Recently decoded blocks, bounded by their memory. Safe from any thread.
 class BlockCache {
 public:
-    explicit BlockCache(size_t budgetBytes) : m_budget(budgetBytes) {}
+    explicit BlockCache(size_t budgetBytes)
+        : m_budget(budgetBytes) {}
     BlockPtr find(uint64_t key);
     void insert(uint64_t key, const BlockPtr& block);
     static uint64_t key(uint32_t stream, size_t block) {

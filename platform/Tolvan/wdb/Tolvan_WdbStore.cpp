@@ -55,7 +55,8 @@ void newOpenBlock(const StreamDesc& desc, std::shared_ptr<DecodedBlock>& open) {
 Store::Store(const std::string& path, bool spill)
     : m_path(path)
     , m_spill(spill && !path.empty())
-    , m_cache(kCacheBytes) {}
+    , m_cache(kCacheBytes) {
+}
 
 Store::~Store() {
     endBatch();
@@ -209,9 +210,10 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     }
     BlockInfo& info = s.infos.back();
     if (o.size())
-        info.maxGap = std::max(info.maxGap, static_cast<int64_t>(std::min<uint64_t>(
-                                                static_cast<uint64_t>(time) - static_cast<uint64_t>(info.last),
-                                                static_cast<uint64_t>(INT64_MAX))));
+        info.maxGap = std::max(info.maxGap,
+                               static_cast<int64_t>(std::min<uint64_t>(
+                                   static_cast<uint64_t>(time) - static_cast<uint64_t>(info.last),
+                                   static_cast<uint64_t>(INT64_MAX))));
     info.last = time;
     info.count = static_cast<uint32_t>(o.size() + 1);
     info.summaryMask = static_cast<uint8_t>(info.summaryMask | mask);
@@ -252,7 +254,9 @@ void Store::setLatestTime(int64_t time) {
         m_latest.store(time, std::memory_order_release);
 }
 
-int64_t Store::latestTime() const { return m_latest.load(std::memory_order_acquire); }
+int64_t Store::latestTime() const {
+    return m_latest.load(std::memory_order_acquire);
+}
 
 const BlockInfo* Store::blocks(uint32_t stream, size_t& count) const {
     if (stream >= m_streams.size()) {
@@ -385,10 +389,12 @@ void Store::finish() {
     putU64(header + 72, indexSize);
     putU64(header + 80, hierarchyOffset);
     putU64(header + 88, hierarchy.size());
-    putU64(header + 96, checksum(reinterpret_cast<const uint8_t*>(hierarchy.data()), hierarchy.size()));
+    putU64(header + 96,
+           checksum(reinterpret_cast<const uint8_t*>(hierarchy.data()), hierarchy.size()));
     putU64(header + 104, streamsOffset);
     putU64(header + 112, streamTable.size());
-    putU64(header + 120, checksum(reinterpret_cast<const uint8_t*>(streamTable.data()), streamTable.size()));
+    putU64(header + 120,
+           checksum(reinterpret_cast<const uint8_t*>(streamTable.data()), streamTable.size()));
     putU64(header + 152, checksum(header, 152));
     writeAll(m_fd, header, sizeof header, 0, m_tempPath);
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION  // fuzzing writes thousands of files

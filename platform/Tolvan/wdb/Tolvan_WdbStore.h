@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Tolvan {
@@ -70,7 +70,7 @@ private:
 
     std::unique_lock<std::shared_mutex> appendLock();
 
-    mutable std::shared_mutex m_mutex;  // protects the stream data and the latest time
+    mutable std::shared_mutex m_mutex;             // protects the stream data and the latest time
     std::atomic<std::thread::id> m_batchThread{};  // the thread holding m_mutex for a batch
     std::unique_lock<std::shared_mutex> m_batchLock;
     Design m_design;
@@ -79,8 +79,8 @@ private:
     std::string m_path;
     bool m_spill;
     std::string m_tempPath;
-    int m_fd = -1;               // the temporary file
-    uint64_t m_fileEnd = 0;      // bytes written to it
+    int m_fd = -1;           // the temporary file
+    uint64_t m_fileEnd = 0;  // bytes written to it
     mutable BlockCache m_cache;
     bool m_finished = false;
 };

@@ -11,11 +11,14 @@ namespace Tolvan {
 using namespace Wdb;
 
 WdbWriter::WdbWriter(const std::string& path, bool spill)
-    : m_store(std::make_shared<Store>(path, spill)) {}
+    : m_store(std::make_shared<Store>(path, spill)) {
+}
 
 WdbWriter::~WdbWriter() = default;
 
-void WdbWriter::setPrecision(int exponent) { m_store->designForUpdate().precision = exponent; }
+void WdbWriter::setPrecision(int exponent) {
+    m_store->designForUpdate().precision = exponent;
+}
 
 namespace {
 
@@ -34,7 +37,8 @@ WdbWriter::TypeId WdbWriter::logicType(const std::string& name) {
     return addType(*m_store, t);
 }
 
-WdbWriter::TypeId WdbWriter::vectorType(int64_t left, int64_t right, const std::string& name, bool isSigned) {
+WdbWriter::TypeId WdbWriter::vectorType(int64_t left, int64_t right, const std::string& name,
+                                        bool isSigned) {
     TypeId bit = logicType();
     TypeDesc t;
     t.classId = kArrayTypeId;
@@ -70,7 +74,8 @@ WdbWriter::TypeId WdbWriter::stringType(const std::string& name) {
     return addType(*m_store, t);
 }
 
-WdbWriter::TypeId WdbWriter::enumType(const std::string& name, const std::vector<std::string>& literals) {
+WdbWriter::TypeId WdbWriter::enumType(const std::string& name,
+                                      const std::vector<std::string>& literals) {
     TypeDesc t;
     t.classId = kEnumTypeId;
     t.name = name;
@@ -93,7 +98,8 @@ WdbWriter::TypeId WdbWriter::nullType(const std::string& name) {
     return addType(*m_store, t);
 }
 
-WdbWriter::TypeId WdbWriter::arrayType(TypeId element, int64_t left, int64_t right, const std::string& name) {
+WdbWriter::TypeId WdbWriter::arrayType(TypeId element, int64_t left, int64_t right,
+                                       const std::string& name) {
     if (element >= m_store->design().types.size())
         throw std::invalid_argument("unknown element type");
     TypeDesc t;
@@ -105,7 +111,8 @@ WdbWriter::TypeId WdbWriter::arrayType(TypeId element, int64_t left, int64_t rig
     return addType(*m_store, t);
 }
 
-WdbWriter::TypeId WdbWriter::recordType(const std::string& name, const std::vector<std::string>& fields,
+WdbWriter::TypeId WdbWriter::recordType(const std::string& name,
+                                        const std::vector<std::string>& fields,
                                         const std::vector<TypeId>& fieldTypes) {
     if (fields.size() != fieldTypes.size())
         throw std::invalid_argument("one type per field");
@@ -269,12 +276,15 @@ void WdbWriter::appendPackedLogic(SignalId signal, int64_t time, const uint8_t* 
     m_store->appendPacked(signal, time, packed);
 }
 
-WdbWriter::Batch::Batch(WdbWriter& writer) : m_writer(writer) {
+WdbWriter::Batch::Batch(WdbWriter& writer)
+    : m_writer(writer) {
     m_writer.prepare();
     m_writer.m_store->beginBatch();
 }
 
-WdbWriter::Batch::~Batch() { m_writer.m_store->endBatch(); }
+WdbWriter::Batch::~Batch() {
+    m_writer.m_store->endBatch();
+}
 
 void WdbWriter::appendNumber(SignalId signal, int64_t time, uint64_t value) {
     prepare();
@@ -322,7 +332,9 @@ void WdbWriter::appendPhysical(SignalId signal, int64_t time, int64_t value) {
     m_store->appendBytes(signal, time, buf, 8);
 }
 
-void WdbWriter::setLatestTime(int64_t time) { m_store->setLatestTime(time); }
+void WdbWriter::setLatestTime(int64_t time) {
+    m_store->setLatestTime(time);
+}
 
 IReader* WdbWriter::getReader() {
     prepare();
@@ -336,6 +348,8 @@ void WdbWriter::finish() {
     m_store->finish();
 }
 
-size_t WdbWriter::memoryBytes() const { return m_store->memoryBytes(); }
+size_t WdbWriter::memoryBytes() const {
+    return m_store->memoryBytes();
+}
 
 }  // namespace Tolvan

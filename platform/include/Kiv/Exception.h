@@ -9,7 +9,8 @@ namespace Kiv {
 class Exception : public std::exception {
 public:
     Exception() = default;
-    explicit Exception(std::string message) : m_message(std::move(message)) {}
+    explicit Exception(std::string message)
+        : m_message(std::move(message)) {}
     ~Exception() override = default;
 
     const char* what() const noexcept override { return m_message.c_str(); }

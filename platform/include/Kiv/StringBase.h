@@ -21,16 +21,19 @@ enum TrimType { TrimLeft = 1, TrimRight = 2, TrimBoth = 3 };
 // Returned by the index searches when nothing is found: all bits set.
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-template <typename T>
-class StringBase {
+template <typename T> class StringBase {
 public:
     using Std = std::basic_string<T>;
 
     StringBase() = default;
-    StringBase(const T* text) : m_text(text ? text : Std()) {}  // NOLINT: implicit by design
-    StringBase(const T* text, std::size_t length) : m_text(text, length) {}
-    StringBase(const Std& text) : m_text(text) {}  // NOLINT: implicit by design
-    StringBase(Std&& text) : m_text(std::move(text)) {}  // NOLINT: implicit by design
+    StringBase(const T* text)
+        : m_text(text ? text : Std()) {}  // NOLINT: implicit by design
+    StringBase(const T* text, std::size_t length)
+        : m_text(text, length) {}
+    StringBase(const Std& text)
+        : m_text(text) {}  // NOLINT: implicit by design
+    StringBase(Std&& text)
+        : m_text(std::move(text)) {}  // NOLINT: implicit by design
     StringBase(const StringBase&) = default;
     StringBase(StringBase&&) noexcept = default;
 
@@ -131,8 +134,12 @@ public:
     const Std& str() const { return m_text; }
     Std& str() { return m_text; }
 
-    friend bool operator==(const StringBase& a, const StringBase& b) { return a.m_text == b.m_text; }
-    friend bool operator!=(const StringBase& a, const StringBase& b) { return a.m_text != b.m_text; }
+    friend bool operator==(const StringBase& a, const StringBase& b) {
+        return a.m_text == b.m_text;
+    }
+    friend bool operator!=(const StringBase& a, const StringBase& b) {
+        return a.m_text != b.m_text;
+    }
     friend bool operator<(const StringBase& a, const StringBase& b) { return a.m_text < b.m_text; }
     friend bool operator==(const StringBase& a, const T* b) { return b && a.m_text == b; }
     friend bool operator!=(const StringBase& a, const T* b) { return !(a == b); }
@@ -150,8 +157,7 @@ extern template class StringBase<char>;
 
 }  // namespace Kiv
 
-template <typename T>
-struct std::hash<Kiv::StringBase<T>> {
+template <typename T> struct std::hash<Kiv::StringBase<T>> {
     std::size_t operator()(const Kiv::StringBase<T>& s) const noexcept {
         return std::hash<std::basic_string<T>>()(s.str());
     }

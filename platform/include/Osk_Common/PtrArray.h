@@ -32,7 +32,9 @@ protected:
     bool removeBase(const void* p);
     bool removeRangeBase(const void* first, const void* last);
     void* getAtBase(int i) const {
-        return i >= 0 && static_cast<std::size_t>(i) < m_items.size() ? m_items[static_cast<std::size_t>(i)] : nullptr;
+        return i >= 0 && static_cast<std::size_t>(i) < m_items.size()
+                   ? m_items[static_cast<std::size_t>(i)]
+                   : nullptr;
     }
     int getIndexBase(const void* p) const;
     // Stores p at i; appends when i is the size; false outside that.
@@ -43,8 +45,7 @@ protected:
     std::vector<void*> m_items;
 };
 
-template <typename P>
-class PtrArray : public PtrArrayBase {
+template <typename P> class PtrArray : public PtrArrayBase {
     static_assert(std::is_pointer<P>::value, "PtrArray holds pointers");
     using Mutable = void*;
 
@@ -70,7 +71,8 @@ public:
 
     class const_iterator {
     public:
-        explicit const_iterator(std::vector<void*>::const_iterator it) : m_it(it) {}
+        explicit const_iterator(std::vector<void*>::const_iterator it)
+            : m_it(it) {}
         P operator*() const { return static_cast<P>(*m_it); }
         const_iterator& operator++() {
             ++m_it;
@@ -89,8 +91,7 @@ private:
     static void* toVoid(P p) { return const_cast<void*>(static_cast<const void*>(p)); }
 };
 
-template <typename P>
-class OwnPtrArray : public PtrArray<P> {
+template <typename P> class OwnPtrArray : public PtrArray<P> {
 public:
     OwnPtrArray() = default;
     OwnPtrArray(const OwnPtrArray&) = delete;

@@ -10,7 +10,8 @@ namespace Orvo {
 
 class Exception : public Kiv::Exception {
 public:
-    explicit Exception(std::string message = std::string()) : Kiv::Exception(std::move(message)) {}
+    explicit Exception(std::string message = std::string())
+        : Kiv::Exception(std::move(message)) {}
 };
 
 // A broken invariant: where it was found and by which component.
@@ -49,19 +50,22 @@ private:
 // A control call that was interrupted before it completed.
 class InterruptException : public Exception {
 public:
-    explicit InterruptException(std::string message = "Interrupted") : Exception(std::move(message)) {}
+    explicit InterruptException(std::string message = "Interrupted")
+        : Exception(std::move(message)) {}
 };
 
 // The interpreter's input has ended.
 class EndOfInputException : public Exception {
 public:
-    explicit EndOfInputException(std::string message = "End of input") : Exception(std::move(message)) {}
+    explicit EndOfInputException(std::string message = "End of input")
+        : Exception(std::move(message)) {}
 };
 
 // A control call or command the engine could not carry out.
 class CommandErrorException : public Exception {
 public:
-    explicit CommandErrorException(std::string message) : Exception(std::move(message)) {}
+    explicit CommandErrorException(std::string message)
+        : Exception(std::move(message)) {}
 };
 
 }  // namespace Orvo

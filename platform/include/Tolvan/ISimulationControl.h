@@ -45,7 +45,8 @@ public:
     virtual void deleteForcedValue(IDataObj* obj) const = 0;
     virtual void setEngineRadix(Radix radix) = 0;
     virtual Radix getEngineRadix() = 0;
-    virtual void getDrivers(IDataObj* obj, std::map<IObject*, std::vector<DriverInfo>>& out) const = 0;
+    virtual void getDrivers(IDataObj* obj,
+                            std::map<IObject*, std::vector<DriverInfo>>& out) const = 0;
     virtual void getLoad(IDataObj* obj, std::map<IObject*, std::vector<LoadInfo>>& out) const = 0;
     virtual void runRestart() const = 0;
     virtual void runFor(int64_t time) const = 0;

@@ -11,11 +11,11 @@ namespace Tolvan {
 using ITypeClassId = uint32_t;
 
 // Type class identifiers.
-constexpr ITypeClassId kLogicTypeId = 0x1011;     // one nine-state logic bit
-constexpr ITypeClassId kArrayTypeId = 0x1021;     // array; of logic: a vector
+constexpr ITypeClassId kLogicTypeId = 0x1011;  // one nine-state logic bit
+constexpr ITypeClassId kArrayTypeId = 0x1021;  // array; of logic: a vector
 constexpr ITypeClassId kRecordTypeId = 0x1031;
 constexpr ITypeClassId kStringTypeId = 0x2011;
-constexpr ITypeClassId kIntTypeId = 0x4011;       // integers take a radix like vectors
+constexpr ITypeClassId kIntTypeId = 0x4011;  // integers take a radix like vectors
 constexpr ITypeClassId kFloatTypeId = 0x4021;
 constexpr ITypeClassId kEnumTypeId = 0x4031;
 constexpr ITypeClassId kPhysicalTypeId = 0x4041;

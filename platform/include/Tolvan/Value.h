@@ -25,18 +25,21 @@ struct ValueFormat {
     bool reversed = false;     // elements in reversed order
 
     ValueFormat() = default;
-    ValueFormat(int r, uint16_t max, bool rev) : radix(r), maxElements(max), reversed(rev) {}
+    ValueFormat(int r, uint16_t max, bool rev)
+        : radix(r)
+        , maxElements(max)
+        , reversed(rev) {}
 };
 
 // The strongest kind of bit a value holds; bus segments are coloured by it.
 enum SummaryState : int {
-    SummaryNone = 0,            // no value
-    SummaryDontCare = 1,        // holds '-'
-    SummaryKnown = 2,           // every bit 0 or 1 (or a value of a non-logic type)
-    SummaryHighImpedance = 3,   // holds Z
-    SummaryWeak = 4,            // holds W, L or H
-    SummaryUnknown = 5,         // holds X
-    SummaryUninitialized = 6,   // holds U
+    SummaryNone = 0,           // no value
+    SummaryDontCare = 1,       // holds '-'
+    SummaryKnown = 2,          // every bit 0 or 1 (or a value of a non-logic type)
+    SummaryHighImpedance = 3,  // holds Z
+    SummaryWeak = 4,           // holds W, L or H
+    SummaryUnknown = 5,        // holds X
+    SummaryUninitialized = 6,  // holds U
 };
 
 class Value {
@@ -111,7 +114,9 @@ struct Transition {
     Value value;
 
     Transition() = default;
-    Transition(int64_t t, Value v) : time(t), value(std::move(v)) {}
+    Transition(int64_t t, Value v)
+        : time(t)
+        , value(std::move(v)) {}
 };
 
 }  // namespace Tolvan

@@ -12,7 +12,9 @@ namespace Tolvan {
 // "file.vcd:12: unknown identifier code '%q'".
 class VcdImportError : public std::runtime_error {
 public:
-    VcdImportError(const std::string& message, uint64_t line) : std::runtime_error(message), m_line(line) {}
+    VcdImportError(const std::string& message, uint64_t line)
+        : std::runtime_error(message)
+        , m_line(line) {}
     uint64_t getLine() const { return m_line; }  // 0 when no line is concerned
 
 private:

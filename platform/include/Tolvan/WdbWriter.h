@@ -55,7 +55,8 @@ public:
     TypeId enumType(const std::string& name, const std::vector<std::string>& literals);
     TypeId physicalType(const std::string& name, const std::string& unit);
     TypeId nullType(const std::string& name = "null");
-    TypeId arrayType(TypeId element, int64_t left, int64_t right, const std::string& name = "array");
+    TypeId arrayType(TypeId element, int64_t left, int64_t right,
+                     const std::string& name = "array");
     TypeId recordType(const std::string& name, const std::vector<std::string>& fields,
                       const std::vector<TypeId>& fieldTypes);
 

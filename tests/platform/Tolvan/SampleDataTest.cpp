@@ -213,7 +213,8 @@ TEST_F(SampleDataTest, WindowStartsWithTheValueInEffect) {
 TEST_F(SampleDataTest, ResolutionMergesDenseRunsIntoBoxes) {
     const int64_t end = reader.getLatestTime();
     std::vector<Transition> out;
-    for (const char* name : {"/top/clk", "/top/count16", "/top/count4[0]", "/top/cfg", "/top/data_bus"}) {
+    for (const char* name :
+         {"/top/clk", "/top/count16", "/top/count4[0]", "/top/cfg", "/top/data_bus"}) {
         SCOPED_TRACE(name);
         const int64_t r = end / 100;
         reader.getTransitions(find(name), 0, end, r, ValueFormat(), out);
@@ -237,7 +238,8 @@ TEST_F(SampleDataTest, ResolutionMergesDenseRunsIntoBoxes) {
 }
 
 TEST_F(SampleDataTest, VirtualBusConcatenatesMemberBits) {
-    const IDataObj* bus = reader.createBusDataObj({find("/top/rst_n"), find("/top/count4"), find("/top/count8[0]")});
+    const IDataObj* bus =
+        reader.createBusDataObj({find("/top/rst_n"), find("/top/count4"), find("/top/count8[0]")});
     ASSERT_NE(bus, nullptr);
     const auto* comp = dynamic_cast<const ICompoundDataObj*>(bus);
     ASSERT_NE(comp, nullptr);

@@ -75,6 +75,7 @@ TEST(ValueFormatTest, FormatsWideVectors) {
     EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixUnsignedDecimal, 0, false)),
               "1267650600228229401496703205375");
     EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixSignedDecimal, 0, false)), "-1");
-    EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixHexadecimal, 0, false)), std::string(25, 'F'));
+    EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixHexadecimal, 0, false)),
+              std::string(25, 'F'));
     EXPECT_EQ(format(100, "1", ValueFormat(RadixOctal, 0, false)), std::string(33, '0') + "1");
 }

@@ -19,7 +19,9 @@ using namespace Tolvan;
 
 namespace {
 
-std::string scratch(const std::string& name) { return std::string(OSK_TEST_BINARY_DIR) + "/" + name; }
+std::string scratch(const std::string& name) {
+    return std::string(OSK_TEST_BINARY_DIR) + "/" + name;
+}
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -83,8 +85,11 @@ RefDump walk(const std::string& path) {
                 text += w;
             int64_t n = std::stoll(text);
             std::string unit = text.substr(text.find_first_not_of("0123456789"));
-            const std::map<std::string, int64_t> units = {{"fs", 1}, {"ps", 1000}, {"ns", 1000000},
-                                                           {"us", 1000000000}, {"ms", 1000000000000}};
+            const std::map<std::string, int64_t> units = {{"fs", 1},
+                                                          {"ps", 1000},
+                                                          {"ns", 1000000},
+                                                          {"us", 1000000000},
+                                                          {"ms", 1000000000000}};
             d.scale = n * units.at(unit);
         } else if (tok == "$scope") {
             std::string kind, name, end;
@@ -170,12 +175,16 @@ void compareWithWalk(const std::string& vcd, const std::string& wdb) {
     EXPECT_GT(compared, 50u);
 }
 
-bool haveIcarus() { return std::system("command -v iverilog >/dev/null 2>&1 && command -v vvp >/dev/null 2>&1") == 0; }
+bool haveIcarus() {
+    return std::system("command -v iverilog >/dev/null 2>&1 && command -v vvp >/dev/null 2>&1") ==
+           0;
+}
 
 std::string simulate(const std::string& design, const std::string& vcd) {
     const std::string vvp = scratch("engine_design.vvp");
-    std::string cmd = "iverilog -DVCD_FILE='\"" + vcd + "\"' -o " + vvp + " " + std::string(OSK_TEST_DATA_DIR) +
-                      "/vcd/" + design + " && vvp -n " + vvp + " >/dev/null";
+    std::string cmd = "iverilog -DVCD_FILE='\"" + vcd + "\"' -o " + vvp + " " +
+                      std::string(OSK_TEST_DATA_DIR) + "/vcd/" + design + " && vvp -n " + vvp +
+                      " >/dev/null";
     return std::system(cmd.c_str()) == 0 ? vcd : std::string();
 }
 
@@ -190,8 +199,9 @@ std::string importError(const std::string& text) {
     return "imported";
 }
 
-const char kHeader[] = "$timescale 1ns $end\n$scope module top $end\n$var wire 4 ! a [3:0] $end\n"
-                       "$var wire 1 \" b $end\n$var real 1 # r $end\n$upscope $end\n$enddefinitions $end\n";
+const char kHeader[] =
+    "$timescale 1ns $end\n$scope module top $end\n$var wire 4 ! a [3:0] $end\n"
+    "$var wire 1 \" b $end\n$var real 1 # r $end\n$upscope $end\n$enddefinitions $end\n";
 
 }  // namespace
 
@@ -201,8 +211,9 @@ TEST(VcdImportTest, IcarusDumpMatchesAnIndependentWalk) {
     const std::string vcd = simulate("engine_design.v", scratch("engine_design.vcd"));
     ASSERT_FALSE(vcd.empty());
     std::vector<std::pair<uint64_t, uint64_t>> progress;
-    VcdImportResult r = importVcd(vcd, scratch("engine_design.wdb"),
-                                  [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); });
+    VcdImportResult r =
+        importVcd(vcd, scratch("engine_design.wdb"),
+                  [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); });
     EXPECT_GT(r.transitions, 100u);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().first, progress.back().second);
@@ -212,16 +223,20 @@ TEST(VcdImportTest, IcarusDumpMatchesAnIndependentWalk) {
     StaticSimClient client(scratch("engine_design.wdb"));
     IReader& reader = *client.getReader();
     EXPECT_EQ(reader.getPrecision(), 4);  // 10 ps
-    const auto* up = dynamic_cast<const IArrayType*>(reader.findDataObject("/engine_tb/up")->getType());
+    const auto* up =
+        dynamic_cast<const IArrayType*>(reader.findDataObject("/engine_tb/up")->getType());
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->getLeft(), 0);
     EXPECT_EQ(up->getRight(), 3);
     EXPECT_EQ(reader.findDataObject("/engine_tb/up[1]")->getName().str(), "up[1]");
-    EXPECT_FALSE(reader.findDataObject("/engine_tb/\\weird$name")->getType()->isInstanceOf(kAbsentTypeId));
+    EXPECT_FALSE(
+        reader.findDataObject("/engine_tb/\\weird$name")->getType()->isInstanceOf(kAbsentTypeId));
     // Shared identifier codes: the clock of both counters is the test bench's clock.
     std::vector<Transition> a, b;
-    reader.getTransitions(reader.findDataObject("/engine_tb/clk"), 0, 100000000, 0, ValueFormat(), a);
-    reader.getTransitions(reader.findDataObject("/engine_tb/c4/clk"), 0, 100000000, 0, ValueFormat(), b);
+    reader.getTransitions(reader.findDataObject("/engine_tb/clk"), 0, 100000000, 0, ValueFormat(),
+                          a);
+    reader.getTransitions(reader.findDataObject("/engine_tb/c4/clk"), 0, 100000000, 0,
+                          ValueFormat(), b);
     EXPECT_EQ(a.size(), b.size());
     EXPECT_EQ(reader.getTopScope()->getChild(0)->getName().str(), "engine_tb");
 }
@@ -230,17 +245,20 @@ TEST(VcdImportTest, AppliesTheRulesOfTheFormat) {
     const std::string vcd = scratch("rules.vcd");
     writeFile(vcd, std::string(kHeader) +
                        "$comment shared code below $end\n#0\n$dumpvars\nb1 !\n1\"\nr1.5 #\n$end\n"
-                       "#10 bz !\n#20 bx1 ! b10 !\n#30 $dumpoff\nbxxxx !\nx\" $end\n#40 $dumpon b0011 ! 0\" $end\n"
+                       "#10 bz !\n#20 bx1 ! b10 !\n#30 $dumpoff\nbxxxx !\nx\" $end\n#40 $dumpon "
+                       "b0011 ! 0\" $end\n"
                        "#50 $comment anything $end r-2.25e3 #\n#60\n");
     importVcd(vcd, scratch("rules.wdb"));
     StaticSimClient client(scratch("rules.wdb"));
     IReader& reader = *client.getReader();
     std::vector<Transition> out;
-    reader.getTransitions(reader.findDataObject("/top/a"), 0, 100000000, 0, ValueFormat(RadixBinary, 0, false), out);
+    reader.getTransitions(reader.findDataObject("/top/a"), 0, 100000000, 0,
+                          ValueFormat(RadixBinary, 0, false), out);
     std::vector<std::string> values;
     for (const Transition& t : out)
         values.push_back(std::to_string(t.time / 1000000) + "=" + t.value.getString());
-    const std::vector<std::string> expected = {"0=0001", "10=ZZZZ", "20=0010", "30=XXXX", "40=0011"};
+    const std::vector<std::string> expected = {"0=0001", "10=ZZZZ", "20=0010", "30=XXXX",
+                                               "40=0011"};
     EXPECT_EQ(values, expected);  // #20 had two values: the last one stands
     Value v;
     reader.getValue(reader.findDataObject("/top/r"), 55000000, ValueFormat(), v);
@@ -249,10 +267,11 @@ TEST(VcdImportTest, AppliesTheRulesOfTheFormat) {
 }
 
 TEST(VcdImportTest, ReadsStringsIntegersAndScalarsOfVectors) {
-    writeFile(scratch("kinds.vcd"), "$timescale 1ps $end $scope module m $end $var string 1 ! s $end "
-                                    "$var integer 32 \" i $end $var wire 1 # bit [5] $end "
-                                    "$var wire 3 $ v [0:2] $end $upscope $end $enddefinitions $end "
-                                    "#0 shello ! b11111111111111111111111111111110 \" 1# x$ #7 sworld ! z$\n");
+    writeFile(scratch("kinds.vcd"),
+              "$timescale 1ps $end $scope module m $end $var string 1 ! s $end "
+              "$var integer 32 \" i $end $var wire 1 # bit [5] $end "
+              "$var wire 3 $ v [0:2] $end $upscope $end $enddefinitions $end "
+              "#0 shello ! b11111111111111111111111111111110 \" 1# x$ #7 sworld ! z$\n");
     importVcd(scratch("kinds.vcd"), scratch("kinds.wdb"));
     StaticSimClient client(scratch("kinds.wdb"));
     IReader& reader = *client.getReader();
@@ -277,13 +296,15 @@ TEST(VcdImportTest, ReadsEveryTimescale) {
     } cases[] = {{"1fs", 0}, {"10 ps", 4}, {"100ns", 8}, {"1 us", 9}, {"10ms", 13}, {"100 s", 17}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        writeFile(scratch("ts.vcd"), std::string("$timescale ") + c.text +
-                                         " $end $scope module m $end $var reg 1 ! q $end $upscope $end "
-                                         "$enddefinitions $end #0 0! #3 1!\n");
+        writeFile(scratch("ts.vcd"),
+                  std::string("$timescale ") + c.text +
+                      " $end $scope module m $end $var reg 1 ! q $end $upscope $end "
+                      "$enddefinitions $end #0 0! #3 1!\n");
         importVcd(scratch("ts.vcd"), scratch("ts.wdb"));
         StaticSimClient client(scratch("ts.wdb"));
         EXPECT_EQ(client.getReader()->getPrecision(), c.precision);
-        EXPECT_EQ(client.getReader()->getLatestTime(), 3 * static_cast<int64_t>(std::pow(10.0, c.precision)));
+        EXPECT_EQ(client.getReader()->getLatestTime(),
+                  3 * static_cast<int64_t>(std::pow(10.0, c.precision)));
     }
 }
 
@@ -294,13 +315,17 @@ TEST(VcdImportTest, NamesTheLineAndTheFault) {
     } cases[] = {
         {std::string(kHeader) + "#0\nb1 %\n", "bad.vcd:9: unknown identifier code '%'"},
         {std::string(kHeader) + "#5\n#3\n", "bad.vcd:9: time '#3' goes backwards"},
-        {std::string(kHeader) + "#0\nb10001 !\n", "bad.vcd:9: vector value wider than its variable"},
+        {std::string(kHeader) + "#0\nb10001 !\n",
+         "bad.vcd:9: vector value wider than its variable"},
         {std::string(kHeader) + "#0\nb12 !\n", "bad.vcd:9: bad bit '2' in vector value"},
         {std::string(kHeader) + "#0\nrabc #\n", "bad.vcd:9: bad real value 'abc'"},
         {std::string(kHeader) + "#x1\n", "bad.vcd:8: bad time '#x1'"},
-        {std::string(kHeader) + "#0\n1#\n", "bad.vcd:9: logic value for a variable of another type"},
-        {"$timescale 3ns $end\n", "bad.vcd:1: bad $timescale '3ns': the number must be 1, 10 or 100"},
-        {"$scope module m $end\n$var blob 1 ! q $end\n", "bad.vcd:2: unknown variable type 'blob' of $var q"},
+        {std::string(kHeader) + "#0\n1#\n",
+         "bad.vcd:9: logic value for a variable of another type"},
+        {"$timescale 3ns $end\n",
+         "bad.vcd:1: bad $timescale '3ns': the number must be 1, 10 or 100"},
+        {"$scope module m $end\n$var blob 1 ! q $end\n",
+         "bad.vcd:2: unknown variable type 'blob' of $var q"},
         {"$scope module m $end\n$var wire 0 ! q $end\n", "bad.vcd:2: bad size '0' of $var q"},
         {"$var wire 1 ! q $end\n", "bad.vcd:1: $var outside any $scope"},
         {"$scope module m $end\n$var wire 1 ! q\n", "bad.vcd:2: missing $end after $var"},

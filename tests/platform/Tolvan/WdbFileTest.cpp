@@ -26,7 +26,9 @@ using namespace Tolvan;
 
 namespace {
 
-std::string scratch(const std::string& name) { return std::string(OSK_TEST_BINARY_DIR) + "/" + name; }
+std::string scratch(const std::string& name) {
+    return std::string(OSK_TEST_BINARY_DIR) + "/" + name;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,7 +67,8 @@ std::string dump(const std::vector<Transition>& list) {
     std::string s;
     for (const Transition& t : list)
         s += std::to_string(t.time) + ":" + std::to_string(t.value.getKind()) + ":" +
-             (t.value.getKind() == Value::Logic ? std::string(1, t.value.getLogic()) : t.value.getString()) +
+             (t.value.getKind() == Value::Logic ? std::string(1, t.value.getLogic())
+                                                : t.value.getString()) +
              ":" + std::to_string(t.value.getSummaryState()) + " ";
     return s;
 }
@@ -139,7 +142,8 @@ TEST_F(WdbFileTest, RefusesFilesItCannotRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(scratch(c.name), c.bytes);
-        EXPECT_NE(openError(scratch(c.name)).find(c.reason), std::string::npos) << openError(scratch(c.name));
+        EXPECT_NE(openError(scratch(c.name)).find(c.reason), std::string::npos)
+            << openError(scratch(c.name));
     }
     EXPECT_NE(openError(scratch("missing.wdb")).find("does not exist"), std::string::npos);
 }
@@ -180,7 +184,8 @@ TEST_F(WdbFileTest, UnfinishedWriteLeavesNoFileAndKeepsTheOldOne) {
     EXPECT_FALSE(std::ifstream(fresh).good());
     // No temporary file is left beside them.
     for (const char* name : {"kept.wdb", "never.wdb"}) {
-        std::string cmd = "ls -a " + std::string(OSK_TEST_BINARY_DIR) + " | grep -q '^\\." + name + "\\.'";
+        std::string cmd =
+            "ls -a " + std::string(OSK_TEST_BINARY_DIR) + " | grep -q '^\\." + name + "\\.'";
         EXPECT_NE(std::system(cmd.c_str()), 0) << name;
     }
     EXPECT_THROW(WdbWriter("/nonexistent-folder/x.wdb").finish(), std::runtime_error);
@@ -230,7 +235,7 @@ TEST(WdbLiveTest, ReadersQueryWhileTheProducerAppends) {
     reader->getTransitions(clkObj, 0, kSteps * 10, 0, ValueFormat(), out);
     EXPECT_EQ(out.size(), static_cast<size_t>(kSteps));
     StaticSimClient file(scratch("live.wdb"));
-    file.getReader()->getTransitions(file.getReader()->findDataObject("/dut/clk"), 0, kSteps * 10, 0,
-                                     ValueFormat(), out);
+    file.getReader()->getTransitions(file.getReader()->findDataObject("/dut/clk"), 0, kSteps * 10,
+                                     0, ValueFormat(), out);
     EXPECT_EQ(out.size(), static_cast<size_t>(kSteps));
 }

@@ -64,8 +64,7 @@ private:
 // The user's side of a console: lines typed by the test, text printed by the
 // run. readLine waits for a line and returns false once the input is closed
 // (by the test or by the engine's closeInput); runStarted() opens it again.
-template <typename Base = Tolvan::IConsole>
-class ScriptedConsole : public Base {
+template <typename Base = Tolvan::IConsole> class ScriptedConsole : public Base {
 public:
     void printText(const Kiv::String& text) override {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -127,11 +126,11 @@ public:
         const int target = m_taken + static_cast<int>(m_lines.size()) + 1;
         m_lines.push_back(line);
         m_changed.notify_all();
-        return m_changed.wait_for(lock, bound,
-                                  [&] { return m_taken >= target && m_waiting > 0; });
+        return m_changed.wait_for(lock, bound, [&] { return m_taken >= target && m_waiting > 0; });
     }
     // Waits until the printed text contains `text`.
-    bool waitForOutput(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(20)) {
+    bool waitForOutput(const std::string& text,
+                       std::chrono::seconds bound = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, bound,
                                   [&] { return m_output.find(text) != std::string::npos; });

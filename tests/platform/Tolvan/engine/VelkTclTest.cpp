@@ -267,7 +267,8 @@ TEST_F(EngineTest, RefusesWhatItCannotServeWithoutPretending) {
         {"getDrivers", [&] { control->getDrivers(clk, drivers); }},
         {"runStepIn", [&] { control->runStepIn(); }},
         {"ntraceStop", [&] { control->ntraceStop(); }},
-        {"sdfAnnotate", [&] { control->sdfAnnotate(AnnotateTypical, "x.sdf", nullptr, true, true); }},
+        {"sdfAnnotate",
+         [&] { control->sdfAnnotate(AnnotateTypical, "x.sdf", nullptr, true, true); }},
         {"saifOpen", [&] { control->saifOpen(nullptr, "x.saif", false, 0); }},
         {"addCondition", [&] { control->addCondition(Condition()); }},
         {"readVcd", [&] { control->readVcd("x.vcd"); }},
@@ -280,7 +281,8 @@ TEST_F(EngineTest, RefusesWhatItCannotServeWithoutPretending) {
             r.second();
             ADD_FAILURE() << "accepted";
         } catch (const CommandErrorException& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(r.first) + " is not supported by this engine");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(r.first) + " is not supported by this engine");
         }
     }
     // What it serves, it serves for real.
@@ -327,8 +329,8 @@ TEST_F(EngineTest, RestartReplaysTheSameRun) {
     console.type("quit");
     finishInterpreter();
     const std::vector<int> types = events.types();
-    const std::vector<int> expected = {Event::Running, Event::Paused, Event::Restarted,
-                                       Event::Paused,  Event::Running, Event::Paused,
+    const std::vector<int> expected = {Event::Running, Event::Paused,   Event::Restarted,
+                                       Event::Paused,  Event::Running,  Event::Paused,
                                        Event::Running, Event::Finished, Event::Finished};
     EXPECT_EQ(types, expected);
     FakeStaticSimClient sample;
@@ -416,7 +418,8 @@ TEST_F(EngineTest, EndsWithEndOfInputOrInterruption) {
 
     // Shut down during a long run: the run call is interrupted.
     ScriptedConsole<> second;
-    tcl = std::make_unique<VelkTcl>("sample -pace 1 us -dir " + dir.string(), "", &second, true, false);
+    tcl = std::make_unique<VelkTcl>("sample -pace 1 us -dir " + dir.string(), "", &second, true,
+                                    false);
     control = tcl->changeSimControl(nullptr);
     control->registerEventHandler(&events);
     ASSERT_TRUE(tcl->startEngineProcess("", true));

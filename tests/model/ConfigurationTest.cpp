@@ -33,7 +33,9 @@ protected:
     Configuration config{"NoName"};
 };
 
-std::string nameOf(const WVDataObject* obj) { return obj ? obj->getName().str() : "(null)"; }
+std::string nameOf(const WVDataObject* obj) {
+    return obj ? obj->getName().str() : "(null)";
+}
 
 }  // namespace
 
@@ -53,9 +55,9 @@ TEST_F(ConfigurationTest, IndexFindsObjectsByIdAndUnregistersSubtrees) {
     for (WVDataObject* gone : {static_cast<WVDataObject*>(g), a, b})
         EXPECT_EQ(config.getWVDataObject(gone->getObjectID()), nullptr);
     EXPECT_EQ(config.getWVDataObject(c->getObjectID()), c);
-    EXPECT_EQ(g->getParent(), &config);        // still in the tree
+    EXPECT_EQ(g->getParent(), &config);             // still in the tree
     EXPECT_TRUE(config.isWVDataObjectSelected(g));  // and still selected
-    EXPECT_FALSE(config.deleteWVObject(g));    // no longer registered
+    EXPECT_FALSE(config.deleteWVObject(g));         // no longer registered
     EXPECT_FALSE(config.deleteWVObject(nullptr));
     // The caller owns the unregistered objects now.
     config.remove(g);
@@ -96,24 +98,28 @@ TEST_F(ConfigurationTest, FindNextAndPreviousWalkTheTree) {
     for (WVDataObject* hit = config.findNext(nullptr, "clk", false, true); hit;
          hit = config.findNext(hit, "clk", false, true))
         forward.push_back(nameOf(hit));
-    EXPECT_EQ(forward, (std::vector<std::string>{"/top/clk1", "/top/Clk2", "/top/clk3", "/top/clk4"}));
+    EXPECT_EQ(forward,
+              (std::vector<std::string>{"/top/clk1", "/top/Clk2", "/top/clk3", "/top/clk4"}));
 
     std::vector<std::string> backward;
     for (WVDataObject* hit = config.findPrevious(nullptr, "clk", false, true); hit;
          hit = config.findPrevious(hit, "clk", false, true))
         backward.push_back(nameOf(hit));
-    EXPECT_EQ(backward, (std::vector<std::string>{"/top/clk4", "/top/clk3", "/top/Clk2", "/top/clk1"}));
+    EXPECT_EQ(backward,
+              (std::vector<std::string>{"/top/clk4", "/top/clk3", "/top/Clk2", "/top/clk1"}));
 
     // Case-sensitive search skips Clk2; from a group its children come first.
     EXPECT_EQ(nameOf(config.findNext(grp, "clk", true, true)), "/top/clk3");
     EXPECT_EQ(nameOf(config.findPrevious(grp, "other", false, true)), "/top/other");
-    EXPECT_EQ(nameOf(config.findPrevious(grp, "o", false, true)), "/top/clk3");  // the last child first
+    EXPECT_EQ(nameOf(config.findPrevious(grp, "o", false, true)),
+              "/top/clk3");  // the last child first
     EXPECT_EQ(config.findNext(config.getAt(2), "clk", false, true), nullptr);  // no wrap-around
 }
 
 TEST(MarkerTest, TimeTextAndUserData) {
     struct Data : Marker::UserData {
-        explicit Data(int& n) : released(n) {}
+        explicit Data(int& n)
+            : released(n) {}
         ~Data() override { ++released; }
         int& released;
     };

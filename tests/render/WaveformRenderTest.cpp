@@ -4,18 +4,18 @@
 #include "StatusOnlyControl.h"
 #include "ViewerFakes.h"
 
+#include <Osk_Model/Configuration.h>
 #include <Osk_Model/DatabaseList.h>
+#include <Osk_Model/DbRefList.h>
 #include <Osk_Model/IWaveformPainter.h>
 #include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/StaticDatabase.h>
-#include <Osk_Model/Configuration.h>
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDataObject.h>
 #include <Osk_Model/WVDataObjectFactory.h>
-#include <Osk_Model/DbRefList.h>
-#include <Tolvan/Exceptions.h>
 #include <Osk_Model/ZoomLevel.h>
+#include <Tolvan/Exceptions.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/WdbWriter.h>
 
@@ -42,16 +42,20 @@ class RecordingPainter : public IWaveformPainter {
 public:
     virtual ~RecordingPainter() = default;
     void drawLine(int x1, int y1, int x2, int y2, const WVColor& c, int w, int s) const override {
-        log("line " + xy(x1, y1) + " " + xy(x2, y2) + " " + colorText(c) + " w" + std::to_string(w) +
-            " s" + std::to_string(s));
+        log("line " + xy(x1, y1) + " " + xy(x2, y2) + " " + colorText(c) + " w" +
+            std::to_string(w) + " s" + std::to_string(s));
     }
-    void drawPolyline(const std::vector<WVPoint>& p, const WVColor& c, int w, int s) const override {
-        log("polyline " + points(p) + colorText(c) + " w" + std::to_string(w) + " s" + std::to_string(s));
+    void drawPolyline(const std::vector<WVPoint>& p, const WVColor& c, int w,
+                      int s) const override {
+        log("polyline " + points(p) + colorText(c) + " w" + std::to_string(w) + " s" +
+            std::to_string(s));
     }
     void drawPolygon(const std::vector<WVPoint>& p, const WVColor& c, int w, int s) const override {
-        log("polygon " + points(p) + colorText(c) + " w" + std::to_string(w) + " s" + std::to_string(s));
+        log("polygon " + points(p) + colorText(c) + " w" + std::to_string(w) + " s" +
+            std::to_string(s));
     }
-    void drawTextInRect(int x, int y, int w, int h, const char* text, const WVColor& c) const override {
+    void drawTextInRect(int x, int y, int w, int h, const char* text,
+                        const WVColor& c) const override {
         log("textrect " + xy(x, y) + " " + xy(w, h) + " '" + text + "' " + colorText(c));
     }
     void drawText(int x, int y, const char* text, const WVColor& c) const override {
@@ -101,8 +105,8 @@ protected:
             writer.beginScope("t");
             std::vector<Tolvan::WdbWriter::SignalId> ids;
             for (const Signal& s : signals)
-                ids.push_back(writer.addSignal(s.name, s.width == 1 ? writer.logicType()
-                                                                     : writer.vectorType(s.width - 1, 0)));
+                ids.push_back(writer.addSignal(
+                    s.name, s.width == 1 ? writer.logicType() : writer.vectorType(s.width - 1, 0)));
             writer.endScope();
             for (std::size_t i = 0; i < signals.size(); ++i)
                 for (const auto& [ns, value] : signals[i].changes)
@@ -121,9 +125,11 @@ protected:
         std::remove(path.c_str());
     }
 
-    std::vector<std::string> render(const char* name, int64_t startNs, int64_t endNs, bool bold = false,
+    std::vector<std::string> render(const char* name, int64_t startNs, int64_t endNs,
+                                    bool bold = false,
                                     const std::function<void(WVDataObject*)>& tweak = nullptr) {
-        WVDataObject* obj = model->getWVDataObject(model->createWVObject(std::string("/t/") + name));
+        WVDataObject* obj =
+            model->getWVDataObject(model->createWVObject(std::string("/t/") + name));
         EXPECT_NE(obj, nullptr);
         if (!obj)
             return {};
@@ -163,8 +169,8 @@ TEST_F(RenderTest, LogicLevelsAndEdges) {
     painter.fill = true;
     const auto filled = render("s", 0, 50);
     EXPECT_EQ(filled.size(), 7u);
-    EXPECT_EQ(filled[2], "rect 11,3 20,15 10,10,10,64 m1");   // under the high line
-    EXPECT_EQ(filled[5], "rect 31,10 20,8 13,13,13,64 m1");   // under the middle line
+    EXPECT_EQ(filled[2], "rect 11,3 20,15 10,10,10,64 m1");  // under the high line
+    EXPECT_EQ(filled[5], "rect 31,10 20,8 13,13,13,64 m1");  // under the middle line
     painter.fill = false;
     const auto bold = render("s", 0, 50, true);
     for (const std::string& call : bold)
@@ -176,13 +182,13 @@ TEST_F(RenderTest, LogicCornerCases) {
           {"weak_after_strong", {{0, "0"}, {10, "H"}}},
           {"same_pixel", {{0, "0"}, {10, "1"}}},
           {"lower_x", {{0, "0"}, {10, "1"}}}});
-    EXPECT_EQ(render("z_then_u", 0, 20), (std::vector<std::string>{
-                                             "line 0,10 10,10 14,14,14,255 w1 s1",
-                                             "line 10,10 20,10 12,12,12,255 w1 s1"}));
-    EXPECT_EQ(render("weak_after_strong", 0, 20), (std::vector<std::string>{
-                                                      std::string("line 0,17 10,17 ") + kSignal + " w1 s1",
-                                                      std::string("line 10,17 10,3 ") + kSignal + " w1 s1",
-                                                      "line 10,3 20,3 15,15,15,255 w1 s2"}));
+    EXPECT_EQ(render("z_then_u", 0, 20),
+              (std::vector<std::string>{"line 0,10 10,10 14,14,14,255 w1 s1",
+                                        "line 10,10 20,10 12,12,12,255 w1 s1"}));
+    EXPECT_EQ(render("weak_after_strong", 0, 20),
+              (std::vector<std::string>{std::string("line 0,17 10,17 ") + kSignal + " w1 s1",
+                                        std::string("line 10,17 10,3 ") + kSignal + " w1 s1",
+                                        "line 10,3 20,3 15,15,15,255 w1 s2"}));
     // Zoomed out so that both changes fall on one pixel.
     const ZoomLevel coarse(1, 10, 100);  // 100 ns per pixel
     WVDataObject* obj = model->getWVDataObject(model->createWVObject("/t/same_pixel"));
@@ -191,9 +197,9 @@ TEST_F(RenderTest, LogicCornerCases) {
     obj->accept(renderer);
     // The reader merges the two changes into a box; the value after it starts
     // one pixel later, and the row ends where the data end (200 ns).
-    EXPECT_EQ(painter.calls, (std::vector<std::string>{
-                                 std::string("rect 0,3 1,14 ") + kSignal + " m2",
-                                 std::string("line 1,3 2,3 ") + kSignal + " w1 s1"}));
+    EXPECT_EQ(painter.calls,
+              (std::vector<std::string>{std::string("rect 0,3 1,14 ") + kSignal + " m2",
+                                        std::string("line 1,3 2,3 ") + kSignal + " w1 s1"}));
 
     const auto custom = render("z_then_u", 0, 20, false, [](WVDataObject* o) {
         o->setProperty("UseCustomSignalColor", "true");
@@ -205,8 +211,8 @@ TEST_F(RenderTest, LogicCornerCases) {
 
 TEST_F(RenderTest, EndOfDataStopsTheRow) {
     open({{"s", {{0, "1"}}}}, 30);
-    EXPECT_EQ(render("s", 0, 50), (std::vector<std::string>{
-                                      std::string("line 0,3 30,3 ") + kSignal + " w1 s1"}));
+    EXPECT_EQ(render("s", 0, 50),
+              (std::vector<std::string>{std::string("line 0,3 30,3 ") + kSignal + " w1 s1"}));
 }
 
 TEST_F(RenderTest, BusSegments) {
@@ -216,7 +222,8 @@ TEST_F(RenderTest, BusSegments) {
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[0], std::string("polyline 0,3 6,3 10,10 6,17 0,17 ") + kSignal + " w1 s1");
     EXPECT_EQ(calls[1], "textrect 0,3 2,14 '1' 4,4,4,255");
-    EXPECT_EQ(calls[2], std::string("polygon 14,17 10,10 14,3 26,3 30,10 26,17 ") + kSignal + " w1 s1");
+    EXPECT_EQ(calls[2],
+              std::string("polygon 14,17 10,10 14,3 26,3 30,10 26,17 ") + kSignal + " w1 s1");
     EXPECT_EQ(calls[3], "textrect 14,3 12,14 '2' 4,4,4,255");
     EXPECT_EQ(calls[4].substr(0, 37), "polyline 50,17 34,17 30,10 34,3 50,3 ");
     EXPECT_NE(calls[4].find("13,13,13,255"), std::string::npos);  // holds X
@@ -248,7 +255,8 @@ namespace {
 // renderer must report and carry on.
 class FaultyReader : public OskTest::ForwardingReader {
 public:
-    explicit FaultyReader(Tolvan::IReader& real) : ForwardingReader(real) {}
+    explicit FaultyReader(Tolvan::IReader& real)
+        : ForwardingReader(real) {}
     bool reverse = false;
 
     void getTransitions(const Tolvan::IDataObj* obj, int64_t start, int64_t end, int64_t resolution,
@@ -260,7 +268,8 @@ public:
             return;
         }
         const Tolvan::Value value = out.front().value;
-        out.insert(out.begin(), {Tolvan::Transition(start - 20, value), Tolvan::Transition(start - 10, value)});
+        out.insert(out.begin(),
+                   {Tolvan::Transition(start - 20, value), Tolvan::Transition(start - 10, value)});
         out.emplace_back(end, value);
     }
 };

@@ -107,10 +107,9 @@ TEST(WVPropertyTest, ValidBaseNames) {
         bool valid;
     };
     const Case kCases[] = {
-        {"a", true},          {"clk", true},      {"'abc", true},  {"_x9", true},
-        {"'_a1", true},       {"Data_Out_7", true}, {"9abc", false}, {"a-b", false},
-        {"a b", false},       {"ab'c", false},    {"", false},     {"a ", false},
-        {" a", false},        {"''", false},
+        {"a", true},          {"clk", true},   {"'abc", true}, {"_x9", true},  {"'_a1", true},
+        {"Data_Out_7", true}, {"9abc", false}, {"a-b", false}, {"a b", false}, {"ab'c", false},
+        {"", false},          {"a ", false},   {" a", false},  {"''", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

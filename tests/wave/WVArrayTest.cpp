@@ -190,7 +190,8 @@ using namespace wave_test;
 TEST(WVValueFormatDataTest, PropertiesChooseHowValuesAreRead) {
     SampleData sample;
     TestSite site;
-    WVDataObject* count8 = site.createChildWVObject(&sample.ref, sample.find("/top/count8"), nullptr);
+    WVDataObject* count8 =
+        site.createChildWVObject(&sample.ref, sample.find("/top/count8"), nullptr);
     ASSERT_NE(count8, nullptr);
     struct Case {
         const char* radix;
@@ -207,9 +208,8 @@ TEST(WVValueFormatDataTest, PropertiesChooseHowValuesAreRead) {
         SCOPED_TRACE(c.radix);
         count8->setProperty("Radix", c.radix);
         Tolvan::Value value;
-        sample.database->getReader()->getValue(
-            dynamic_cast<WVBridgeData*>(count8)->getDataObject(), k100ns, count8->getValueFormat(),
-            value);
+        sample.database->getReader()->getValue(dynamic_cast<WVBridgeData*>(count8)->getDataObject(),
+                                               k100ns, count8->getValueFormat(), value);
         EXPECT_EQ(value.getString(), c.text);
     }
 }

@@ -15,17 +15,28 @@ TEST(WVDataObjectFactoryTest, MakesTheClassOfEachRegisteredName) {
         const char* className;
     };
     const Case kCases[] = {
-        {"divider", "WVDivider"},     {"WVDivider", "WVDivider"},
-        {"null", "WVNull"},           {"WVNull", "WVNull"},
-        {"INullType", "WVNull"},      {"vbus", "WVVBus"},
-        {"WVVBus", "WVVBus"},         {"group", "WVGroup"},
-        {"WVGroup", "WVGroup"},       {"array", "WVArray"},
-        {"WVArray", "WVArray"},       {"IRecordType", "WVArray"},
-        {"IArrayType", "WVArray"},    {"logic", "WVLogic"},
-        {"WVLogic", "WVLogic"},       {"ILogicType", "WVLogic"},
-        {"other", "WVOtherScalar"},   {"WVOtherScalar", "WVOtherScalar"},
-        {"IFloatType", "WVOtherScalar"}, {"IIntType", "WVOtherScalar"},
-        {"IEnumType", "WVOtherScalar"},  {"IStringType", "WVOtherScalar"},
+        {"divider", "WVDivider"},
+        {"WVDivider", "WVDivider"},
+        {"null", "WVNull"},
+        {"WVNull", "WVNull"},
+        {"INullType", "WVNull"},
+        {"vbus", "WVVBus"},
+        {"WVVBus", "WVVBus"},
+        {"group", "WVGroup"},
+        {"WVGroup", "WVGroup"},
+        {"array", "WVArray"},
+        {"WVArray", "WVArray"},
+        {"IRecordType", "WVArray"},
+        {"IArrayType", "WVArray"},
+        {"logic", "WVLogic"},
+        {"WVLogic", "WVLogic"},
+        {"ILogicType", "WVLogic"},
+        {"other", "WVOtherScalar"},
+        {"WVOtherScalar", "WVOtherScalar"},
+        {"IFloatType", "WVOtherScalar"},
+        {"IIntType", "WVOtherScalar"},
+        {"IEnumType", "WVOtherScalar"},
+        {"IStringType", "WVOtherScalar"},
         {"IPhysicalType", "WVOtherScalar"},
     };
     TestSite site;
@@ -43,8 +54,8 @@ TEST(WVDataObjectFactoryTest, MakesTheClassOfEachRegisteredName) {
 
 TEST(WVDataObjectFactoryTest, UnknownNamesMakeNothingAndUseNoID) {
     WVDataObjectFactory& factory = WVDataObjectFactory::getInstance();
-    const char* const kUnknown[] = {"", "WVScalar", "WVCompound", "WVDataObject", "Divider",
-                                    "LOGIC", "wvlogic", "IScopeType", "unknown"};
+    const char* const kUnknown[] = {"",      "WVScalar", "WVCompound", "WVDataObject", "Divider",
+                                    "LOGIC", "wvlogic",  "IScopeType", "unknown"};
     for (const char* name : kUnknown) {
         SCOPED_TRACE(name);
         const int before = factory.acquireWVDataObjectID();
@@ -102,7 +113,8 @@ TEST(WVDataObjectFactoryDataTest, CreatesByTheDataType) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        WVDataObject* obj = WVDataObjectFactory::getInstance().create(sample.find(c.name)->getType());
+        WVDataObject* obj =
+            WVDataObjectFactory::getInstance().create(sample.find(c.name)->getType());
         ASSERT_NE(obj, nullptr);
         site.addWVObject(obj);
         EXPECT_STREQ(obj->getDynamicClassName(), c.className);
@@ -140,7 +152,7 @@ TEST(WVDataObjectFactoryDataTest, CompatibilityOfClassesAndTypes) {
         {site.make("null"), "/tb/unused", true},
         {site.make("null"), "/top/clk", false},
         {site.make("group"), "/top/cfg", false},
-        {&compound, "/top", true},       // neither name is registered
+        {&compound, "/top", true},  // neither name is registered
         {&scalar, "/top/nothing", true},
         {site.make("logic"), "/top", false},  // a registered name never fits an unknown one
     };

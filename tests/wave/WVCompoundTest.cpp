@@ -40,8 +40,8 @@ TEST_F(WVCompoundTest, InsertRemoveAndParentLinks) {
 
     root.append(a);
     root.append(nullptr);
-    EXPECT_TRUE(root.insert(a, b));        // b a
-    EXPECT_TRUE(root.insertAfter(a, c));   // b a c
+    EXPECT_TRUE(root.insert(a, b));       // b a
+    EXPECT_TRUE(root.insertAfter(a, c));  // b a c
     EXPECT_EQ(childNames(root), "b a c");
     EXPECT_EQ(c->getParent(), &root);
 
@@ -111,9 +111,9 @@ TEST_F(WVCompoundTest, ClassNamesAndKinds) {
         bool artificial;
     };
     const Case kCases[] = {
-        {"null", "WVNull", true},     {"divider", "WVDivider", true},
-        {"group", "WVGroup", true},   {"vbus", "WVVBus", true},
-        {"array", "WVArray", false},  {"logic", "WVLogic", false},
+        {"null", "WVNull", true},          {"divider", "WVDivider", true},
+        {"group", "WVGroup", true},        {"vbus", "WVVBus", true},
+        {"array", "WVArray", false},       {"logic", "WVLogic", false},
         {"other", "WVOtherScalar", false},
     };
     for (const Case& c : kCases) {
@@ -224,14 +224,24 @@ TEST_F(WVCompoundTest, BusInsertionRulesByReference) {
     };
     const Case kCases[] = {
         {"bus without reference: first sets the source, a second source is refused",
-         nullptr, nullptr, {{logicA, true, &refA}, {logicB, false, &refB}}},
-        {"bus without reference: same source twice", nullptr, nullptr,
+         nullptr,
+         nullptr,
+         {{logicA, true, &refA}, {logicB, false, &refB}}},
+        {"bus without reference: same source twice",
+         nullptr,
+         nullptr,
          {{logicA, true, &refA}, {logicA2, true, &refA}}},
-        {"an object without reference keeps the context", nullptr, &refA,
+        {"an object without reference keeps the context",
+         nullptr,
+         &refA,
          {{logicNone, true, &refA}, {logicB, false, &refB}}},
-        {"a refused kind still records its source", nullptr, nullptr,
+        {"a refused kind still records its source",
+         nullptr,
+         nullptr,
          {{otherB, false, &refB}, {logicA, false, &refA}}},
-        {"bus with reference A refuses B whatever the context", &refA, &refB,
+        {"bus with reference A refuses B whatever the context",
+         &refA,
+         &refB,
          {{logicB, false, &refB}, {logicA, true, &refA}, {busB, false, &refB}}},
         {"bus with reference B takes a bus of B", &refB, nullptr, {{busB, true, &refB}}},
     };

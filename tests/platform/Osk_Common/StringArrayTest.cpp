@@ -6,7 +6,10 @@
 using Osk_Common::StringArray;
 
 TEST(StringArrayTest, SplittingConstructorGivesNoEmptyItems) {
-    struct Case { const char* text; std::vector<std::string> items; };
+    struct Case {
+        const char* text;
+        std::vector<std::string> items;
+    };
     const Case kCases[] = {
         {"12 34 56", {"12", "34", "56"}},
         {"12,34,56", {"12", "34", "56"}},

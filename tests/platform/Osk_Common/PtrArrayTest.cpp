@@ -25,7 +25,7 @@ TEST(PtrArrayTest, InsertRemoveAndLookups) {
     a.add(&v[2]);
     EXPECT_TRUE(a.insert(&v[2], &v[1]));
     EXPECT_TRUE(a.insertAfter(&v[2], &v[3]));
-    EXPECT_FALSE(a.insert(&v[5], &v[4]));       // reference element absent
+    EXPECT_FALSE(a.insert(&v[5], &v[4]));  // reference element absent
     EXPECT_FALSE(a.insertAfter(&v[5], &v[4]));
     EXPECT_EQ(values(a), (std::vector<int>{0, 1, 2, 3}));
 
@@ -51,7 +51,10 @@ TEST(PtrArrayTest, InsertRemoveAndLookups) {
 
 TEST(PtrArrayTest, OwnPtrArrayDeletesItsElements) {
     struct Counted {
-        explicit Counted(int& n) : live(n) { ++live; }
+        explicit Counted(int& n)
+            : live(n) {
+            ++live;
+        }
         ~Counted() { --live; }
         int& live;
     };

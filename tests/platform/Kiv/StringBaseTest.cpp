@@ -18,14 +18,16 @@ TEST(StringBaseTest, FormatFollowsPrintfAndReplacesContent) {
 }
 
 TEST(StringBaseTest, CompareBothTypes) {
-    struct Case { const char* a; const char* b; Kiv::CompareType type; int sign; };
+    struct Case {
+        const char* a;
+        const char* b;
+        Kiv::CompareType type;
+        int sign;
+    };
     const Case kCases[] = {
-        {"abc", "abc", Kiv::CaseSensitive, 0},
-        {"abc", "ABC", Kiv::CaseSensitive, 1},
-        {"abc", "ABC", Kiv::IgnoreCase, 0},
-        {"abc", "abd", Kiv::IgnoreCase, -1},
-        {"ab", "abc", Kiv::IgnoreCase, -1},
-        {"", "", Kiv::IgnoreCase, 0},
+        {"abc", "abc", Kiv::CaseSensitive, 0}, {"abc", "ABC", Kiv::CaseSensitive, 1},
+        {"abc", "ABC", Kiv::IgnoreCase, 0},    {"abc", "abd", Kiv::IgnoreCase, -1},
+        {"ab", "abc", Kiv::IgnoreCase, -1},    {"", "", Kiv::IgnoreCase, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -77,7 +79,13 @@ TEST(StringBaseTest, ExtractAndTrim) {
 }
 
 TEST(StringBaseTest, IntegerConversionNeedsTheWholeRangeAndNoOverflow) {
-    struct Case { const char* text; bool ok32; int32_t v32; bool ok64; int64_t v64; };
+    struct Case {
+        const char* text;
+        bool ok32;
+        int32_t v32;
+        bool ok64;
+        int64_t v64;
+    };
     const Case kCases[] = {
         {"0", true, 0, true, 0},
         {"-17", true, -17, true, -17},
@@ -115,7 +123,8 @@ TEST(StringBaseTest, IntegerConversionNeedsTheWholeRangeAndNoOverflow) {
 }
 
 TEST(StringBaseTest, SplitKeepsQuotedPartsWhole) {
-    const auto parts = String::Split(String("run  -log \"my run.log\"\t-nolog\n"), " \t\n", true, '"', '"');
+    const auto parts =
+        String::Split(String("run  -log \"my run.log\"\t-nolog\n"), " \t\n", true, '"', '"');
     ASSERT_EQ(parts.size(), 4u);
     EXPECT_EQ(parts[0].str(), "run");
     EXPECT_EQ(parts[1].str(), "-log");

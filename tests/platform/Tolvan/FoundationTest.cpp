@@ -27,9 +27,12 @@ TEST(TolvanExceptionTest, CarryTheirFields) {
 }
 
 TEST(TolvanValueTest, LogicCharactersHaveSummaryStates) {
-    struct Case { char c; int summary; };
-    const Case kCases[] = {{'0', 2}, {'1', 2}, {'-', 1}, {'Z', 3}, {'W', 4}, {'L', 4},
-                           {'H', 4}, {'X', 5}, {'U', 6}};
+    struct Case {
+        char c;
+        int summary;
+    };
+    const Case kCases[] = {{'0', 2}, {'1', 2}, {'-', 1}, {'Z', 3}, {'W', 4},
+                           {'L', 4}, {'H', 4}, {'X', 5}, {'U', 6}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.c);
         const Tolvan::Value v = Tolvan::Value::makeLogic(c.c);

@@ -7,7 +7,12 @@
 #include <string>
 
 TEST(UtStrTest, WildcardMatching) {
-    struct Case { const char* text; const char* pattern; int match; int imatch; };
+    struct Case {
+        const char* text;
+        const char* pattern;
+        int match;
+        int imatch;
+    };
     const Case kCases[] = {
         {"clk", "clk", 1, 1},
         {"clk", "CLK", 0, 1},

@@ -91,7 +91,10 @@ const char* eventName(const Osk_Common::Event* event) {
 // the states the engine asks for, on whichever thread the request comes.
 class HostViewer : public Osk_Common::Observer {
 public:
-    explicit HostViewer(SimulationHost& host) : m_host(host) { m_host.attach(this); }
+    explicit HostViewer(SimulationHost& host)
+        : m_host(host) {
+        m_host.attach(this);
+    }
     ~HostViewer() override { m_host.detach(this); }
 
     bool update(const Osk_Common::Event* event) override {

@@ -149,12 +149,12 @@ TEST_F(WVVBusTest, TakesOnlyVectorsOfLogicAmongArrays) {
         bool accepted;
     };
     const Case kCases[] = {
-        {"/top/clk", true},           {"/top/count8", true},  {"/top/cpu/pc", true},
-        {"/top/mem", false},          // array of vectors: two dimensions
-        {"/top/cfg", false},          // record
-        {"/top/cycles", false},       // integer
-        {"/top/state", false},        // enumeration
-        {"/tb/unused", false},        // null type
+        {"/top/clk", true},     {"/top/count8", true},
+        {"/top/cpu/pc", true},  {"/top/mem", false},  // array of vectors: two dimensions
+        {"/top/cfg", false},                          // record
+        {"/top/cycles", false},                       // integer
+        {"/top/state", false},                        // enumeration
+        {"/tb/unused", false},                        // null type
     };
     auto* bus = site.make<WVVBus>("vbus");
     for (const Case& c : kCases) {

@@ -21,7 +21,9 @@ namespace {
 // Records each delivery into a shared log and runs an action on it.
 class Probe : public Observer {
 public:
-    Probe(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    Probe(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name))
+        , m_log(log) {}
     bool update(const Event*) override {
         m_log.push_back(m_name);
         if (action)

@@ -31,16 +31,15 @@ TEST(XmlWriterTest, WritesNestedMarkup) {
     w.writeCloseTag("db_ref");
     w.writeTaggedString("obj_property", "clk", "name", "ObjectShortName");
     w.writeCloseTag("wave_config");
-    EXPECT_EQ(out.GetValue().str(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<wave_config>\n"
-              "  <wave_state>\n"
-              "  </wave_state>\n"
-              "  <db_ref id=\"1\" type=\"auto\">\n"
-              "    <top_module name=\"top\"/>\n"
-              "  </db_ref>\n"
-              "  <obj_property name=\"ObjectShortName\">clk</obj_property>\n"
-              "</wave_config>\n");
+    EXPECT_EQ(out.GetValue().str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<wave_config>\n"
+                                    "  <wave_state>\n"
+                                    "  </wave_state>\n"
+                                    "  <db_ref id=\"1\" type=\"auto\">\n"
+                                    "    <top_module name=\"top\"/>\n"
+                                    "  </db_ref>\n"
+                                    "  <obj_property name=\"ObjectShortName\">clk</obj_property>\n"
+                                    "</wave_config>\n");
 }
 
 TEST(XmlWriterTest, EscapesMarkupInAttributesAndText) {

@@ -42,7 +42,8 @@ constexpr int64_t kNs = 1000000;  // femtoseconds
 
 std::string eventName(const Osk_Common::Event* e) {
     if (dynamic_cast<const Model::StartProgressBarEvent*>(e))
-        return "start:" + std::to_string(static_cast<const Model::StartProgressBarEvent*>(e)->getMaximum());
+        return "start:" +
+               std::to_string(static_cast<const Model::StartProgressBarEvent*>(e)->getMaximum());
     if (auto* v = dynamic_cast<const Model::SetProgressBarValueEvent*>(e))
         return "value:" + std::to_string(v->getValue());
     if (dynamic_cast<const Model::HideProgressBarEvent*>(e))
@@ -91,7 +92,11 @@ protected:
 }  // namespace
 
 TEST(ModelNamesTest, SplitAbsoluteName) {
-    struct Case { const char* text; const char* db; const char* obj; };
+    struct Case {
+        const char* text;
+        const char* db;
+        const char* obj;
+    };
     const Case kCases[] = {
         {"  @sim/top/a \t", "sim", "/top/a"},
         {"@sim", "", "@sim"},
@@ -131,7 +136,8 @@ TEST_F(ModelTest, CreatesBoundObjectsByName) {
     EXPECT_TRUE(console.lines.empty());
     EXPECT_EQ(model->createWVObject("/top/nothing"), -1);
     EXPECT_EQ(console.lines,
-              (std::vector<std::string>{"WARNING: Simulation object /top/nothing was not found in the design.\n"}));
+              (std::vector<std::string>{
+                  "WARNING: Simulation object /top/nothing was not found in the design.\n"}));
 }
 
 TEST_F(ModelTest, CreatesFromListsWithProgress) {
@@ -154,7 +160,8 @@ TEST_F(ModelTest, CreatesFromListsWithProgress) {
     ids.clear();
     model->createWVObject(data, ids);
     EXPECT_EQ(ids.size(), 2u);
-    EXPECT_EQ(events.names, (std::vector<std::string>{"start:3", "value:1", "value:2", "value:3", "hide"}));
+    EXPECT_EQ(events.names,
+              (std::vector<std::string>{"start:3", "value:1", "value:2", "value:3", "hide"}));
 }
 
 TEST_F(ModelTest, SpecialObjectsAndClones) {
@@ -242,7 +249,8 @@ TEST_F(ModelTest, TransitionsAreClampedToTheLatestTime) {
     EXPECT_EQ(out[1].value.getLogic(), '1');
     EXPECT_NE(out.back().value.getKind(), Tolvan::Value::None);  // the window ends before the data
 
-    model->getTransitions(clk, latest - 20 * kNs, latest + 100 * kNs, 0, Tolvan::ValueFormat(), out);
+    model->getTransitions(clk, latest - 20 * kNs, latest + 100 * kNs, 0, Tolvan::ValueFormat(),
+                          out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().time, latest);  // end of data
     EXPECT_EQ(out.back().value.getKind(), Tolvan::Value::None);
@@ -343,7 +351,8 @@ TEST_F(ModelTest, AddsTracedObjects) {
     EXPECT_EQ(events.names, (std::vector<std::string>{"update"}));
     Configuration* config = model->getConfiguration();
     ASSERT_GT(config->getSize(), 10);
-    EXPECT_EQ(config->getAt(0)->getName().str(), "/top/clk");  // the first top module's first signal
+    EXPECT_EQ(config->getAt(0)->getName().str(),
+              "/top/clk");  // the first top module's first signal
     EXPECT_EQ(model->getPrecision().getPower(), database->getReader()->getPrecision() + 15);
 }
 
@@ -412,7 +421,8 @@ namespace {
 // The sample's reader, with some objects a running simulation cannot record.
 class PartlyTraceableReader : public OskTest::ForwardingReader {
 public:
-    explicit PartlyTraceableReader(Tolvan::IReader& real) : ForwardingReader(real) {}
+    explicit PartlyTraceableReader(Tolvan::IReader& real)
+        : ForwardingReader(real) {}
     void setUntraceable(std::vector<std::string> names) { m_untraceable = std::move(names); }
 
     bool isTraceable(const Tolvan::IDataObj* obj) const override {
@@ -454,8 +464,9 @@ TEST(ModelLiveTest, TraceabilityIsCheckedInALiveDatabase) {
         // Nothing traceable up to the root: the warning, and no object.
         reader.setUntraceable({"/top/cpu/alu/result", "/top/cpu/alu", "/top/cpu", "/top"});
         EXPECT_EQ(model.createWVObject("/top/cpu/alu/result"), -1);
-        EXPECT_EQ(console.lines, (std::vector<std::string>{
-                                     "WARNING: Simulation object /top/cpu/alu/result was not traceable in the design.\n"}));
+        EXPECT_EQ(console.lines,
+                  (std::vector<std::string>{"WARNING: Simulation object /top/cpu/alu/result was "
+                                            "not traceable in the design.\n"}));
         EXPECT_EQ(control.traced.size(), 1u);
     }
     live->close();

@@ -91,7 +91,8 @@ TEST(ModelHelperTest, DisplayNames) {
     EXPECT_EQ(ModelHelper::getDisplayName(signal), "/top/cpu/pc");  // absent property: the name
     signal->setProperty("FullPathName", "@db/top/cpu/pc");
     EXPECT_EQ(ModelHelper::getDisplayName(signal), "@db/top/cpu/pc");
-    signal->setProperty("DisplayName", "shortname");  // only the exact text stands for the short name
+    signal->setProperty("DisplayName",
+                        "shortname");  // only the exact text stands for the short name
     EXPECT_EQ(ModelHelper::getDisplayName(signal), "/top/cpu/pc");
 
     auto* array = site.make<WVArray>("array", "/top/bus");
