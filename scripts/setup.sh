@@ -13,7 +13,10 @@ packages=(
     libxerces-c-dev libboost-thread-dev libboost-filesystem-dev
     tcl8.6-dev libzstd-dev
     libcairo2-dev libpango1.0-dev libcli11-dev
-    iverilog
+    iverilog verilator ghdl gtkwave
+    zlib1g-dev liblz4-dev libxxhash-dev
+    qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
+    clang doxygen dpkg-dev file
 )
 
 missing=()
