@@ -156,7 +156,10 @@ void FileSource::load() {
     if (streamsSize != n * kStreamEntrySize)
         throw Corrupt("stream table does not match the hierarchy");
     m_streams.reset(new StreamIndex[n]);
-    m_loaded.resize(n);
+    {
+        Osk_Common::LockGuard lock(m_indexMutex);
+        m_loaded.resize(n);
+    }
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* e = m_data + streamsOffset + i * kStreamEntrySize;
         StreamIndex& s = m_streams[i];
@@ -176,7 +179,7 @@ const std::vector<BlockInfo>& FileSource::index(uint32_t stream) const {
     StreamIndex& s = m_streams[stream];
     if (const std::vector<BlockInfo>* p = s.loaded.load(std::memory_order_acquire))
         return *p;
-    std::lock_guard<std::mutex> lock(m_indexMutex);
+    Osk_Common::LockGuard lock(m_indexMutex);
     if (const std::vector<BlockInfo>* p = s.loaded.load(std::memory_order_acquire))
         return *p;
     auto list = std::make_unique<std::vector<BlockInfo>>();

@@ -52,8 +52,10 @@ private:
     int64_t m_latest = 0;
     uint64_t m_dataOffset = 0, m_dataEnd = 0;
     std::unique_ptr<StreamIndex[]> m_streams;
-    mutable std::mutex m_indexMutex;  // protects loading of the stream indexes
-    mutable std::vector<std::unique_ptr<std::vector<BlockInfo>>> m_loaded;
+    mutable Osk_Common::Mutex m_indexMutex;  // protects loading of the stream indexes
+    // The indexes loaded so far; StreamIndex::loaded publishes each to readers without the lock.
+    mutable std::vector<std::unique_ptr<std::vector<BlockInfo>>>
+        m_loaded OSK_GUARDED_BY(m_indexMutex);
     mutable BlockCache m_cache;
 };
 

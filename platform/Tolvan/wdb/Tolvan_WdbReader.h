@@ -4,13 +4,12 @@
 
 #include "wdb/Tolvan_WdbSource.h"
 
+#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +17,7 @@
 namespace Tolvan {
 namespace Wdb {
 
+class AbsentObj;
 class ObjCore;
 class ScopeObj;
 
@@ -41,33 +41,33 @@ public:
     Kiv::String getDataFilePath() const override;
     int getPrecision() const override;
 
-    // Internals for the data objects.
+    // Internals for the design objects and queries.
     const Design& design() const { return m_design; }
     const IType* type(uint32_t index) const { return m_types[index].get(); }
     const IType* logicType() const { return m_logicType.get(); }
+    // The object of signal `var`, made on first use; null outside the design.
     const IDataObj* varObject(uint32_t var) const;
     const ScopeObj* scopeObject(uint32_t scope) const { return m_scopes[scope].get(); }
 
-    struct Impl;
-
 private:
-    void buildNameMapLocked() const;
-    const IDataObj* varObjectLocked(uint32_t var) const;
+    void buildNameMapLocked() const OSK_REQUIRES(m_objMutex);
+    const IDataObj* varObjectLocked(uint32_t var) const OSK_REQUIRES(m_objMutex);
 
     std::shared_ptr<DataSource> m_source;
     const Design& m_design;
     std::string m_displayPath;
     std::vector<std::unique_ptr<IType>> m_types;  // one per type of the design
-    std::unique_ptr<IType> m_logicType;           // the element type of buses
+    std::unique_ptr<IType> m_logicType;           // the element type of bits and buses
     std::unique_ptr<ScopeObj> m_root;
     std::vector<std::unique_ptr<ScopeObj>> m_scopes;
-    std::unique_ptr<IDataObj> m_absent;
+    std::unique_ptr<AbsentObj> m_absent;
 
-    mutable std::mutex m_objMutex;  // protects the objects made on demand and the name map
-    mutable std::vector<std::unique_ptr<IDataObj>> m_vars;
-    mutable std::atomic<bool> m_namesBuilt{false};
+    mutable Osk_Common::Mutex m_objMutex;  // protects the objects made on demand and the name map
+    mutable std::vector<std::unique_ptr<IDataObj>> m_vars OSK_GUARDED_BY(m_objMutex);
+    mutable bool m_namesBuilt OSK_GUARDED_BY(m_objMutex) = false;
     static constexpr uint64_t kScopeFlag = 1ull << 63;
-    mutable std::unordered_map<std::string, uint64_t> m_names;  // full name: var or scope index
+    // Full name: var index, or scope index with kScopeFlag.
+    mutable std::unordered_map<std::string, uint64_t> m_names OSK_GUARDED_BY(m_objMutex);
 };
 
 }  // namespace Wdb

@@ -4,7 +4,7 @@ namespace Tolvan {
 namespace Wdb {
 
 BlockPtr BlockCache::find(uint64_t key) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     auto it = m_map.find(key);
     if (it == m_map.end())
         return nullptr;
@@ -13,7 +13,7 @@ BlockPtr BlockCache::find(uint64_t key) {
 }
 
 void BlockCache::insert(uint64_t key, const BlockPtr& block) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     if (m_map.count(key))
         return;
     m_lru.emplace_front(key, block);

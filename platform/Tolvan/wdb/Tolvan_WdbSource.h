@@ -4,6 +4,8 @@
 
 #include "wdb/Tolvan_WdbBlocks.h"
 
+#include <Osk_Common/ThreadSafety.h>
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -30,11 +32,11 @@ public:
 
 private:
     using Lru = std::list<std::pair<uint64_t, BlockPtr>>;
-    std::mutex m_mutex;  // protects everything below
-    Lru m_lru;           // most recent first
-    std::unordered_map<uint64_t, Lru::iterator> m_map;
-    size_t m_bytes = 0;
-    size_t m_budget;
+    Osk_Common::Mutex m_mutex;          // protects everything below but the budget
+    Lru m_lru OSK_GUARDED_BY(m_mutex);  // most recent first
+    std::unordered_map<uint64_t, Lru::iterator> m_map OSK_GUARDED_BY(m_mutex);
+    size_t m_bytes OSK_GUARDED_BY(m_mutex) = 0;
+    const size_t m_budget;
 };
 
 class DataSource {
