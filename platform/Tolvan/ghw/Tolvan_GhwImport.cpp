@@ -394,10 +394,10 @@ private:
     }
 
     static const Type* baseOf(const Type* t) {
-        if (t->kind == kSubtypeScalar || t->kind == kSubtypeArray ||
-            t->kind == kSubtypeUnboundedArray || t->kind == kSubtypeRecord ||
-            t->kind == kSubtypeUnboundedRecord)
-            return t->base;
+        while (t->kind == kSubtypeScalar || t->kind == kSubtypeArray ||
+               t->kind == kSubtypeUnboundedArray || t->kind == kSubtypeRecord ||
+               t->kind == kSubtypeUnboundedRecord)
+            t = t->base;
         return t;
     }
     static bool isScalar(int kind) {
@@ -443,7 +443,7 @@ private:
         if (array->kind != kArray)
             fail(at, "array subtype of a type that is no array");
         Type* t = newType(kSubtypeArray, name);
-        t->base = array;
+        t->base = base;  // a named subtype (std_logic_vector) names anonymous ones
         uint64_t scalars = 1;
         for (size_t i = 0; i < array->indexes.size(); ++i) {
             const uint64_t rangeAt = m_offset;
@@ -582,7 +582,6 @@ private:
                 const int want = kind == kSubtypeUnboundedArray ? kArray : kRecord;
                 if (baseOf(t->base)->kind != want)
                     fail(at, "unbounded subtype of another kind of type");
-                t->base = baseOf(t->base);
                 t->depth = t->base->depth;
                 m_typeIds.push_back(t);
                 break;
@@ -830,9 +829,7 @@ private:
             const std::string name = string();
             switch (kind) {
             case kProcess:
-                m_out.beginScope(name, "process");
-                m_out.endScope();
-                break;
+                break;  // no signals of its own
             case kBlock:
             case kIfGenerate:
             case kForGenerate:
