@@ -96,6 +96,18 @@ struct CodeTable {
     }
 };
 const CodeTable kCodes;
+// Eight binary digits, leftmost in the top bit, to four bytes of two codes.
+struct BitPairTable {
+    uint8_t pairs[256][4];
+    BitPairTable() {
+        for (int b = 0; b < 256; ++b)
+            for (int j = 0; j < 4; ++j) {
+                const int first = (b >> (7 - 2 * j)) & 1, second = (b >> (6 - 2 * j)) & 1;
+                pairs[b][j] = static_cast<uint8_t>((2 + first) | (2 + second) << 4);
+            }
+    }
+};
+const BitPairTable kBitPairs;
 // Non-binary states of one-bit changes, by their three-bit index: x z h u w l - ?.
 const uint8_t kOneBitStates[8] = {1, 4, 7, 0, 5, 6, 8, 1};
 
@@ -390,7 +402,8 @@ private:
         if (rawSize > inSize * kMaxRatio + 64)
             fail(at, std::string(what) + ": " + std::to_string(rawSize) +
                          " unpacked bytes claimed for " + std::to_string(inSize));
-        out.resize(rawSize);
+        if (out.size() < rawSize)
+            out.resize(rawSize);  // grows only: zeroing what is overwritten costs
         bool ok = false;
         switch (kind) {
         case '4':
@@ -402,7 +415,8 @@ private:
                      static_cast<int>(rawSize)) == static_cast<int>(rawSize);
             break;
         case 'F':
-            ok = fastLzDecompressInto(in, inSize, out);
+            ok = Fst::fastLzDecompress(in, inSize, out.data(), rawSize) ==
+                 static_cast<long>(rawSize);
             break;
         default: {
             z_stream z;
@@ -433,10 +447,6 @@ private:
         }
         if (!ok)
             fail(at, std::string(what) + ": compressed data is corrupt");
-    }
-    static bool fastLzDecompressInto(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out) {
-        return Fst::fastLzDecompress(in, inSize, out.data(), out.size()) ==
-               static_cast<long>(out.size());
     }
 
     // Lengths of each handle's values.
@@ -476,7 +486,7 @@ private:
         m_maxWidth = 8;
         for (const Handle& h : m_handles)
             m_maxWidth = std::max(m_maxWidth, h.length);
-        m_packed.resize(m_maxWidth + 1);
+        m_packed.resize(m_maxWidth / 2 + 8);
     }
 
     void hierarchy() {
@@ -494,9 +504,10 @@ private:
             const uint64_t once = c.varint("hierarchy");
             std::vector<uint8_t> first;
             unpack('4', c.here(), c.left(), once, c.offset(), first, "hierarchy");
-            unpack('4', first.data(), first.size(), raw, c.offset(), data, "hierarchy");
+            unpack('4', first.data(), static_cast<size_t>(once), raw, c.offset(), data,
+                   "hierarchy");
         }
-        Cursor h(*this, data.data(), data.data() + data.size(), b.begin, false);
+        Cursor h(*this, data.data(), data.data() + raw, b.begin, false);
         declare(h);
     }
 
@@ -680,7 +691,7 @@ private:
                                      : 'Z',
                        v.here(), v.left(), raw, v.offset(), m_unpacked, "value changes");
                 data = m_unpacked.data();
-                size = m_unpacked.size();
+                size = static_cast<size_t>(raw);
             }
             Cursor changes(*this, data, data + size, at, raw == 0);
             readChanges(changes, h);
@@ -889,26 +900,27 @@ private:
         return d;
     }
 
-    // Vectors of state characters.
+    // Vectors of state characters, packed two codes to a byte.
     void appendStates(const Handle& h, int64_t time, const uint8_t* states, size_t n) {
-        uint8_t* codes = m_packed.data();
-        for (size_t i = 0; i < n; ++i)
-            codes[i] = kCodes.code[states[i]];
-        pack(h, time, n);
+        uint8_t* packed = m_packed.data();
+        const size_t pairs = n / 2;
+        for (size_t i = 0; i < pairs; ++i)
+            packed[i] = static_cast<uint8_t>(kCodes.code[states[2 * i]] |
+                                             kCodes.code[states[2 * i + 1]] << 4);
+        if (n & 1)
+            packed[pairs] = kCodes.code[states[n - 1]];
+        m_out.appendPackedLogic(h.signal, time, packed);
     }
-    // Vectors of binary digits, eight to a byte, leftmost in the top bit.
+    // Vectors of binary digits, eight to a byte, leftmost in the top bit:
+    // each byte becomes four bytes of two codes.
     void appendBits(const Handle& h, int64_t time, const uint8_t* bits) {
-        uint8_t* codes = m_packed.data();
-        for (size_t i = 0; i < h.length; ++i)
-            codes[i] = static_cast<uint8_t>(2 + ((bits[i >> 3] >> (7 - (i & 7))) & 1));
-        pack(h, time, h.length);
-    }
-    void pack(const Handle& h, int64_t time, size_t n) {
-        uint8_t* codes = m_packed.data();
-        codes[n] = 0;
-        for (size_t i = 0; i < n; i += 2)
-            codes[i / 2] = static_cast<uint8_t>(codes[i] | (codes[i + 1] << 4));
-        m_out.appendPackedLogic(h.signal, time, codes);
+        uint8_t* packed = m_packed.data();
+        const size_t n = h.length, bytes = (n + 7) / 8;
+        for (size_t i = 0; i < bytes; ++i)
+            std::memcpy(packed + 4 * i, kBitPairs.pairs[bits[i]], 4);
+        if (n & 1)
+            packed[n / 2] &= 0x0F;
+        m_out.appendPackedLogic(h.signal, time, packed);
     }
 
     // Counts a value change; the writer's lock is taken once per many.
