@@ -363,8 +363,8 @@ private:
             fail(b.begin, "header of " + std::to_string(b.end - b.begin) + " bytes instead of " +
                               std::to_string(kHeaderLength));
         Cursor c = cursor(b.begin + 8, b.end);
-        m_startTime = c.u64("header");
-        m_endTime = c.u64("header");
+        c.u64("header");  // first time
+        c.u64("header");  // last time
         uint8_t e[8];
         std::memcpy(e, c.here(), 8);
         c.skip(8, "header");
@@ -382,7 +382,7 @@ private:
         c.u64("header");  // memory the writer used
         c.u64("header");  // scopes
         c.u64("header");  // variables
-        m_maxHandle = c.u64("header");
+        c.u64("header");  // handles
         c.u64("header");  // value change blocks
         const int8_t timescale = static_cast<int8_t>(c.byte("header"));
         if (timescale < -15 || timescale > 2)
@@ -673,7 +673,7 @@ private:
         }
         readPositions(positionsAt, positionsPacked, vcHandles, b.type, vcStart);
 
-        for (size_t i = 0; i < m_positions.size(); ++i) {
+        for (uint64_t i : m_touched) {
             if (m_positions[i].length == 0)
                 continue;
             Handle& h = m_handles[i];
@@ -766,8 +766,14 @@ private:
         if (handles > m_handles.size())
             fail(at, "value changes for " + std::to_string(handles) + " handles, more than " +
                          std::to_string(m_handles.size()) + " declared");
-        m_positions.assign(handles, Position());
-        std::vector<int64_t> aliasOf(handles, -1);
+        // Entries are cleared after each block, not the whole table: a
+        // block costs what its position table holds, not what the file declares.
+        for (uint64_t i : m_touched)
+            m_positions[i] = Position();
+        m_touched.clear();
+        m_aliases.clear();
+        if (m_positions.size() < handles)
+            m_positions.resize(handles);
         Cursor c = cursor(at, at + size);
         uint64_t idx = 0, previous = 0, last = 0;
         bool any = false;
@@ -781,6 +787,7 @@ private:
                 m_positions[last].length = value - m_positions[last].offset;
             }
             m_positions[idx].offset = value;
+            m_touched.push_back(idx);
             last = idx++;
             any = true;
         };
@@ -789,7 +796,8 @@ private:
                 c.fail("position table longer than its handles");
             if (target < 0 || static_cast<uint64_t>(target) >= idx)
                 c.fail("alias to a later handle");
-            aliasOf[idx++] = target;
+            m_aliases.emplace_back(idx, static_cast<uint64_t>(target));
+            m_touched.push_back(idx++);
         };
         auto skip = [&](uint64_t n) {
             if (n > handles - idx)
@@ -836,9 +844,8 @@ private:
                 fail(at, "position table beyond its data");
             m_positions[last].length = dataEnd - m_positions[last].offset;
         }
-        for (uint64_t i = 0; i < handles; ++i)
-            if (aliasOf[i] >= 0)
-                m_positions[i] = m_positions[static_cast<size_t>(aliasOf[i])];
+        for (const auto& a : m_aliases)
+            m_positions[a.first] = m_positions[a.second];
     }
 
     void readChanges(Cursor& c, const Handle& h) {
@@ -940,7 +947,6 @@ private:
 
     Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
     std::vector<Block> m_valueBlocks;
-    uint64_t m_startTime = 0, m_endTime = 0, m_maxHandle = 0;
     bool m_swapReals = false;
     int m_precision = 0;
     int64_t m_scale = 1;  // femtoseconds per unit of the file
@@ -950,8 +956,10 @@ private:
     bool m_firstBlock = true;
     int64_t m_latest = 0;
     int64_t m_lastBlockTime = 0;
-    std::vector<int64_t> m_times;  // of the block, femtoseconds
-    std::vector<Position> m_positions;
+    std::vector<int64_t> m_times;       // of the block, femtoseconds
+    std::vector<Position> m_positions;  // by handle - 1; set for the handles of m_touched only
+    std::vector<uint64_t> m_touched;    // handles of the block's position table, in order
+    std::vector<std::pair<uint64_t, uint64_t>> m_aliases;  // handle, handle it repeats
     std::vector<uint8_t> m_timeBytes, m_unpacked, m_packed;
 };
 
