@@ -55,8 +55,7 @@ const char* const kVarTypes[] = {
     "wire",  "wor",      "port",      "sparray", "realtime",       "string",   "bit",     "logic",
     "int",   "shortint", "longint",   "byte",    "enum",           "shortreal"};
 constexpr int kVarTypeCount = sizeof(kVarTypes) / sizeof(kVarTypes[0]);
-constexpr int kVarReal = 3, kVarRealParameter = 4, kVarPort = 18, kVarRealtime = 20,
-              kVarString = 21, kVarShortreal = 29;
+constexpr int kVarReal = 3, kVarRealParameter = 4, kVarRealtime = 20, kVarShortreal = 29;
 
 const char* const kScopeKinds[] = {"module",
                                    "task",
@@ -275,7 +274,12 @@ public:
         m_batch = std::make_unique<WdbWriter::Batch>(m_out);
         uint64_t nextProgress = kProgressStep;
         for (const Block& b : m_valueBlocks) {
-            valueBlock(b);
+            try {
+                valueBlock(b);
+            } catch (const std::logic_error& e) {
+                // The writer refuses what the checks above let through.
+                fail(b.at, std::string("inconsistent value changes: ") + e.what());
+            }
             ++m_result.blocks;
             if (m_progress && b.end >= nextProgress) {
                 m_progress(b.end, m_file.size());
@@ -508,7 +512,11 @@ private:
                    "hierarchy");
         }
         Cursor h(*this, data.data(), data.data() + raw, b.begin, false);
-        declare(h);
+        try {
+            declare(h);
+        } catch (const std::logic_error& e) {
+            fail(b.begin, std::string("inconsistent hierarchy: ") + e.what());
+        }
     }
 
     void declare(Cursor& h) {
@@ -536,7 +544,7 @@ private:
             } else if (tag < kVarTypeCount) {
                 h.byte("variable direction");
                 std::string name = h.text("variable name");
-                uint64_t width = h.varint("variable length");
+                h.varint("variable length");  // the geometry's length is the one the data follow
                 const uint64_t alias = h.varint("variable alias");
                 if (depth == 0)
                     h.fail("variable " + name + " outside any scope");
@@ -545,12 +553,7 @@ private:
                     handle = ++handles;
                 if (handle == 0 || handle > m_handles.size() || handle > handles)
                     h.fail("variable " + name + " of unknown handle " + std::to_string(handle));
-                if (tag == kVarPort && width >= 2)
-                    width = (width - 2) / 3;
-                Handle& d = m_handles[handle - 1];
-                if (d.kind == Kind::Bits && width != d.length)
-                    width = d.length;  // the geometry is what the data follow
-                addVariable(tag, name, static_cast<uint32_t>(width), d);
+                addVariable(tag, name, m_handles[handle - 1]);
             } else {
                 h.fail("unknown hierarchy entry " + std::to_string(tag));
             }
@@ -558,7 +561,7 @@ private:
         m_out.prepare();  // scopes left open end here
     }
 
-    void addVariable(int type, std::string name, uint32_t width, Handle& h) {
+    void addVariable(int type, std::string name, Handle& h) {
         ++m_result.signals;
         std::string range;
         if (name.size() > 1 && name.back() == ']' && name[0] != '\\') {
@@ -573,24 +576,24 @@ private:
         }
         const bool real = type == kVarReal || type == kVarRealParameter || type == kVarRealtime ||
                           type == kVarShortreal;
+        // The geometry says what the data are; the variable's type must agree.
+        if ((h.kind == Kind::Real) != real)
+            fail(m_hierarchyBlock.begin,
+                 "variable " + name + " of type " + kVarTypes[type] + " with data of another kind");
         WdbWriter::TypeId t;
         bool scalarName = false;
-        if (h.kind == Kind::Real || (real && h.kind != Kind::Text)) {
+        if (h.kind == Kind::Real)
             t = m_out.realType(kVarTypes[type]);
-        } else if (h.kind == Kind::Text || type == kVarString) {
+        else if (h.kind == Kind::Text)
             t = m_out.stringType(kVarTypes[type]);
-        } else {
-            t = bitsType(type, width, range, scalarName);
-        }
+        else
+            t = bitsType(type, h.length, range, scalarName);
         if (scalarName)
             name += range;
         if (h.declared) {
             m_out.addAlias(name, t, h.signal);
             return;
         }
-        if ((h.kind == Kind::Real) != real && h.kind != Kind::Text && type != kVarString)
-            fail(m_hierarchyBlock.begin,
-                 "variable " + name + " of type " + kVarTypes[type] + " with data of another kind");
         h.signal = m_out.addSignal(name, t);
         h.declared = true;
     }
@@ -666,10 +669,12 @@ private:
         const uint64_t positionsAt = positionsSizeAt - positionsPacked;
 
         readTimes(timeAt, timePacked, timeRaw, timeCount);
+        const int64_t start = femtoseconds(begin, b.begin + 8);
+        if (!m_times.empty() && m_times.front() < start)
+            fail(b.begin + 8, "value change block starting after its first change");
         if (m_firstBlock) {
             m_firstBlock = false;
-            readFrame(frame, framePacked, frameRaw, frameHandles, frameAt,
-                      femtoseconds(begin, b.begin + 8));
+            readFrame(frame, framePacked, frameRaw, frameHandles, frameAt, start);
         }
         readPositions(positionsAt, positionsPacked, vcHandles, b.type, vcStart);
 
@@ -736,6 +741,7 @@ private:
             fail(at, "frame of " + std::to_string(handles) + " handles, more than declared");
         if (time > m_latest)
             m_latest = time;
+        m_lastBlockTime = std::max(m_lastBlockTime, time);
         uint64_t offset = 0;
         for (uint64_t i = 0; i < handles; ++i) {
             Handle& h = m_handles[i];

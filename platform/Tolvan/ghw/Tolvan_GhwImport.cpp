@@ -125,6 +125,16 @@ public:
     }
 
     GhwImportResult run() {
+        try {
+            return read();
+        } catch (const std::logic_error& e) {
+            // The writer refuses what the checks let through.
+            fail(m_offset, std::string("inconsistent data: ") + e.what());
+        }
+    }
+
+private:
+    GhwImportResult read() {
         header();
         for (;;) {
             const std::string tag = section();
@@ -171,7 +181,6 @@ public:
         return r;
     }
 
-private:
     [[noreturn]] void fail(uint64_t offset, const std::string& what) const {
         throw GhwImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
     }

@@ -231,6 +231,12 @@ TEST(FstImportTest, NamesTheByteAndTheFault) {
         cases.push_back({b, std::to_string(timeAt) + ": " + std::to_string(uint64_t(1) << 40) +
                                 " times in a time table of "});
     }
+    {
+        std::string b = good;
+        putU64(b, values.begin + 8, 5);  // the block starts at 5 ns, its first change is at 0
+        cases.push_back({b, std::to_string(values.begin + 8) +
+                                ": value change block starting after its first change"});
+    }
     if (hierarchy.type != 7) {  // the twice-packed hierarchy has one more size first
         std::string b = good;
         putU64(b, hierarchy.begin + 8, uint64_t(1) << 40);  // unpacked size
