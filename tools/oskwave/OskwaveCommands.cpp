@@ -570,7 +570,7 @@ int run(int argc, const char* const* argv, const Streams& s) {
         ->check(CLI::ExistingFile);
     importCmd->add_option("-o,--output", importWdb, "result file to write (.wdb)")->required();
     importCmd->footer("A progress bar is drawn when the error output is a terminal.\n\n"
-                      "Example:\n"
+                      "Examples:\n"
                       "  oskwave import sim.vcd -o sim.wdb\n"
                       "  oskwave import trace.fst -o trace.wdb\n"
                       "  oskwave import run.ghw -o run.wdb");
