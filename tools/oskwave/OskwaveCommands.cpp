@@ -147,12 +147,12 @@ private:
 // Imports with a progress bar when the error stream is a terminal.
 void importWithProgress(const std::string& vcd, const std::string& wdb, const Streams& s) {
     if (!s.progress) {
-        Session::importVcd(vcd, wdb, Progress());
+        Session::importDump(vcd, wdb, Progress());
         return;
     }
     ProgressBar bar(s.err, "importing " + std::filesystem::path(vcd).filename().string());
     try {
-        Session::importVcd(vcd, wdb, [&bar](uint64_t done, uint64_t total) { bar(done, total); });
+        Session::importDump(vcd, wdb, [&bar](uint64_t done, uint64_t total) { bar(done, total); });
     } catch (...) {
         bar.end();
         throw;
@@ -494,7 +494,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
     CLI::App app{"oskwave " + std::string(Osk_Model::Version::getString()) +
                      ": the command-line waveform viewer.\n"
                      "Draws the wave window of a simulation as a PNG, SVG or PDF picture, imports\n"
-                     "VCD dumps into result files (.wdb), and answers questions about signals.\n"
+                     "VCD, FST and GHW dumps into result files (.wdb), and answers questions\n"
+                     "about signals.\n"
                      "Times are written like 10 ns, 1.5us, 250ps or 3 sec.",
                  "oskwave"};
     app.footer("With no command, oskwave draws the built-in sample design into wave.png.\n\n"
@@ -516,9 +517,21 @@ int run(int argc, const char* const* argv, const Streams& s) {
     CLI::Option* dbOption =
         renderCmd->add_option("--db", renderArgs.db, "result file (.wdb) to show")
             ->check(CLI::ExistingFile);
-    renderCmd->add_option("--vcd", renderArgs.vcd, "VCD dump to import and show")
+    CLI::Option* vcdOption =
+        renderCmd->add_option("--vcd", renderArgs.vcd, "VCD dump to import and show")
+            ->check(CLI::ExistingFile)
+            ->excludes(dbOption);
+    // FST and GHW dumps are told by their content: the three options differ in name only.
+    CLI::Option* fstOption =
+        renderCmd->add_option("--fst", renderArgs.vcd, "FST dump to import and show")
+            ->check(CLI::ExistingFile)
+            ->excludes(dbOption)
+            ->excludes(vcdOption);
+    renderCmd->add_option("--ghw", renderArgs.vcd, "GHW dump (GHDL) to import and show")
         ->check(CLI::ExistingFile)
-        ->excludes(dbOption);
+        ->excludes(dbOption)
+        ->excludes(vcdOption)
+        ->excludes(fstOption);
     renderCmd->add_option("--wcfg", renderArgs.wcfg, "wave configuration (.wcfg) to show");
     renderCmd->add_option("-s,--signals", renderArgs.signals,
                           "signals to show: names or patterns with *, a leading / for full names");
@@ -551,12 +564,16 @@ int run(int argc, const char* const* argv, const Streams& s) {
 
     std::string importVcd, importWdb;
     CLI::App* importCmd =
-        app.add_subcommand("import", "convert a VCD dump into a result file (.wdb)");
-    importCmd->add_option("vcd", importVcd, "VCD dump")->required()->check(CLI::ExistingFile);
+        app.add_subcommand("import", "convert a VCD, FST or GHW dump into a result file (.wdb)");
+    importCmd->add_option("dump", importVcd, "VCD, FST or GHW dump")
+        ->required()
+        ->check(CLI::ExistingFile);
     importCmd->add_option("-o,--output", importWdb, "result file to write (.wdb)")->required();
     importCmd->footer("A progress bar is drawn when the error output is a terminal.\n\n"
-                      "Example:\n"
-                      "  oskwave import sim.vcd -o sim.wdb");
+                      "Examples:\n"
+                      "  oskwave import sim.vcd -o sim.wdb\n"
+                      "  oskwave import trace.fst -o trace.wdb\n"
+                      "  oskwave import run.ghw -o run.wdb");
 
     QueryArgs listArgs;
     CLI::App* listCmd =

@@ -11,12 +11,17 @@
 #include <Osk_Model/TimeParser.h>
 #include <Osk_Model/WVCompound.h>
 #include <Tolvan/Exceptions.h>
+#include <Tolvan/FstImport.h>
+#include <Tolvan/GhwImport.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/VcdImport.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using Osk_Model::StringBase;
@@ -110,6 +115,52 @@ void Session::importVcd(const std::string& vcdPath, const std::string& wdbPath,
     } catch (const std::runtime_error& e) {
         throw Error(std::string("cannot import ") + vcdPath + ": " + e.what());
     }
+}
+
+Session::DumpFormat Session::formatOf(const std::string& path) {
+    // By content, whatever the name: a GHW starts with its magic text (or is
+    // gzip-compressed, as GHDL may write it), an FST with its header block of
+    // 329 bytes.
+    std::ifstream in(path, std::ios::binary);
+    char head[9] = {};
+    in.read(head, sizeof head);
+    if (in.gcount() == 9 && std::memcmp(head, "GHDLwave\n", 9) == 0)
+        return DumpFormat::Ghw;
+    static const char kFstHeader[9] = {0, 0, 0, 0, 0, 0, 0, 1, 0x49};
+    if (in.gcount() == 9 && std::memcmp(head, kFstHeader, 9) == 0)
+        return DumpFormat::Fst;
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".ghw" ||
+        (extension == ".gz" && path.size() > 7 && path.compare(path.size() - 7, 7, ".ghw.gz") == 0))
+        return DumpFormat::Ghw;
+    if (extension == ".fst")
+        return DumpFormat::Fst;
+    return DumpFormat::Vcd;
+}
+
+void Session::importDump(const std::string& dumpPath, const std::string& wdbPath,
+                         const Progress& progress) {
+    try {
+        switch (formatOf(dumpPath)) {
+        case DumpFormat::Fst:
+            Tolvan::importFst(dumpPath, wdbPath, progress);
+            return;
+        case DumpFormat::Ghw:
+            Tolvan::importGhw(dumpPath, wdbPath, progress);
+            return;
+        case DumpFormat::Vcd:
+            break;
+        }
+    } catch (const Tolvan::FstImportError& e) {
+        throw Error(e.what());
+    } catch (const Tolvan::GhwImportError& e) {
+        throw Error(e.what());
+    } catch (const std::runtime_error& e) {
+        throw Error(std::string("cannot import ") + dumpPath + ": " + e.what());
+    }
+    importVcd(dumpPath, wdbPath, progress);
 }
 
 void Session::readConfiguration(const std::string& path) {

@@ -53,6 +53,13 @@ public:
     // Imports a VCD into a result file; Error with the importer's message.
     static void importVcd(const std::string& vcdPath, const std::string& wdbPath,
                           const Progress& progress);
+    enum class DumpFormat { Vcd, Fst, Ghw };
+    // The format of a dump, by its content, else by its name; VCD by default.
+    static DumpFormat formatOf(const std::string& path);
+    // Imports a VCD, FST or GHW dump into a result file; Error with the
+    // importer's message.
+    static void importDump(const std::string& dumpPath, const std::string& wdbPath,
+                           const Progress& progress);
 
     // Reads a ".wcfg" into the model; Error with the reader's text. When no
     // database is open, the file's own database is opened.

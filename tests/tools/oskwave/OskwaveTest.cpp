@@ -557,3 +557,43 @@ TEST_F(OskwaveTest, HelpForEveryCommandWithExamples) {
     EXPECT_EQ(top.code, 0);
     EXPECT_THAT(top.out, HasSubstr("Examples:"));
 }
+
+TEST_F(OskwaveTest, ImportsAndRendersFstAndGhwDumpsToldByTheirContent) {
+    // An FST under a name that says nothing: its first bytes tell it.
+    const std::string fst = kDir + "/oskwave_design.trace";
+    if (std::system(("vcd2fst " + kVcd + " " + fst + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "vcd2fst is not installed";
+    EXPECT_EQ(Session::formatOf(fst), Session::DumpFormat::Fst);
+    EXPECT_EQ(Session::formatOf(kVcd), Session::DumpFormat::Vcd);
+    const Result imported = oskwave({"import", fst, "-o", kDir + "/from_fst.wdb"});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    const Result want = oskwave({"edges", kWdb, "/top/u_stage/out"});
+    const Result got = oskwave({"edges", kDir + "/from_fst.wdb", "/top/u_stage/out"});
+    ASSERT_EQ(want.code, 0) << want.err;
+    EXPECT_EQ(got.out, want.out);
+    const Result fstPicture = oskwave({"render", "--fst", fst, "-o", kDir + "/fst.png"});
+    EXPECT_EQ(fstPicture.code, 0) << fstPicture.err;
+    EXPECT_GT(pngSize(kDir + "/fst.png").first, 0);
+
+    const std::string ghw = kDir + "/run.ghw";
+    const std::string ghdl = "cd '" + kDir + "' && ghdl -a --std=08 " + OSK_TEST_DATA_DIR +
+                             "/ghw/ghw_design.vhd && ghdl -e --std=08 tb && ghdl -r --std=08 tb "
+                             "--stop-time=100ns --wave=" +
+                             ghw + " >/dev/null 2>&1";
+    if (std::system(ghdl.c_str()) != 0)
+        GTEST_SKIP() << "ghdl is not installed";
+    EXPECT_EQ(Session::formatOf(ghw), Session::DumpFormat::Ghw);
+    const Result ghwPicture = oskwave(
+        {"render", "--ghw", ghw, "--signals", "clk", "state", "q", "-o", kDir + "/ghw.png"});
+    EXPECT_EQ(ghwPicture.code, 0) << ghwPicture.err;
+    const Result state = oskwave({"import", ghw, "-o", kDir + "/from_ghw.wdb"});
+    ASSERT_EQ(state.code, 0) << state.err;
+    const Result value = oskwave({"value", kDir + "/from_ghw.wdb", "/tb/state", "26ns"});
+    EXPECT_THAT(value.out, HasSubstr("done"));
+
+    // A damaged dump fails on one line that names the file and the byte.
+    std::ofstream(kDir + "/bad.ghw", std::ios::binary) << "GHDLwave\n" << std::string(7, '\0');
+    const Result bad = oskwave({"import", kDir + "/bad.ghw", "-o", kDir + "/bad.wdb"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.err, "oskwave: " + kDir + "/bad.ghw: byte 9: unknown header size\n");
+}

@@ -1,0 +1,988 @@
+#include <Tolvan/FstImport.h>
+
+#include <Tolvan/WdbWriter.h>
+
+#include "fst/Tolvan_FastLz.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <lz4.h>
+#include <memory>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace Tolvan {
+
+namespace {
+
+// Block types.
+constexpr int kHeader = 0;
+constexpr int kValues = 1;
+constexpr int kGeometry = 3;
+constexpr int kHierarchy = 4;
+constexpr int kValuesAlias = 5;
+constexpr int kHierarchyLz4 = 6;
+constexpr int kHierarchyLz4Twice = 7;
+constexpr int kValuesAlias2 = 8;
+constexpr int kWrapped = 254;
+constexpr int kSkip = 255;
+
+// Hierarchy entries besides variables (whose entry is their type, 0 to 29).
+constexpr int kAttributeBegin = 252;
+constexpr int kAttributeEnd = 253;
+constexpr int kScope = 254;
+constexpr int kUpscope = 255;
+
+constexpr uint64_t kHeaderLength = 329;  // the header block's section length
+constexpr uint32_t kMaxWidth = 1u << 24;
+constexpr uint32_t kVariableLength = 0xFFFFFFFFu;  // geometry of strings
+// zlib expands at most about 1032:1, LZ4 and FastLZ less: a header claiming
+// more than this is lying, and nothing is allocated for it.
+constexpr uint64_t kMaxRatio = 1100;
+constexpr uint64_t kProgressStep = 16u << 20;
+
+const char* const kVarTypes[] = {
+    "event", "integer",  "parameter", "real",    "real_parameter", "reg",      "supply0", "supply1",
+    "time",  "tri",      "triand",    "trior",   "trireg",         "tri0",     "tri1",    "wand",
+    "wire",  "wor",      "port",      "sparray", "realtime",       "string",   "bit",     "logic",
+    "int",   "shortint", "longint",   "byte",    "enum",           "shortreal"};
+constexpr int kVarTypeCount = sizeof(kVarTypes) / sizeof(kVarTypes[0]);
+constexpr int kVarReal = 3, kVarRealParameter = 4, kVarRealtime = 20, kVarShortreal = 29;
+
+const char* const kScopeKinds[] = {"module",
+                                   "task",
+                                   "function",
+                                   "begin",
+                                   "fork",
+                                   "generate",
+                                   "struct",
+                                   "union",
+                                   "class",
+                                   "interface",
+                                   "package",
+                                   "program",
+                                   "vhdl_architecture",
+                                   "vhdl_procedure",
+                                   "vhdl_function",
+                                   "vhdl_record",
+                                   "vhdl_process",
+                                   "vhdl_block",
+                                   "vhdl_for_generate",
+                                   "vhdl_if_generate",
+                                   "vhdl_generate",
+                                   "vhdl_package"};
+constexpr int kScopeKindCount = sizeof(kScopeKinds) / sizeof(kScopeKinds[0]);
+
+// State characters of value changes to nine-state codes U X 0 1 Z W L H - =
+// 0 to 8; anything else is X.
+struct CodeTable {
+    uint8_t code[256];
+    CodeTable() {
+        std::memset(code, 1, sizeof code);
+        const char* states = "UX01ZWLH-";
+        for (uint8_t i = 0; i < 9; ++i) {
+            code[static_cast<unsigned char>(states[i])] = i;
+            code[static_cast<unsigned char>(std::tolower(states[i]))] = i;
+        }
+    }
+};
+const CodeTable kCodes;
+// Eight binary digits, leftmost in the top bit, to four bytes of two codes.
+struct BitPairTable {
+    uint8_t pairs[256][4];
+    BitPairTable() {
+        for (int b = 0; b < 256; ++b)
+            for (int j = 0; j < 4; ++j) {
+                const int first = (b >> (7 - 2 * j)) & 1, second = (b >> (6 - 2 * j)) & 1;
+                pairs[b][j] = static_cast<uint8_t>((2 + first) | (2 + second) << 4);
+            }
+    }
+};
+const BitPairTable kBitPairs;
+// Non-binary states of one-bit changes, by their three-bit index: x z h u w l - ?.
+const uint8_t kOneBitStates[8] = {1, 4, 7, 0, 5, 6, 8, 1};
+
+enum class Kind : uint8_t { Bits, Real, Text };
+
+struct Handle {
+    uint32_t length = 0;  // bytes of a value: bits, 8 for reals, 0 for strings
+    Kind kind = Kind::Bits;
+    bool declared = false;
+    uint32_t signal = 0;  // writer signal
+};
+
+// The file, mapped.
+class Mapping {
+public:
+    Mapping(const std::string& path) {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0)
+            throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
+        m_size = static_cast<uint64_t>(st.st_size);
+        if (m_size == 0)
+            return;
+        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
+        if (p == MAP_FAILED)
+            throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
+        m_data = static_cast<const uint8_t*>(p);
+#ifdef MADV_SEQUENTIAL
+        ::madvise(const_cast<uint8_t*>(m_data), m_size, MADV_SEQUENTIAL);
+#endif
+    }
+    ~Mapping() {
+        if (m_data)
+            ::munmap(const_cast<uint8_t*>(m_data), m_size);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    const uint8_t* data() const {
+        return m_data;
+    }
+    uint64_t size() const {
+        return m_size;
+    }
+
+private:
+    int m_fd = -1;
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = 0;
+};
+
+class Importer;
+
+// Reads a range of bytes, each read checked against its end. `origin` is the
+// file offset of the range's first byte for messages; bytes produced by
+// decompression carry the offset of their compressed source.
+class Cursor {
+public:
+    Cursor(const Importer& in, const uint8_t* begin, const uint8_t* end, uint64_t origin,
+           bool inFile)
+        : m_in(in)
+        , m_begin(begin)
+        , m_p(begin)
+        , m_end(end)
+        , m_origin(origin)
+        , m_inFile(inFile) {}
+
+    bool atEnd() const { return m_p >= m_end; }
+    size_t left() const { return static_cast<size_t>(m_end - m_p); }
+    const uint8_t* here() const { return m_p; }
+    uint64_t offset() const { return m_inFile ? m_origin + (m_p - m_begin) : m_origin; }
+    void skip(size_t n, const char* what) {
+        need(n, what);
+        m_p += n;
+    }
+    uint8_t byte(const char* what) {
+        need(1, what);
+        return *m_p++;
+    }
+    uint64_t u64(const char* what) {
+        need(8, what);
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = v << 8 | m_p[i];
+        m_p += 8;
+        return v;
+    }
+    uint64_t varint(const char* what) {
+        uint64_t v = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            need(1, what);
+            const uint8_t b = *m_p++;
+            if (shift < 64)
+                v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+            if (shift > 63)
+                fail(what);
+        }
+    }
+    int64_t svarint(const char* what) {
+        uint64_t v = 0;
+        unsigned shift = 0;
+        uint8_t b;
+        do {
+            need(1, what);
+            b = *m_p++;
+            if (shift < 64)
+                v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            else
+                fail(what);
+            shift += 7;
+        } while (b & 0x80);
+        if (shift < 64 && (b & 0x40))
+            v |= ~uint64_t(0) << shift;
+        return static_cast<int64_t>(v);
+    }
+    std::string text(const char* what) {
+        const void* nul = std::memchr(m_p, 0, left());
+        if (!nul)
+            fail(what);
+        const uint8_t* e = static_cast<const uint8_t*>(nul);
+        std::string s(reinterpret_cast<const char*>(m_p), static_cast<size_t>(e - m_p));
+        m_p = e + 1;
+        return s;
+    }
+    [[noreturn]] void fail(const std::string& what) const;
+
+private:
+    void need(size_t n, const char* what) const {
+        if (left() < n)
+            fail(std::string("truncated ") + what);
+    }
+
+    const Importer& m_in;
+    const uint8_t* m_begin;
+    const uint8_t* m_p;
+    const uint8_t* m_end;
+    uint64_t m_origin;
+    bool m_inFile;
+};
+
+class Importer {
+public:
+    Importer(const std::string& name, const Mapping& file, WdbWriter& out,
+             const FstProgress& progress)
+        : m_name(name)
+        , m_file(file)
+        , m_out(out)
+        , m_progress(progress) {}
+
+    [[noreturn]] void fail(uint64_t offset, const std::string& what) const {
+        throw FstImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
+    }
+
+    FstImportResult run() {
+        scan();
+        header();
+        geometry();
+        hierarchy();
+        m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+        uint64_t nextProgress = kProgressStep;
+        for (const Block& b : m_valueBlocks) {
+            try {
+                valueBlock(b);
+            } catch (const std::logic_error& e) {
+                // The writer refuses what the checks above let through.
+                fail(b.at, std::string("inconsistent value changes: ") + e.what());
+            }
+            ++m_result.blocks;
+            if (m_progress && b.end >= nextProgress) {
+                m_progress(b.end, m_file.size());
+                nextProgress = b.end + kProgressStep;
+            }
+        }
+        m_batch.reset();
+        m_out.setLatestTime(m_latest);
+        if (m_progress)
+            m_progress(m_file.size(), m_file.size());
+        m_result.bytes = m_file.size();
+        return m_result;
+    }
+
+private:
+    struct Block {
+        int type = 0;
+        uint64_t at = 0;     // of the type byte
+        uint64_t begin = 0;  // of the section length
+        uint64_t end = 0;    // one past the block
+    };
+
+    Cursor cursor(uint64_t begin, uint64_t end) const {
+        return Cursor(*this, m_file.data() + begin, m_file.data() + end, begin, true);
+    }
+
+    // Finds the blocks: each is a type byte and a big-endian section length
+    // that counts itself and the payload.
+    void scan() {
+        const uint64_t size = m_file.size();
+        if (size == 0)
+            fail(0, "empty file");
+        uint64_t at = 0;
+        while (at < size) {
+            Cursor c = cursor(at, size);
+            const int type = c.byte("block type");
+            if (type == kSkip)
+                break;
+            const uint64_t length = c.u64("block length");
+            if (length == 0 && type != kHeader)
+                break;  // a block the writer never finished: the file ends before it
+            if (length < 8 || length > size - at - 1)
+                fail(at,
+                     "block of " + std::to_string(length) + " bytes beyond the end of the file");
+            Block b;
+            b.type = type;
+            b.at = at;
+            b.begin = at + 1;
+            b.end = at + 1 + length;
+            if (at == 0 && type != kHeader) {
+                if (type == kWrapped)
+                    fail(0, "a compressed wrapper around the whole file (written with -c); "
+                            "unpack it first");
+                fail(0, "not an FST file: no header block");
+            }
+            switch (type) {
+            case kHeader:
+                if (at != 0)
+                    fail(at, "a second header block");
+                m_headerBlock = b;
+                break;
+            case kValues:
+            case kValuesAlias:
+            case kValuesAlias2:
+                m_valueBlocks.push_back(b);
+                break;
+            case kGeometry:
+                m_geometryBlock = b;
+                break;
+            case kHierarchy:
+            case kHierarchyLz4:
+            case kHierarchyLz4Twice:
+                m_hierarchyBlock = b;
+                break;
+            default:
+                break;  // blackouts and blocks of later versions
+            }
+            at = b.end;
+        }
+    }
+
+    void header() {
+        const Block& b = m_headerBlock;
+        if (b.end - b.begin != kHeaderLength)
+            fail(b.begin, "header of " + std::to_string(b.end - b.begin) + " bytes instead of " +
+                              std::to_string(kHeaderLength));
+        Cursor c = cursor(b.begin + 8, b.end);
+        c.u64("header");  // first time
+        c.u64("header");  // last time
+        uint8_t e[8];
+        std::memcpy(e, c.here(), 8);
+        c.skip(8, "header");
+        // The byte order of reals: e as the writer stored it.
+        const double kE = 2.7182818284590452354;
+        double d;
+        std::memcpy(&d, e, 8);
+        if (d != kE) {
+            std::reverse(e, e + 8);
+            std::memcpy(&d, e, 8);
+            if (d != kE)
+                fail(b.begin + 24, "not an FST file: bad byte order mark");
+            m_swapReals = true;
+        }
+        c.u64("header");  // memory the writer used
+        c.u64("header");  // scopes
+        c.u64("header");  // variables
+        c.u64("header");  // handles
+        c.u64("header");  // value change blocks
+        const int8_t timescale = static_cast<int8_t>(c.byte("header"));
+        if (timescale < -15 || timescale > 2)
+            fail(c.offset() - 1,
+                 "time unit 1e" + std::to_string(timescale) + " s not between 1 fs and 100 s");
+        m_precision = timescale + 15;
+        m_scale = 1;
+        for (int i = 0; i < m_precision; ++i)
+            m_scale *= 10;
+        m_out.setPrecision(m_precision);
+    }
+
+    // Bytes of a compressed range, unpacked. `kind` is 'Z' (zlib), 'G' (gzip
+    // or zlib), '4' (LZ4) or 'F' (FastLZ).
+    void unpack(char kind, const uint8_t* in, size_t inSize, uint64_t rawSize, uint64_t at,
+                std::vector<uint8_t>& out, const char* what) const {
+        if (rawSize > inSize * kMaxRatio + 64)
+            fail(at, std::string(what) + ": " + std::to_string(rawSize) +
+                         " unpacked bytes claimed for " + std::to_string(inSize));
+        if (out.size() < rawSize)
+            out.resize(rawSize);  // grows only: zeroing what is overwritten costs
+        bool ok = false;
+        switch (kind) {
+        case '4':
+            ok = inSize <= static_cast<size_t>(std::numeric_limits<int>::max()) &&
+                 rawSize <= static_cast<uint64_t>(std::numeric_limits<int>::max()) &&
+                 LZ4_decompress_safe_partial(
+                     reinterpret_cast<const char*>(in), reinterpret_cast<char*>(out.data()),
+                     static_cast<int>(inSize), static_cast<int>(rawSize),
+                     static_cast<int>(rawSize)) == static_cast<int>(rawSize);
+            break;
+        case 'F':
+            ok = Fst::fastLzDecompress(in, inSize, out.data(), rawSize) ==
+                 static_cast<long>(rawSize);
+            break;
+        default: {
+            z_stream z;
+            std::memset(&z, 0, sizeof z);
+            if (inflateInit2(&z, kind == 'G' ? 15 + 32 : 15) != Z_OK)
+                throw std::runtime_error("zlib: cannot initialise");
+            size_t inDone = 0, outDone = 0;
+            int rc = Z_OK;
+            while (rc == Z_OK) {
+                const size_t inChunk = std::min<size_t>(inSize - inDone, 1u << 30);
+                const size_t outChunk = std::min<size_t>(rawSize - outDone, 1u << 30);
+                z.next_in = const_cast<Bytef*>(in + inDone);
+                z.avail_in = static_cast<uInt>(inChunk);
+                z.next_out = out.data() + outDone;
+                z.avail_out = static_cast<uInt>(outChunk);
+                rc = inflate(&z, Z_NO_FLUSH);
+                inDone += inChunk - z.avail_in;
+                outDone += outChunk - z.avail_out;
+                if (rc == Z_BUF_ERROR && outDone == rawSize)
+                    break;  // full: the stream may go on with padding we do not need
+                if (rc == Z_OK && z.avail_in == inChunk && z.avail_out == outChunk)
+                    break;  // no progress
+            }
+            inflateEnd(&z);
+            ok = outDone == rawSize && (rc == Z_STREAM_END || rc == Z_BUF_ERROR || rc == Z_OK);
+            break;
+        }
+        }
+        if (!ok)
+            fail(at, std::string(what) + ": compressed data is corrupt");
+    }
+
+    // Lengths of each handle's values.
+    void geometry() {
+        const Block& b = m_geometryBlock;
+        if (b.end == 0)
+            fail(m_file.size(), "no geometry block: the file was not closed by its writer");
+        Cursor c = cursor(b.begin + 8, b.end);
+        const uint64_t raw = c.u64("geometry");
+        const uint64_t handles = c.u64("geometry");
+        const size_t packed = c.left();
+        std::vector<uint8_t> data;
+        const uint8_t* p = c.here();
+        if (raw != packed) {
+            unpack('Z', c.here(), packed, raw, c.offset(), data, "geometry");
+            p = data.data();
+        }
+        if (handles > raw)
+            fail(b.begin, "geometry of " + std::to_string(handles) + " handles in " +
+                              std::to_string(raw) + " bytes");
+        Cursor g(*this, p, p + raw, c.offset(), raw == packed);
+        m_handles.resize(handles);
+        for (Handle& h : m_handles) {
+            const uint64_t v = g.varint("geometry");
+            if (v == 0) {
+                h.kind = Kind::Real;
+                h.length = 8;
+            } else if (v == kVariableLength) {
+                h.kind = Kind::Text;
+                h.length = 0;
+            } else if (v > kMaxWidth) {
+                g.fail("a variable of " + std::to_string(v) + " bits");
+            } else {
+                h.length = static_cast<uint32_t>(v);
+            }
+        }
+        m_maxWidth = 8;
+        for (const Handle& h : m_handles)
+            m_maxWidth = std::max(m_maxWidth, h.length);
+        m_packed.resize(m_maxWidth / 2 + 8);
+    }
+
+    void hierarchy() {
+        const Block& b = m_hierarchyBlock;
+        if (b.end == 0)
+            fail(m_file.size(), "no hierarchy block: the file was not closed by its writer");
+        Cursor c = cursor(b.begin + 8, b.end);
+        const uint64_t raw = c.u64("hierarchy");
+        std::vector<uint8_t> data;
+        if (b.type == kHierarchy) {
+            unpack('G', c.here(), c.left(), raw, c.offset(), data, "hierarchy");
+        } else if (b.type == kHierarchyLz4) {
+            unpack('4', c.here(), c.left(), raw, c.offset(), data, "hierarchy");
+        } else {
+            const uint64_t once = c.varint("hierarchy");
+            std::vector<uint8_t> first;
+            unpack('4', c.here(), c.left(), once, c.offset(), first, "hierarchy");
+            unpack('4', first.data(), static_cast<size_t>(once), raw, c.offset(), data,
+                   "hierarchy");
+        }
+        Cursor h(*this, data.data(), data.data() + raw, b.begin, false);
+        try {
+            declare(h);
+        } catch (const std::logic_error& e) {
+            fail(b.begin, std::string("inconsistent hierarchy: ") + e.what());
+        }
+    }
+
+    void declare(Cursor& h) {
+        int depth = 0;
+        uint32_t handles = 0;
+        while (!h.atEnd()) {
+            const int tag = h.byte("hierarchy");
+            if (tag == kScope) {
+                const int kind = h.byte("scope");
+                const std::string name = h.text("scope name");
+                h.text("scope component");
+                m_out.beginScope(name, kind < kScopeKindCount ? kScopeKinds[kind] : "module");
+                ++depth;
+            } else if (tag == kUpscope) {
+                if (depth == 0)
+                    h.fail("end of a scope never begun");
+                m_out.endScope();
+                --depth;
+            } else if (tag == kAttributeBegin) {
+                h.byte("attribute");
+                h.byte("attribute");
+                h.text("attribute");
+                h.varint("attribute");
+            } else if (tag == kAttributeEnd) {
+            } else if (tag < kVarTypeCount) {
+                h.byte("variable direction");
+                std::string name = h.text("variable name");
+                h.varint("variable length");  // the geometry's length is the one the data follow
+                const uint64_t alias = h.varint("variable alias");
+                if (depth == 0)
+                    h.fail("variable " + name + " outside any scope");
+                uint64_t handle = alias;
+                if (alias == 0)
+                    handle = ++handles;
+                if (handle == 0 || handle > m_handles.size() || handle > handles)
+                    h.fail("variable " + name + " of unknown handle " + std::to_string(handle));
+                addVariable(tag, name, m_handles[handle - 1]);
+            } else {
+                h.fail("unknown hierarchy entry " + std::to_string(tag));
+            }
+        }
+        m_out.prepare();  // scopes left open end here
+    }
+
+    void addVariable(int type, std::string name, Handle& h) {
+        ++m_result.signals;
+        std::string range;
+        if (name.size() > 1 && name.back() == ']' && name[0] != '\\') {
+            const size_t open = name.rfind('[');
+            if (open != std::string::npos && open > 0) {
+                range = name.substr(open);
+                size_t cut = open;
+                while (cut > 0 && name[cut - 1] == ' ')
+                    --cut;
+                name.erase(cut);
+            }
+        }
+        const bool real = type == kVarReal || type == kVarRealParameter || type == kVarRealtime ||
+                          type == kVarShortreal;
+        // The geometry says what the data are; the variable's type must agree.
+        if ((h.kind == Kind::Real) != real)
+            fail(m_hierarchyBlock.begin,
+                 "variable " + name + " of type " + kVarTypes[type] + " with data of another kind");
+        WdbWriter::TypeId t;
+        bool scalarName = false;
+        if (h.kind == Kind::Real)
+            t = m_out.realType(kVarTypes[type]);
+        else if (h.kind == Kind::Text)
+            t = m_out.stringType(kVarTypes[type]);
+        else
+            t = bitsType(type, h.length, range, scalarName);
+        if (scalarName)
+            name += range;
+        if (h.declared) {
+            m_out.addAlias(name, t, h.signal);
+            return;
+        }
+        h.signal = m_out.addSignal(name, t);
+        h.declared = true;
+    }
+
+    WdbWriter::TypeId bitsType(int type, uint32_t width, const std::string& range,
+                               bool& scalarName) {
+        static const char* const kInts[] = {"integer", "int", "shortint", "longint", "byte"};
+        for (const char* i : kInts)
+            if (std::strcmp(kVarTypes[type], i) == 0 && width <= 64 && width > 0)
+                return m_out.integerType(static_cast<int>(width), kVarTypes[type]);
+        int64_t left = static_cast<int64_t>(width) - 1, right = 0;
+        if (!range.empty()) {
+            long a = 0, b = 0;
+            char tail = 0;
+            if (std::sscanf(range.c_str(), "[%ld:%ld%c", &a, &b, &tail) == 3 && tail == ']') {
+                if (static_cast<uint64_t>(a > b ? a - b : b - a) + 1 == width) {
+                    left = a;
+                    right = b;
+                }
+            } else if (std::sscanf(range.c_str(), "[%ld%c", &a, &tail) == 2 && tail == ']' &&
+                       width == 1) {
+                scalarName = true;  // one bit of a vector: "name[3]"
+            }
+        }
+        if (width <= 1 && (range.empty() || scalarName))
+            return m_out.logicType(kVarTypes[type]);
+        if (width == 0)
+            return m_out.logicType(kVarTypes[type]);
+        return m_out.vectorType(left, right, kVarTypes[type]);
+    }
+
+    int64_t femtoseconds(uint64_t t, uint64_t at) const {
+        if (t > static_cast<uint64_t>(INT64_MAX) / static_cast<uint64_t>(m_scale))
+            fail(at, "time " + std::to_string(t) + " out of range");
+        return static_cast<int64_t>(t) * m_scale;
+    }
+
+    void valueBlock(const Block& b) {
+        Cursor c = cursor(b.begin + 8, b.end);
+        const uint64_t begin = c.u64("value change block");
+        c.u64("value change block");  // end time
+        c.u64("value change block");  // memory needed
+        const uint64_t frameRaw = c.varint("frame");
+        const uint64_t framePacked = c.varint("frame");
+        const uint64_t frameHandles = c.varint("frame");
+        const uint64_t frameAt = c.offset();
+        if (framePacked > c.left())
+            c.fail("frame of " + std::to_string(framePacked) + " bytes beyond its block");
+        const uint8_t* frame = c.here();
+        c.skip(static_cast<size_t>(framePacked), "frame");
+        const uint64_t vcHandles = c.varint("value changes");
+        const uint64_t vcStart = c.offset();
+        const int pack = c.byte("value changes");
+
+        // From the end: the time table and its three sizes, the position
+        // table and its size.
+        const uint64_t blockSize = b.end - vcStart;
+        if (blockSize < 32)
+            fail(vcStart, "value change block too short for its tables");
+        Cursor tail = cursor(b.end - 24, b.end);
+        const uint64_t timeRaw = tail.u64("time table");
+        const uint64_t timePacked = tail.u64("time table");
+        const uint64_t timeCount = tail.u64("time table");
+        if (timePacked > blockSize - 32)
+            fail(b.end - 24,
+                 "time table of " + std::to_string(timePacked) + " bytes larger than its block");
+        const uint64_t timeAt = b.end - 24 - timePacked;
+        const uint64_t positionsSizeAt = timeAt - 8;
+        const uint64_t positionsPacked = cursor(positionsSizeAt, timeAt).u64("position table");
+        if (positionsPacked > positionsSizeAt - vcStart - 1)
+            fail(positionsSizeAt, "position table of " + std::to_string(positionsPacked) +
+                                      " bytes larger than its block");
+        const uint64_t positionsAt = positionsSizeAt - positionsPacked;
+
+        readTimes(timeAt, timePacked, timeRaw, timeCount);
+        const int64_t start = femtoseconds(begin, b.begin + 8);
+        if (!m_times.empty() && m_times.front() < start)
+            fail(b.begin + 8, "value change block starting after its first change");
+        if (m_firstBlock) {
+            m_firstBlock = false;
+            readFrame(frame, framePacked, frameRaw, frameHandles, frameAt, start);
+        }
+        readPositions(positionsAt, positionsPacked, vcHandles, b.type, vcStart);
+
+        for (uint64_t i : m_touched) {
+            if (m_positions[i].length == 0)
+                continue;
+            Handle& h = m_handles[i];
+            if (!h.declared)
+                continue;
+            const uint64_t at = vcStart + m_positions[i].offset;
+            const uint64_t length = m_positions[i].length;
+            Cursor v = cursor(at, at + length);
+            const uint64_t raw = v.varint("value changes");
+            const uint8_t* data = v.here();
+            size_t size = v.left();
+            if (raw != 0) {
+                unpack(pack == '4'   ? '4'
+                       : pack == 'F' ? 'F'
+                                     : 'Z',
+                       v.here(), v.left(), raw, v.offset(), m_unpacked, "value changes");
+                data = m_unpacked.data();
+                size = static_cast<size_t>(raw);
+            }
+            Cursor changes(*this, data, data + size, at, raw == 0);
+            readChanges(changes, h);
+        }
+    }
+
+    void readTimes(uint64_t at, uint64_t packed, uint64_t raw, uint64_t count) {
+        const uint8_t* p = m_file.data() + at;
+        if (packed != raw) {
+            unpack('Z', p, packed, raw, at, m_timeBytes, "time table");
+            p = m_timeBytes.data();
+        }
+        if (count > raw)
+            fail(at, std::to_string(count) + " times in a time table of " + std::to_string(raw) +
+                         " bytes");
+        Cursor t(*this, p, p + raw, at, packed == raw);
+        m_times.resize(count);
+        uint64_t time = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t d = t.varint("time table");
+            if (d > std::numeric_limits<uint64_t>::max() - time)
+                fail(at, "time out of range");
+            time += d;
+            m_times[i] = femtoseconds(time, at);
+        }
+        if (count && m_times.back() > m_latest)
+            m_latest = m_times.back();
+        if (count && m_times.front() < m_lastBlockTime)
+            fail(at, "value change block going back in time");
+        if (count)
+            m_lastBlockTime = m_times.back();
+    }
+
+    // The values of every handle at the start of the first block.
+    void readFrame(const uint8_t* p, uint64_t packed, uint64_t raw, uint64_t handles, uint64_t at,
+                   int64_t time) {
+        if (packed != raw) {
+            unpack('Z', p, static_cast<size_t>(packed), raw, at, m_unpacked, "frame");
+            p = m_unpacked.data();
+        }
+        if (handles > m_handles.size())
+            fail(at, "frame of " + std::to_string(handles) + " handles, more than declared");
+        if (time > m_latest)
+            m_latest = time;
+        m_lastBlockTime = std::max(m_lastBlockTime, time);
+        uint64_t offset = 0;
+        for (uint64_t i = 0; i < handles; ++i) {
+            Handle& h = m_handles[i];
+            if (h.length > raw - offset)
+                fail(at, "frame shorter than its values");
+            const uint8_t* v = p + offset;
+            offset += h.length;
+            if (!h.declared || h.length == 0)
+                continue;
+            if (h.kind == Kind::Real) {
+                m_out.appendReal(h.signal, time, realAt(v));
+            } else {
+                appendStates(h, time, v, h.length);
+            }
+            count();
+        }
+    }
+
+    struct Position {
+        uint64_t offset = 0;  // from the pack byte; 0: no changes in this block
+        uint64_t length = 0;
+    };
+
+    // Where each handle's changes lie in the block. Offsets grow; an entry
+    // may instead repeat the data of an earlier handle (a dynamic alias) or
+    // skip handles without changes.
+    void readPositions(uint64_t at, uint64_t size, uint64_t handles, int type, uint64_t vcStart) {
+        if (handles > m_handles.size())
+            fail(at, "value changes for " + std::to_string(handles) + " handles, more than " +
+                         std::to_string(m_handles.size()) + " declared");
+        // Entries are cleared after each block, not the whole table: a
+        // block costs what its position table holds, not what the file declares.
+        for (uint64_t i : m_touched)
+            m_positions[i] = Position();
+        m_touched.clear();
+        m_aliases.clear();
+        if (m_positions.size() < handles)
+            m_positions.resize(handles);
+        Cursor c = cursor(at, at + size);
+        uint64_t idx = 0, previous = 0, last = 0;
+        bool any = false;
+        int64_t previousAlias = -1;
+        auto place = [&](uint64_t value) {
+            if (idx >= handles)
+                c.fail("position table longer than its handles");
+            if (any) {
+                if (value <= m_positions[last].offset)
+                    c.fail("position table going backwards");
+                m_positions[last].length = value - m_positions[last].offset;
+            }
+            m_positions[idx].offset = value;
+            m_touched.push_back(idx);
+            last = idx++;
+            any = true;
+        };
+        auto alias = [&](int64_t target) {
+            if (idx >= handles)
+                c.fail("position table longer than its handles");
+            if (target < 0 || static_cast<uint64_t>(target) >= idx)
+                c.fail("alias to a later handle");
+            m_aliases.emplace_back(idx, static_cast<uint64_t>(target));
+            m_touched.push_back(idx++);
+        };
+        auto skip = [&](uint64_t n) {
+            if (n > handles - idx)
+                c.fail("position table longer than its handles");
+            idx += n;
+        };
+        while (!c.atEnd()) {
+            if (type == kValuesAlias2) {
+                if (*c.here() & 1) {
+                    const int64_t v = c.svarint("position table") >> 1;
+                    if (v > 0) {
+                        if (static_cast<uint64_t>(v) >
+                            std::numeric_limits<uint64_t>::max() - previous)
+                            c.fail("position out of range");
+                        previous += static_cast<uint64_t>(v);
+                        place(previous);
+                    } else if (v < 0) {
+                        previousAlias = -v - 1;
+                        alias(previousAlias);
+                    } else {
+                        alias(previousAlias);
+                    }
+                } else {
+                    skip(c.varint("position table") >> 1);
+                }
+            } else {
+                const uint64_t v = c.varint("position table");
+                if (v == 0) {
+                    const uint64_t target = c.varint("position table");
+                    if (target == 0)
+                        c.fail("alias to handle 0");
+                    alias(static_cast<int64_t>(target - 1));
+                } else if (v & 1) {
+                    previous += v >> 1;
+                    place(previous);
+                } else {
+                    skip(v >> 1);
+                }
+            }
+        }
+        const uint64_t dataEnd = at - vcStart;
+        if (any) {
+            if (dataEnd <= m_positions[last].offset)
+                fail(at, "position table beyond its data");
+            m_positions[last].length = dataEnd - m_positions[last].offset;
+        }
+        for (const auto& a : m_aliases)
+            m_positions[a.first] = m_positions[a.second];
+    }
+
+    void readChanges(Cursor& c, const Handle& h) {
+        uint64_t index = 0;
+        while (!c.atEnd()) {
+            const uint64_t vli = c.varint("value change");
+            uint64_t delta;
+            if (h.length == 1 && h.kind == Kind::Bits)
+                delta = vli >> ((vli & 1) ? 4 : 2);
+            else
+                delta = vli >> 1;
+            if (delta > m_times.size() - index)
+                c.fail("value change beyond the time table");
+            index += delta;
+            if (index >= m_times.size())
+                c.fail("value change beyond the time table");
+            const int64_t time = m_times[index];
+            if (h.kind == Kind::Text) {
+                const uint64_t n = c.varint("string value");
+                if (n > c.left())
+                    c.fail("string value beyond its data");
+                m_out.appendText(h.signal, time,
+                                 std::string(reinterpret_cast<const char*>(c.here()), n));
+                c.skip(static_cast<size_t>(n), "string value");
+            } else if (h.kind == Kind::Real) {
+                if (vli & 1) {
+                    const uint8_t* p = c.here();
+                    c.skip(8, "real value");
+                    m_out.appendReal(h.signal, time, realAt(p));
+                } else {
+                    c.skip(1, "real value");  // a real written as bits: nothing to show
+                    continue;
+                }
+            } else if (h.length == 1) {
+                const uint8_t code = (vli & 1) ? kOneBitStates[(vli >> 1) & 7]
+                                               : static_cast<uint8_t>(2 + ((vli >> 1) & 1));
+                m_out.appendPackedLogic(h.signal, time, &code);
+            } else if (vli & 1) {
+                const uint8_t* p = c.here();
+                c.skip(h.length, "vector value");
+                appendStates(h, time, p, h.length);
+            } else {
+                const uint8_t* p = c.here();
+                const size_t bytes = (h.length + 7) / 8;
+                c.skip(bytes, "vector value");
+                appendBits(h, time, p);
+            }
+            count();
+        }
+    }
+
+    double realAt(const uint8_t* p) const {
+        uint8_t b[8];
+        std::memcpy(b, p, 8);
+        if (m_swapReals)
+            std::reverse(b, b + 8);
+        double d;
+        std::memcpy(&d, b, 8);
+        return d;
+    }
+
+    // Vectors of state characters, packed two codes to a byte.
+    void appendStates(const Handle& h, int64_t time, const uint8_t* states, size_t n) {
+        uint8_t* packed = m_packed.data();
+        const size_t pairs = n / 2;
+        for (size_t i = 0; i < pairs; ++i)
+            packed[i] = static_cast<uint8_t>(kCodes.code[states[2 * i]] |
+                                             kCodes.code[states[2 * i + 1]] << 4);
+        if (n & 1)
+            packed[pairs] = kCodes.code[states[n - 1]];
+        m_out.appendPackedLogic(h.signal, time, packed);
+    }
+    // Vectors of binary digits, eight to a byte, leftmost in the top bit:
+    // each byte becomes four bytes of two codes.
+    void appendBits(const Handle& h, int64_t time, const uint8_t* bits) {
+        uint8_t* packed = m_packed.data();
+        const size_t n = h.length, bytes = (n + 7) / 8;
+        for (size_t i = 0; i < bytes; ++i)
+            std::memcpy(packed + 4 * i, kBitPairs.pairs[bits[i]], 4);
+        if (n & 1)
+            packed[n / 2] &= 0x0F;
+        m_out.appendPackedLogic(h.signal, time, packed);
+    }
+
+    // Counts a value change; the writer's lock is taken once per many.
+    void count() {
+        if (++m_result.transitions % 65536 == 0) {
+            m_batch.reset();
+            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+        }
+    }
+
+    std::string m_name;
+    const Mapping& m_file;
+    WdbWriter& m_out;
+    const FstProgress& m_progress;
+    std::unique_ptr<WdbWriter::Batch> m_batch;
+    FstImportResult m_result;
+
+    Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
+    std::vector<Block> m_valueBlocks;
+    bool m_swapReals = false;
+    int m_precision = 0;
+    int64_t m_scale = 1;  // femtoseconds per unit of the file
+    std::vector<Handle> m_handles;
+    uint32_t m_maxWidth = 8;
+
+    bool m_firstBlock = true;
+    int64_t m_latest = 0;
+    int64_t m_lastBlockTime = 0;
+    std::vector<int64_t> m_times;       // of the block, femtoseconds
+    std::vector<Position> m_positions;  // by handle - 1; set for the handles of m_touched only
+    std::vector<uint64_t> m_touched;    // handles of the block's position table, in order
+    std::vector<std::pair<uint64_t, uint64_t>> m_aliases;  // handle, handle it repeats
+    std::vector<uint8_t> m_timeBytes, m_unpacked, m_packed;
+};
+
+void Cursor::fail(const std::string& what) const {
+    m_in.fail(offset(), what);
+}
+
+}  // namespace
+
+FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
+                          const FstProgress& progress) {
+    Mapping file(fstPath);
+    WdbWriter out(wdbPath, true);
+    Importer importer(fstPath, file, out, progress);
+    FstImportResult result = importer.run();
+    out.finish();
+    return result;
+}
+
+}  // namespace Tolvan

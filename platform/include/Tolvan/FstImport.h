@@ -1,0 +1,44 @@
+#pragma once
+// Converts a fast signal trace (".fst", as written by vcd2fst and Verilator's
+// --trace-fst) into a result file.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace Tolvan {
+
+// An FST that cannot be converted: the message names the file, the byte where
+// the fault lies and the fault, "dump.fst: byte 329: geometry larger than the file".
+class FstImportError : public std::runtime_error {
+public:
+    FstImportError(const std::string& message, uint64_t offset)
+        : std::runtime_error(message)
+        , m_offset(offset) {}
+    uint64_t getOffset() const { return m_offset; }  // of the fault in the file
+
+private:
+    uint64_t m_offset;
+};
+
+struct FstImportResult {
+    uint64_t bytes = 0;        // of the FST
+    uint64_t signals = 0;      // variables declared, aliases included
+    uint64_t transitions = 0;  // value changes read
+    uint64_t blocks = 0;       // value change blocks read
+};
+
+// Called now and then with the bytes read so far and the size of the FST.
+using FstProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// Reads the FST one value change block at a time (memory stays bounded by the
+// largest block whatever the size of the file) and writes the result file
+// under a temporary name beside wdbPath, renamed when complete; on any failure
+// nothing is left at wdbPath and an existing file there is untouched. Throws
+// FstImportError for malformed input and std::runtime_error when a file cannot
+// be read or written.
+FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
+                          const FstProgress& progress = FstProgress());
+
+}  // namespace Tolvan

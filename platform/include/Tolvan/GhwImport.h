@@ -1,0 +1,44 @@
+#pragma once
+// Converts a GHDL waveform (".ghw", written by `ghdl -r design --wave=run.ghw`)
+// into a result file, with the VHDL types of its signals.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace Tolvan {
+
+// A GHW that cannot be converted: the message names the file, the byte where
+// the fault lies and the fault, "run.ghw: byte 120: unknown type kind 99".
+class GhwImportError : public std::runtime_error {
+public:
+    GhwImportError(const std::string& message, uint64_t offset)
+        : std::runtime_error(message)
+        , m_offset(offset) {}
+    uint64_t getOffset() const { return m_offset; }  // of the fault in the file
+
+private:
+    uint64_t m_offset;
+};
+
+struct GhwImportResult {
+    uint64_t bytes = 0;        // of the GHW
+    uint64_t signals = 0;      // signals and ports declared
+    uint64_t transitions = 0;  // changes of scalar elements read
+};
+
+// Called now and then with the bytes read so far and the size of the GHW.
+using GhwProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// Reads the GHW as a stream (memory stays bounded whatever its length) and
+// writes the result file under a temporary name beside wdbPath, renamed when
+// complete; on any failure nothing is left at wdbPath and an existing file
+// there is untouched. Enumerations keep their literals (std_ulogic and bit
+// become logic), arrays of them become vectors, other arrays and records stay
+// compound. Throws GhwImportError for malformed input and std::runtime_error
+// when a file cannot be read or written.
+GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
+                          const GhwProgress& progress = GhwProgress());
+
+}  // namespace Tolvan
