@@ -230,9 +230,10 @@ private:
     pid_t m_pid = -1;
 };
 
-// The sample at 100 ns of simulated time per second takes 50 s: each of these
-// tests ends long before unless what it checks works.
-const std::string kPacedRun = "pace 100 ns\nrun all\n";
+// 10 ns at full speed, then the rest of the sample at 100 ns of simulated
+// time per second (50 s): each of these tests ends long before unless what it
+// checks works.
+const std::string kPacedRun = "run 10 ns\npace 100 ns\nrun all\n";
 
 // A time printed by "show time", from the program's output.
 std::string shownTime(const std::string& out) {
@@ -245,7 +246,7 @@ std::string shownTime(const std::string& out) {
 }
 
 // The run's result is a finished result file whose data are the sample's.
-void expectCompleteResult(const std::string& dir, const std::string& time) {
+void expectCompleteResult(const std::string& dir, const std::string& time = "10 ns") {
     const std::string result = dir + "/sample_live.wdb";
     const Result list = oskwave({"list", result});
     ASSERT_EQ(list.code, 0) << list.err;
@@ -267,9 +268,11 @@ TEST_F(OskwaveLiveTest, APipedBreakStopsAPacedRunAtOnceAndTheScriptGoesOn) {
     ASSERT_EQ(run.wait(), 0) << run.err();
     const std::string time = shownTime(run.out());
     ASSERT_THAT(time, testing::MatchesRegex("[0-9]+ [fpnu]s")) << run.out();
-    EXPECT_LT(Osk_Model::TimeParser().parse(Osk_Model::StringBase(time)), 5000000000);  // 5 us
+    const int64_t reached = Osk_Model::TimeParser().parse(Osk_Model::StringBase(time));
+    EXPECT_GE(reached, 10000000);    // 10 ns
+    EXPECT_LT(reached, 5000000000);  // 5 us: the end of the sample
     EXPECT_EQ(run.err(), "");
-    expectCompleteResult(dir, time);
+    expectCompleteResult(dir);
 }
 
 TEST_F(OskwaveLiveTest, SignalsEndAPacedRunAndTheResultIsWritten) {
@@ -304,7 +307,7 @@ TEST_F(OskwaveLiveTest, SignalsEndAPacedRunAndTheResultIsWritten) {
         EXPECT_EQ(run.err(), c.message);
         EXPECT_THAT(run.out(),
                     HasSubstr("oskwave: the run's result is in " + dir + "/sample_live.wdb\n"));
-        expectCompleteResult(dir, c.signals.size() > 1 ? shownTime(run.out()) : "0 ns");
+        expectCompleteResult(dir);
     }
 }
 
