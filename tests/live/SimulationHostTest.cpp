@@ -13,8 +13,8 @@
 #include <Osk_Model/VelkTclFactory.h>
 #include <Tolvan/FakeStaticSimClient.h>
 #include <Tolvan/IDataObj.h>
-#include <Tolvan/IReader.h>
 #include <Tolvan/IEventHandler.h>
+#include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/VelkTcl.h>
 
