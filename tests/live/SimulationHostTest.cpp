@@ -13,6 +13,7 @@
 #include <Osk_Model/VelkTclFactory.h>
 #include <Tolvan/FakeStaticSimClient.h>
 #include <Tolvan/IDataObj.h>
+#include <Tolvan/IEventHandler.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/VelkTcl.h>
@@ -447,6 +448,7 @@ TEST(VelkTclFactoryTest, MakesAnEngineWhoseCommandsGoThroughTheInstalledControl)
         factory.createTclObject("sample -dir " + dir.string(), "", console));
     Tolvan::ISimulationControl* own = tcl->changeSimControl(nullptr);
     CountingProxy proxy(own);
+    console.setIdle([own] { return own->getStatus().state != Tolvan::Event::Running; });
     EXPECT_EQ(tcl->changeSimControl(&proxy), own);
     EXPECT_EQ(tcl->getSimulationControl(), &proxy);
     ASSERT_TRUE(tcl->startEngineProcess("", true));

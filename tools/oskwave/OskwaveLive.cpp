@@ -10,11 +10,20 @@
 #include <Osk_Model/SimulationHost.h>
 #include <Osk_Model/VelkTclFactory.h>
 #include <Tolvan/Exceptions.h>
+#include <Tolvan/IEventHandler.h>
+#include <Tolvan/ISimulationControl.h>
 #include <Tolvan/ITclObject.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using Osk_Model::SimulationHost;
 
@@ -116,6 +125,100 @@ private:
     bool m_started = false;
 };
 
+// SIGINT and SIGTERM while it lives: the handler only writes the signal's
+// number into a pipe, which the program's thread reads among its other input.
+class SignalPipe {
+public:
+    SignalPipe() {
+        if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw Error("cannot make a pipe for the signals");
+        s_writeFd = m_pipe[1];
+        struct sigaction action = {};
+        action.sa_handler = &SignalPipe::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, &m_oldInt);
+        ::sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~SignalPipe() {
+        ::sigaction(SIGINT, &m_oldInt, nullptr);
+        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+        s_writeFd = -1;
+        ::close(m_pipe[0]);
+        ::close(m_pipe[1]);
+    }
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+
+    int fd() const { return m_pipe[0]; }
+    // The signals received since the last call, in order.
+    std::vector<int> take() {
+        std::vector<int> signals;
+        unsigned char buffer[64];
+        ssize_t n;
+        while ((n = ::read(m_pipe[0], buffer, sizeof buffer)) > 0)
+            signals.insert(signals.end(), buffer, buffer + n);
+        return signals;
+    }
+
+private:
+    static void handle(int signal) {
+        const int saved = errno;
+        const unsigned char number = static_cast<unsigned char>(signal);
+        if (s_writeFd >= 0 && ::write(s_writeFd, &number, 1) < 0) {
+            // A full pipe already holds enough signals.
+        }
+        errno = saved;
+    }
+
+    static volatile sig_atomic_t s_writeFd;
+    int m_pipe[2] = {-1, -1};
+    struct sigaction m_oldInt = {};
+    struct sigaction m_oldTerm = {};
+};
+
+volatile sig_atomic_t SignalPipe::s_writeFd = -1;
+
+// The program's own standard input, read a byte at a time when it is
+// readable: nothing is read beyond the line asked for, and a signal is heard
+// while a line is awaited.
+class InputLines {
+public:
+    enum Result { Partial, Line, End };
+    // One byte; Line when it ends a line, End at the end of the input.
+    Result readByte(std::string& line) {
+        char c;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0)
+            return errno == EINTR || errno == EAGAIN ? Partial : finish(line);
+        if (n == 0)
+            return finish(line);
+        if (c != '\n') {
+            m_partial += c;
+            return Partial;
+        }
+        line.swap(m_partial);
+        m_partial.clear();
+        return Line;
+    }
+
+private:
+    // A last line without its line break still counts.
+    Result finish(std::string& line) {
+        if (m_partial.empty() || m_ended) {
+            m_ended = true;
+            return End;
+        }
+        line.swap(m_partial);
+        m_partial.clear();
+        m_ended = true;
+        return Line;
+    }
+
+    std::string m_partial;
+    bool m_ended = false;
+};
+
 // A word of the run's command line: split at blanks, with double quotes
 // keeping a word whole; a double quote inside could not be told apart.
 std::string quoted(const std::string& word, const char* what) {
@@ -136,6 +239,26 @@ std::string firstError(const std::string& text) {
 }  // namespace
 
 // ---- LiveConsole ----
+
+LiveConsole::LiveConsole(std::ostream& out, std::ostream& err, bool interactive)
+    : m_interactive(interactive)
+    , m_out(out)
+    , m_err(err) {
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw Error("cannot make a pipe for the console");
+}
+
+LiveConsole::~LiveConsole() {
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+}
+
+void LiveConsole::wakeLocked() {
+    const char byte = 1;
+    if (::write(m_wake[1], &byte, 1) < 0) {
+        // A full pipe wakes the reader already.
+    }
+}
 
 void LiveConsole::printText(const Kiv::String& text) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -163,6 +286,7 @@ bool LiveConsole::readLine(Kiv::String& line) {
         return false;
     m_asking = true;
     m_changed.notify_all();
+    wakeLocked();
     m_changed.wait(lock, [this] { return m_lineReady || m_inputEnded; });
     m_asking = false;
     if (!m_lineReady)
@@ -201,12 +325,17 @@ void LiveConsole::interpreterEnded() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ended = true;
     m_changed.notify_all();
+    wakeLocked();
 }
 
-bool LiveConsole::waitForRequest() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_ended || (m_asking && !m_lineReady && !m_inputEnded); });
-    return !m_ended;
+LiveConsole::Request LiveConsole::getRequest() {
+    char buffer[64];
+    while (::read(m_wake[0], buffer, sizeof buffer) > 0) {
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ended)
+        return Request::Ended;
+    return m_asking && !m_lineReady && !m_inputEnded ? Request::Line : Request::None;
 }
 
 void LiveConsole::giveLine(const std::string& line) {
@@ -246,7 +375,13 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
         commandLine += " -dir " + quoted(a.dir, "--dir");
     commandLine += a.log.empty() ? std::string(" -nolog") : " -log " + quoted(a.log, "--log");
 
-    LiveConsole console(s.out, s.err);
+    // The program's own input is read through its descriptor, with SIGINT
+    // (break the run; a second one ends it) and SIGTERM (end the run) heard
+    // while the run lives; other streams (the tests') are read directly.
+    std::unique_ptr<SignalPipe> signals;
+    if (&s.in == &std::cin)
+        signals = std::make_unique<SignalPipe>();
+    LiveConsole console(s.out, s.err, s.interactive);
     TerminalLiaison liaison(s.in, s.err, s.interactive);
     TerminalFileFactory files;  // the run's "Default.wcfg" is not kept
     Osk_Model::DatabaseList databases(files, liaison);
@@ -287,18 +422,75 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
             throw Error(reason.empty() ? "the simulation could not be started" : reason);
         }
 
-        // Lines are read only when the interpreter asks for one.
-        while (console.waitForRequest()) {
-            if (s.interactive)
-                console.write("oskwave> ");
-            std::string line;
-            if (std::getline(s.in, line)) {
-                console.giveLine(line);
+        // Lines are read only when the interpreter asks for one; signals are
+        // heard meanwhile.
+        bool breakSent = false;  // a Ctrl-C broke the run; the next one ends the program
+        bool prompted = false;
+        auto endRun = [&](const char* why) {
+            s.err << "oskwave: " << why << ": the run ends and its result is written\n";
+            try {
+                host.getEngineSimulationControl()->quit(true, true);
+            } catch (const std::exception&) {
+                // The engine has ended already.
+            }
+            console.endInput();
+        };
+        auto onSignal = [&](int signal) {
+            if (signal == SIGINT && !breakSent) {
+                Tolvan::ISimulationControl* control = host.getEngineSimulationControl();
+                if (control && control->getStatus().state == Tolvan::Event::Running) {
+                    control->runBreak();
+                    breakSent = true;
+                    return;
+                }
+            }
+            endRun(signal == SIGTERM ? "terminated" : "interrupted");
+        };
+        InputLines input;
+        for (;;) {
+            const LiveConsole::Request request = console.getRequest();
+            if (request == LiveConsole::Request::Ended)
+                break;
+            if (request == LiveConsole::Request::Line && !prompted) {
+                prompted = true;
+                if (s.interactive)
+                    console.write("oskwave> ");
+            }
+            if (request == LiveConsole::Request::Line && !signals) {
+                // Not the program's own input: lines come without waiting.
+                prompted = false;
+                std::string line;
+                if (std::getline(s.in, line)) {
+                    console.giveLine(line);
+                    continue;
+                }
+                console.endInput();
                 continue;
             }
-            if (s.interactive)
-                console.write("\n");
-            console.endInput();
+            pollfd fds[3] = {{console.wakeFd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+            if (signals)
+                fds[1].fd = signals->fd();
+            if (request == LiveConsole::Request::Line)
+                fds[2].fd = STDIN_FILENO;
+            if (::poll(fds, 3, -1) < 0 && errno != EINTR)
+                throw Error("cannot wait for the input");
+            if (signals && fds[1].revents)
+                for (int signal : signals->take())
+                    onSignal(signal);
+            if (fds[2].fd >= 0 && fds[2].revents) {
+                std::string line;
+                const InputLines::Result got = input.readByte(line);
+                if (got == InputLines::Line) {
+                    prompted = false;
+                    breakSent = false;
+                    console.giveLine(line);
+                } else if (got == InputLines::End) {
+                    prompted = false;
+                    if (s.interactive)
+                        console.write("\n");
+                    console.endInput();
+                }
+            }
         }
         try {
             host.cleanUpSimulation(true);

@@ -14,15 +14,16 @@ namespace Oskwave {
 
 // The console of a run. Text goes to `out`; engine errors go to `err` once the
 // interpreter runs, and are kept before that: a run that cannot start is one
-// error line of the program. The interpreter asks for lines on the run
-// thread; the program's thread reads them from its input only when asked, so
+// error line of the program. The interpreter asks for lines on a thread of
+// its own; the program's thread reads them from its input only when asked, so
 // that nothing typed is read ahead of the interpreter (or of a dialog).
 class LiveConsole : public Osk_Model::IConsole {
 public:
-    LiveConsole(std::ostream& out, std::ostream& err)
-        : m_out(out)
-        , m_err(err) {}
-    virtual ~LiveConsole() = default;
+    // `interactive`: a person types the lines (a terminal).
+    LiveConsole(std::ostream& out, std::ostream& err, bool interactive);
+    ~LiveConsole() override;
+    LiveConsole(const LiveConsole&) = delete;
+    LiveConsole& operator=(const LiveConsole&) = delete;
 
     void printText(const Kiv::String& text) override;
     void printError(const Kiv::String& text) override;
@@ -31,14 +32,18 @@ public:
     void runEnded() override {}
     void flush() override;
     void closeInput() override;
+    bool isInteractive() const override { return m_interactive; }
 
     // The run thread's interpreter starts and ends.
     void interpreterStarted();
     void interpreterEnded();
 
-    // The program's side: waits until the interpreter asks for a line (true)
-    // or has ended (false); then hands over a line, or the end of the input.
-    bool waitForRequest();
+    // The program's side: what the interpreter wants now, without waiting;
+    // the descriptor wakeFd() becomes readable when that may have changed.
+    // Then a line is handed over, or the end of the input.
+    enum class Request { None, Line, Ended };
+    Request getRequest();
+    int wakeFd() const { return m_wake[0]; }
     void giveLine(const std::string& line);
     void endInput();
     // Text of the program itself, such as the prompt, between the run's text.
@@ -49,6 +54,10 @@ public:
     std::string getStartErrors() const;
 
 private:
+    void wakeLocked();
+
+    const bool m_interactive;
+    int m_wake[2] = {-1, -1};    // a pipe: a byte written wakes the program's thread
     mutable std::mutex m_mutex;  // protects everything below and the writes to both streams
     std::condition_variable m_changed;
     std::ostream& m_out;

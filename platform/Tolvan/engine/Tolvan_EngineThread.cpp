@@ -232,6 +232,9 @@ void EngineThread::threadMain() {
             Osk_Common::LockGuard lock(m_mutex);
             task->done = true;
             m_changed.notify_all();
+            // Let go of it under the lock: the caller that waits for it may
+            // be the other holder of its exception.
+            task.reset();
             pacing = false;
             continue;
         }

@@ -6,13 +6,18 @@
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IConsole.h>
 #include <Tolvan/IDataObj.h>
+#include <Tolvan/IEventHandler.h>
 #include <Tolvan/IReader.h>
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <tcl.h>
@@ -38,7 +43,15 @@
 // <bytes>, pace [<time> | off]. Times are "<number> <unit>" with fs, ps, ns,
 // us, ms or s.
 //
-// Input: the interpreter reads the console's lines on the run thread.
+// Input: the interpreter reads the console's lines through a reader thread
+// that asks the console for one line at a time, only when the interpreter
+// wants one, so that nothing is read ahead of it. While a run started from
+// the console goes on (the run call waits on a thread of its own), the
+// interpreter keeps reading: a console that a person types into has every
+// line served at once ("show time", "break", "quit"; a second "run" is
+// refused as the engine refuses it), and its end of input ends the run as
+// quit does; a script or pipe has "break" served at once, and its first other
+// line (or its end) waits until the run has ended, keeping the script's order.
 // shutDown() marks the run as interrupted, ends runs and every wait inside the
 // engine, and then calls the console's closeInput(), which wakes a readLine
 // waiting for the user; the interpreter then ends with
@@ -100,7 +113,127 @@ constexpr RadixName kRadixNames[] = {
 
 std::once_flag g_tclInit;
 
+// The console's lines, read on a thread of their own one at a time and only
+// when asked, so that the interpreter can wait for a line and for a run at once.
+class ConsoleLines {
+public:
+    enum Result { Line, End, Stopped };
+
+    explicit ConsoleLines(IConsole& console)
+        : m_console(console)
+        , m_thread([this] { threadMain(); }) {}
+    // A read still outstanding is ended by closing the console's input.
+    ~ConsoleLines() {
+        bool outstanding;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quitting = true;
+            outstanding = m_requested;
+            m_changed.notify_all();
+        }
+        if (outstanding)
+            m_console.closeInput();
+        m_thread.join();
+    }
+    ConsoleLines(const ConsoleLines&) = delete;
+    ConsoleLines& operator=(const ConsoleLines&) = delete;
+
+    // The next line, or the end of the input; asks the console for a line
+    // unless a read is outstanding. With `stop`, returns Stopped as soon as
+    // stop() is true (checked at each wake()) and keeps the read outstanding.
+    Result next(std::string& line, const std::function<bool()>& stop = nullptr) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_ready && stop && stop())
+            return Stopped;
+        if (!m_ready && !m_requested) {
+            m_requested = true;
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [&] { return m_ready || (stop && stop()); });
+        if (!m_ready)
+            return Stopped;
+        m_ready = false;
+        line = m_line;
+        return m_got ? Line : End;
+    }
+    // Has next() look at its stop condition again.
+    void wake() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_changed.notify_all();
+    }
+
+private:
+    void threadMain() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_requested || m_quitting; });
+            if (m_quitting)
+                return;
+            lock.unlock();
+            Kiv::String text;
+            const bool got = m_console.readLine(text);
+            lock.lock();
+            m_requested = false;
+            m_ready = true;
+            m_got = got;
+            m_line = got ? text.str() : std::string();
+            m_changed.notify_all();
+        }
+    }
+
+    IConsole& m_console;
+    std::mutex m_mutex;  // protects everything below
+    std::condition_variable m_changed;
+    bool m_requested = false;  // the thread reads a line
+    bool m_ready = false;      // m_line and m_got answer the last request
+    bool m_got = false;
+    bool m_quitting = false;
+    std::string m_line;
+    std::thread m_thread;  // last: starts when the rest is ready
+};
+
+// The first word of a line of Tcl, without the blanks around it.
+std::string firstWord(const std::string& line) {
+    const size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos)
+        return std::string();
+    const size_t end = line.find_first_of(" \t\r;", start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace
+
+// Counts the runs that began: a run call made on another thread has begun
+// once the count grows.
+class RunWatch final : public IEventHandler {
+public:
+    void handleEvent(const Event& event) override {
+        if (event.getType() != Event::Running)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_began;
+        m_changed.notify_all();
+    }
+    uint64_t began() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_began;
+    }
+    // Waits until more than `before` runs began, or until ended() is true
+    // (checked at each wake()).
+    void waitForBegin(uint64_t before, const std::function<bool()>& ended) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_began > before || ended(); });
+    }
+    void wake() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_changed.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;  // protects m_began
+    std::condition_variable m_changed;
+    uint64_t m_began = 0;
+};
 
 struct VelkTcl::Impl final : Engine::Output {
     Impl(std::string line, std::string secondText, IConsole* out, bool isInteractive, bool isBatch)
@@ -110,7 +243,9 @@ struct VelkTcl::Impl final : Engine::Output {
         , interactive(isInteractive)
         , batch(isBatch)
         , engine(*this)
-        , control(&engine) {}
+        , control(&engine) {
+        engine.registerEventHandler(&runWatch);
+    }
 
     void print(const std::string& text) override {
         if (console)
@@ -132,6 +267,16 @@ struct VelkTcl::Impl final : Engine::Output {
 
     bool parseOptions(Engine::EngineOptions& options, std::string& error) const;
     void runInterpreter(const char* appName, const char* script);
+    // Prints the result of a command evaluated in the interpreter.
+    void report(int code);
+    // The next line of the console: one held back during a run first. False
+    // at the end of the input.
+    bool nextLine(std::string& line);
+    // Runs `run` on a thread of its own while the console's lines are served.
+    void runWhileReading(const std::function<void()>& run);
+    // A line (or the end of the input) read while a run goes on: served at
+    // once or held until the run has ended. True when it was held.
+    bool serveDuringRun(ConsoleLines::Result result, const std::string& line);
     bool mustEnd() const { return quitRequested.load() || engine.hasEnded(); }
 
     // Commands; each returns its result or throws.
@@ -158,12 +303,21 @@ struct VelkTcl::Impl final : Engine::Output {
     IConsole* const console;  // not owned; may be null
     const bool interactive;   // results of commands are printed
     const bool batch;         // only the script runs; the console is not read
+    RunWatch runWatch;        // before the engine, which reports to it
     Engine::EngineControl engine;
     std::atomic<ISimulationControl*> control;  // what commands call; never null
     std::atomic<bool> interrupted{false};      // shutDown() was called
     std::atomic<bool> quitRequested{false};
     std::mutex logMutex;  // protects log
     std::ofstream log;
+
+    // The interpreter's thread's own, while it runs.
+    Tcl_Interp* interp = nullptr;
+    ConsoleLines* lines = nullptr;  // null while no console is read
+    bool insideRun = false;         // runWhileReading() is on the stack
+    bool held = false;              // a line read during a run waits to be served
+    bool heldGot = false;           // false: the held "line" is the end of the input
+    std::string heldLine;
 };
 
 bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& error) const {
@@ -226,11 +380,20 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
 // Commands.
 
 std::string VelkTcl::Impl::cmdRun(const std::vector<std::string>& args) {
-    if (args.empty() || (args.size() == 1 && args[0] == "all")) {
-        ctl().runContinue();
+    const bool all = args.empty() || (args.size() == 1 && args[0] == "all");
+    const int64_t length = all ? 0 : timeOf(joinWords(args, 0));
+    auto run = [this, all, length] {
+        if (all)
+            ctl().runContinue();
+        else
+            ctl().runFor(length);
+    };
+    // A script's runs and a run asked for during a run read no lines.
+    if (!lines || insideRun) {
+        run();
         return std::string();
     }
-    ctl().runFor(timeOf(joinWords(args, 0)));
+    runWhileReading(run);
     return std::string();
 }
 
@@ -344,6 +507,87 @@ std::string VelkTcl::Impl::cmdPace(const std::vector<std::string>& args) {
 }
 
 // ---------------------------------------------------------------------------
+// Lines during a run.
+
+void VelkTcl::Impl::runWhileReading(const std::function<void()>& run) {
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    const uint64_t before = runWatch.began();
+    std::thread runner([&] {
+        try {
+            run();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done.store(true);
+        runWatch.wake();
+        lines->wake();
+    });
+    // Lines are read once the run has begun: one refused at once reads none.
+    runWatch.waitForBegin(before, [&] { return done.load(); });
+    insideRun = true;
+    bool stopReading = false;
+    while (!stopReading) {
+        std::string line;
+        const ConsoleLines::Result result = lines->next(line, [&] { return done.load(); });
+        if (result == ConsoleLines::Stopped)
+            break;
+        stopReading = serveDuringRun(result, line);
+    }
+    runner.join();  // a held line waits for the end of the run
+    insideRun = false;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+bool VelkTcl::Impl::serveDuringRun(ConsoleLines::Result result, const std::string& line) {
+    const bool typed = console->isInteractive();
+    if (result == ConsoleLines::End) {
+        held = true;
+        heldGot = false;
+        heldLine.clear();
+        if (typed) {
+            // A person who ends the input ends the run, as quit does.
+            try {
+                ctl().quit(false, true);
+                quitRequested.store(true);
+            } catch (const std::exception& e) {
+                printError("ERROR: " + std::string(e.what()) + "\n");
+            }
+        }
+        return true;
+    }
+    // A line of a script keeps its place after the run ("break" has no
+    // meaning there), and so does the start of a command of several lines.
+    if (!(typed || firstWord(line) == "break") || !Tcl_CommandComplete(line.c_str())) {
+        held = true;
+        heldGot = true;
+        heldLine = line;
+        return true;
+    }
+    toLog(line + "\n");
+    report(Tcl_EvalEx(interp, line.c_str(), -1, 0));
+    return interrupted.load() || mustEnd();
+}
+
+void VelkTcl::Impl::report(int code) {
+    const std::string result = Tcl_GetStringResult(interp);
+    if (code != TCL_OK)
+        printError("ERROR: " + result + "\n");
+    else if (interactive && !result.empty())
+        print(result + "\n");
+}
+
+bool VelkTcl::Impl::nextLine(std::string& line) {
+    if (held) {
+        held = false;
+        line = heldLine;
+        return heldGot;
+    }
+    return lines && lines->next(line) == ConsoleLines::Line;
+}
+
+// ---------------------------------------------------------------------------
 // The interpreter.
 
 // C++ exceptions never cross the interpreter's C frames: they become Tcl errors.
@@ -401,7 +645,15 @@ void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
     std::vector<Binding> bindings;
     bindings.reserve(sizeof kCommands / sizeof kCommands[0]);
     Interpreter interpreter;
-    Tcl_Interp* interp = interpreter.get();
+    interp = interpreter.get();
+    struct Reset {
+        Impl& impl;
+        ~Reset() {
+            impl.interp = nullptr;
+            impl.lines = nullptr;
+            impl.held = false;
+        }
+    } reset{*this};
     Tcl_SetVar(interp, "argv0", appName ? appName : "", TCL_GLOBAL_ONLY);
     // The built-in exit would end the whole program: ours ends the run.
     Tcl_DeleteCommand(interp, "exit");
@@ -410,13 +662,6 @@ void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
         Tcl_CreateObjCommand(interp, c.name, dispatch, &bindings.back(), nullptr);
     }
 
-    auto report = [&](int code) {
-        const std::string result = Tcl_GetStringResult(interp);
-        if (code != TCL_OK)
-            printError("ERROR: " + result + "\n");
-        else if (interactive && !result.empty())
-            print(result + "\n");
-    };
     auto checkInterrupt = [&] {
         if (interrupted.load())
             throw Orvo::InterruptException("the run has been shut down");
@@ -431,20 +676,26 @@ void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
     }
     if (batch)
         throw Orvo::EndOfInputException();
+    // Declared after `reset`: closes and joins before the pointer goes.
+    std::unique_ptr<ConsoleLines> reader;
+    if (console) {
+        reader = std::make_unique<ConsoleLines>(*console);
+        lines = reader.get();
+    }
     std::string pending;
     for (;;) {
         checkInterrupt();
         if (mustEnd())
             return;
-        Kiv::String line;
-        const bool got = console && console->readLine(line);
+        std::string line;
+        const bool got = nextLine(line);
         checkInterrupt();
         if (mustEnd())
             return;
         if (!got)
             throw Orvo::EndOfInputException();
-        toLog(line.str() + "\n");
-        pending += line.str();
+        toLog(line + "\n");
+        pending += line;
         pending += '\n';
         if (!Tcl_CommandComplete(pending.c_str()))
             continue;

@@ -20,6 +20,12 @@ public:
     virtual void runStarted() = 0;
     virtual void runEnded() = 0;
     virtual void flush() {}
+    // True when a person types the lines while watching the run (a terminal):
+    // lines typed during a run are then served at once, and the end of the
+    // input ends the run as quit does. Otherwise (a script, a pipe) the lines
+    // keep their order: during a run only "break" is served at once, the rest
+    // waits until the run has ended.
+    virtual bool isInteractive() const { return false; }
     // Ends a readLine that waits for the user: it returns false from now on,
     // until the next runStarted(). Called from any thread by an engine that
     // shuts down while its interpreter may wait for input.

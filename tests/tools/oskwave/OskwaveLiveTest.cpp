@@ -1,20 +1,30 @@
 // oskwave live as a user runs it: commands piped into a live run of the
 // built-in sample design, its result file opened afterwards and drawn.
 
+#include "../../platform/Tolvan/engine/EngineTestSupport.h"
 #include "OskwaveCommands.h"
 #include "OskwaveSession.h"
 #include "OskwaveView.h"
 
 #include <Osk_Model/Model.h>
+#include <Osk_Model/TimeParser.h>
 #include <Osk_Model/WVDataObject.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Oskwave;
 using ::testing::EndsWith;
@@ -137,6 +147,168 @@ TEST_F(OskwaveLiveTest, HelpWithExamples) {
     EXPECT_EQ(r.code, 0);
     EXPECT_THAT(r.out, HasSubstr("Examples:"));
     EXPECT_THAT(r.out, HasSubstr("| oskwave live sample -o run.png"));
+}
+
+// The real program, run live with its input from a pipe that the test writes
+// and its output in files: for signals and for lines that arrive during a run.
+class LiveProcess {
+public:
+    LiveProcess(const std::string& dir, const std::vector<std::string>& args)
+        : m_out(dir + "/stdout.txt")
+        , m_err(dir + "/stderr.txt") {
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe");
+        m_read = input[0];  // kept: the test sees how much the program has not read yet
+        m_write = input[1];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, m_read, STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all = {OSKWAVE_BINARY, "live"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        const int failed =
+            ::posix_spawn(&m_pid, OSKWAVE_BINARY, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed)
+            throw std::runtime_error("cannot start " + std::string(OSKWAVE_BINARY));
+    }
+    ~LiveProcess() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        closeInput();
+        ::close(m_read);
+    }
+
+    void write(const std::string& text) {
+        ASSERT_EQ(::write(m_write, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void closeInput() {
+        if (m_write >= 0)
+            ::close(m_write);
+        m_write = -1;
+    }
+    // True once the program has read everything written to it.
+    bool hasReadAll() const {
+        int unread = 0;
+        return ::ioctl(m_read, FIONREAD, &unread) == 0 && unread == 0;
+    }
+    void signal(int number) { ::kill(m_pid, number); }
+    // The exit code, or -1 when the program has not ended within the bound.
+    int wait(std::chrono::seconds bound = std::chrono::seconds(30)) {
+        int status = 0;
+        const bool ended =
+            livetest::waitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                                std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+        if (!ended)
+            return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string out() const { return readFile(m_out); }
+    std::string err() const { return readFile(m_err); }
+
+private:
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string m_out, m_err;
+    int m_read = -1, m_write = -1;
+    pid_t m_pid = -1;
+};
+
+// 10 ns at full speed, then the rest of the sample at 100 ns of simulated
+// time per second (50 s): each of these tests ends long before unless what it
+// checks works.
+const std::string kPacedRun = "run 10 ns\npace 100 ns\nrun all\n";
+
+// A time printed by "show time", from the program's output.
+std::string shownTime(const std::string& out) {
+    const std::string prefix = "the run is recorded in ";
+    size_t line = out.find('\n', out.find(prefix));
+    const size_t end = out.find('\n', line + 1);
+    return line == std::string::npos || end == std::string::npos
+               ? std::string()
+               : out.substr(line + 1, end - line - 1);
+}
+
+// The run's result is a finished result file whose data are the sample's.
+void expectCompleteResult(const std::string& dir, const std::string& time = "10 ns") {
+    const std::string result = dir + "/sample_live.wdb";
+    const Result list = oskwave({"list", result});
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr("count8"));
+    const Result value = oskwave({"value", result, "/top/clk", time});
+    ASSERT_EQ(value.code, 0) << value.err;
+    const int64_t at = Osk_Model::TimeParser().parse(Osk_Model::StringBase(time));
+    EXPECT_THAT(value.out, EndsWith(" = " + sampleValue("/top/clk", at) + "\n"));
+    // No temporary file of the run is left beside it.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(OskwaveLiveTest, APipedBreakStopsAPacedRunAtOnceAndTheScriptGoesOn) {
+    livetest::Watchdog watchdog("the piped break test");
+    LiveProcess run(dir, {"sample", "--dir", dir});
+    // "show time" waits for the end of the run; "break" does not.
+    run.write(kPacedRun + "break\nshow time\nquit\n");
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    const std::string time = shownTime(run.out());
+    ASSERT_THAT(time, testing::MatchesRegex("[0-9]+ [fpnu]s")) << run.out();
+    const int64_t reached = Osk_Model::TimeParser().parse(Osk_Model::StringBase(time));
+    EXPECT_GE(reached, 10000000);    // 10 ns
+    EXPECT_LT(reached, 5000000000);  // 5 us: the end of the sample
+    EXPECT_EQ(run.err(), "");
+    expectCompleteResult(dir);
+}
+
+TEST_F(OskwaveLiveTest, SignalsEndAPacedRunAndTheResultIsWritten) {
+    struct Case {
+        const char* name;
+        std::vector<int> signals;  // the first is sent while the run goes on
+        const char* message;
+    };
+    const Case kCases[] = {
+        {"SIGTERM", {SIGTERM}, "oskwave: terminated: the run ends and its result is written\n"},
+        // The first Ctrl-C breaks the run; the script goes on; the second ends the program.
+        {"SIGINT twice",
+         {SIGINT, SIGINT},
+         "oskwave: interrupted: the run ends and its result is written\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        livetest::Watchdog watchdog("a signal test");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        LiveProcess run(dir, {"sample", "--dir", dir});
+        // The line after "run" is read once the run has begun, and waits for its end.
+        run.write(kPacedRun + "show time\n");
+        ASSERT_TRUE(livetest::waitUntil([&] { return run.hasReadAll(); }));
+        run.signal(c.signals[0]);
+        if (c.signals.size() > 1) {
+            ASSERT_TRUE(livetest::waitUntil([&] { return !shownTime(run.out()).empty(); }))
+                << run.out();
+            run.signal(c.signals[1]);
+        }
+        ASSERT_EQ(run.wait(), 0) << run.err();
+        EXPECT_EQ(run.err(), c.message);
+        EXPECT_THAT(run.out(),
+                    HasSubstr("oskwave: the run's result is in " + dir + "/sample_live.wdb\n"));
+        expectCompleteResult(dir);
+    }
 }
 
 }  // namespace

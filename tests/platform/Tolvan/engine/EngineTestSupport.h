@@ -119,14 +119,29 @@ public:
         m_closed = true;
         m_changed.notify_all();
     }
+    // The interpreter reads lines while a run goes on: it has carried out a
+    // command once it asks for the next line and `idle` (when given; set it
+    // before the interpreter starts) says no run goes on.
+    void setIdle(std::function<bool()> idle) { m_idle = std::move(idle); }
     // Types the line and waits until the interpreter has carried it out and
     // asks for the next one; false after the bound.
     bool command(const std::string& line, std::chrono::seconds bound = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + bound;
         std::unique_lock<std::mutex> lock(m_mutex);
         const int target = m_taken + static_cast<int>(m_lines.size()) + 1;
         m_lines.push_back(line);
         m_changed.notify_all();
-        return m_changed.wait_for(lock, bound, [&] { return m_taken >= target && m_waiting > 0; });
+        for (;;) {
+            if (m_taken >= target && m_waiting > 0) {
+                lock.unlock();
+                if (!m_idle || m_idle())
+                    return true;
+                lock.lock();
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            m_changed.wait_for(lock, std::chrono::milliseconds(2));
+        }
     }
     // Waits until the printed text contains `text`.
     bool waitForOutput(const std::string& text,
@@ -164,6 +179,7 @@ private:
     int m_taken = 0;    // lines handed to the interpreter
     int m_started = 0;  // runStarted calls
     int m_ended = 0;    // runEnded calls
+    std::function<bool()> m_idle;
 };
 
 }  // namespace livetest

@@ -112,6 +112,7 @@ protected:
         tcl = std::make_unique<VelkTcl>(commandLine, "", &console, true, false);
         control = tcl->changeSimControl(nullptr);
         control->registerEventHandler(&events);
+        console.setIdle([this] { return control->getStatus().state != Event::Running; });
         return tcl->startEngineProcess("", true);
     }
     void startSample(const std::string& options = std::string()) {
@@ -481,3 +482,93 @@ TEST_F(EngineTest, WritesTheLogUnlessTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time of "show time" output ("1500 ps"); -1 when it is none.
+int64_t shownTime(const std::string& text) {
+    const std::pair<const char*, int64_t> kUnits[] = {{" fs\n", 1},
+                                                      {" ps\n", 1000},
+                                                      {" ns\n", kNs},
+                                                      {" us\n", 1000 * kNs},
+                                                      {" ms\n", 1000000 * kNs}};
+    for (const auto& unit : kUnits) {
+        const size_t at = text.find(unit.first);
+        if (at != std::string::npos && at + 4 == text.size())
+            return std::stoll(text.substr(0, at)) * unit.second;
+    }
+    return -1;
+}
+
+// A console that a person types into.
+class TypedConsole : public ScriptedConsole<> {
+public:
+    bool isInteractive() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(EngineTest, APipedConsoleHasBreakServedDuringARunAndTheRestAfterIt) {
+    startSample("-pace 1 us");  // 5 s of wall time for the whole sample
+    console.type("run all");
+    ASSERT_TRUE(events.waitFor(Event::Running));
+    console.type("break");
+    ASSERT_TRUE(events.waitFor(Event::Paused));
+    const int64_t stopped = control->getStatus().time;
+    EXPECT_LT(stopped, kSampleEnd);
+    // A script's line waits for the end of the run it follows.
+    const size_t mark = console.mark();
+    console.type("run 500 ns");
+    console.type("show time");
+    ASSERT_TRUE(
+        livetest::waitUntil([&] { return console.since(mark).find('\n') != std::string::npos; }));
+    EXPECT_EQ(shownTime(console.since(mark)), stopped + 500 * kNs);
+    console.type("quit");
+    EXPECT_EQ(finishInterpreter(), "returned");
+}
+
+TEST(TypedConsoleTest, LinesAreServedDuringARunAndQuitOrTheEndOfInputEndsIt) {
+    livetest::Watchdog watchdog("the typed console test");
+    for (const bool byQuit : {true, false}) {
+        SCOPED_TRACE(byQuit ? "quit" : "end of input");
+        const fs::path dir = fs::path(OSK_TEST_BINARY_DIR) / "engine" /
+                             (byQuit ? "typed_console_quit" : "typed_console_end");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        TypedConsole console;
+        EventRecorder events;
+        VelkTcl tcl("sample -pace 1 us -dir " + dir.string(), "", &console, true, false);
+        ISimulationControl* control = tcl.changeSimControl(nullptr);
+        control->registerEventHandler(&events);
+        ASSERT_TRUE(tcl.startEngineProcess("", true));
+        std::string ending;
+        std::thread interpreter([&] {
+            try {
+                tcl.startTcl("Orvo", nullptr, nullptr);
+                ending = "returned";
+            } catch (const Orvo::EndOfInputException&) {
+                ending = "end of input";
+            } catch (const Orvo::InterruptException&) {
+                ending = "interrupted";
+            }
+        });
+        console.type("run all");
+        EXPECT_TRUE(events.waitFor(Event::Running));
+        console.type("show status");
+        EXPECT_TRUE(console.waitForOutput("Running at "));
+        console.type("run 1 ns");
+        EXPECT_TRUE(console.waitForOutput("ERROR: a run is already in progress"));
+        if (byQuit)
+            console.type("quit");
+        else
+            console.close();
+        interpreter.join();
+        EXPECT_EQ(ending, "returned");
+        const int64_t reached = control->getStatus().time;
+        EXPECT_LT(reached, kSampleEnd);
+        EXPECT_EQ(control->getStatus().statusText.str(), "Finished");
+        // The result is written as quit writes it.
+        StaticSimClient result((dir / "sample_live.wdb").string());
+        EXPECT_EQ(result.getReader()->getLatestTime(), reached);
+    }
+}
