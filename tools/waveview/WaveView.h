@@ -1,14 +1,16 @@
 #pragma once
-// The wave window of oskwave laid out as one picture: a names column, a value
-// column at the cursor, the time ruler, one row per visible wave object drawn
-// by the library's renderer, markers, measures and the cursor.
+// A wave window laid out as one picture: a names column, a value column at
+// the cursor, the time ruler, one row per visible wave object drawn by the
+// library's renderer, markers, measures and the cursor. The picture of
+// oskwave and the window of oskview are both this view on their own painter.
 
-#include "OskwavePainter.h"
+#include "ViewPainter.h"
 
 #include <Osk_Model/ZoomLevel.h>
 #include <Tolvan/Value.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,14 @@ class Model;
 class WVDataObject;
 }  // namespace Osk_Model
 
-namespace Oskwave {
+namespace Waveview {
+
+// A failure to report to the user: one line, no stack trace.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message)
+        : std::runtime_error(message) {}
+};
 
 struct ViewOptions {
     int width = 1200;  // pixels, the whole picture
@@ -30,6 +39,17 @@ struct ViewOptions {
     Tolvan::Radix radix = Tolvan::RadixHexadecimal;  // of vectors without their own
     std::vector<std::string> expand;  // name patterns of arrays and buses shown with their elements
     bool measures = true;             // between neighbouring markers
+
+    // A window rather than a whole picture: the zoom is kept instead of fitted
+    // (with the window starting at `from`), the columns keep their widths when
+    // given (else they fit their texts), the picture has a fixed height and
+    // its rows begin at `firstRow`.
+    bool hasZoom = false;
+    Osk_Model::ZoomLevel zoom;
+    int namesWidth = 0;   // pixels; 0 fits the names
+    int valuesWidth = 0;  // pixels; 0 fits the values
+    int height = 0;       // pixels; 0 is as tall as all rows
+    int firstRow = 0;     // rows above it are scrolled out of the picture
 };
 
 class WaveView {
@@ -37,7 +57,8 @@ public:
     struct Row {
         Osk_Model::WVDataObject* object;  // not owned
         int depth;                        // 0 at the top level
-        int y;                            // top, pixels from the picture's top
+        int y;                            // top, pixels from the picture's top; rows
+                                          // scrolled out of the picture have no value
         int height;                       // the object's "CellHeight"
         std::string name;                 // with the expansion sign of compounds
         std::string value;                // at the cursor
@@ -66,6 +87,22 @@ public:
     int64_t getCursor() const { return m_cursor; }
     int getWaveX() const { return m_waveX; }
     int getWaveWidth() const { return m_waveWidth; }
+    int getNamesWidth() const { return m_namesWidth; }
+    int getValuesWidth() const { return m_valuesWidth; }
+    int getRowsTop() const { return m_rowsTop; }
+    int getRowsBottom() const { return m_rowsBottom; }
+    // Rows in the picture, whole or in part, from this index on.
+    bool isRowShown(const Row& row) const {
+        return row.y + row.height > m_rowsTop && row.y < m_rowsBottom;
+    }
+    // The index of the row shown at picture height y; -1 for none.
+    int rowAt(int y) const;
+    // The time at picture column x (the wave area starts at getWaveX()).
+    int64_t timeAt(int x) const;
+    // Where a row's name begins: a compound's expansion sign is its first character.
+    static int nameLeft(const Row& row);
+    // The picture column of a time.
+    int xOf(int64_t time) const { return m_waveX + column(time); }
     // The time text of the view: units and decimals follow the zoom level.
     std::string formatTime(int64_t time, int digits) const;
 
@@ -99,4 +136,4 @@ private:
 // The text of a value as the value column shows it.
 std::string valueText(const Tolvan::Value& value);
 
-}  // namespace Oskwave
+}  // namespace Waveview
