@@ -36,6 +36,11 @@ constexpr int kFindLimit = 100000;  // edges looked at by one search for a value
 
 }  // namespace
 
+void setOwnProperty(WVDataObject* object, const char* name, const std::string& value) {
+    object->setProperty(name, Osk_Model::StringBase(value));
+    object->setDefault(false);
+}
+
 WaveArea::WaveArea(Osk_Model::Model* model, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_model(model) {
@@ -266,7 +271,7 @@ void WaveArea::toggleExpanded(WVDataObject* object) {
     for (std::size_t i = 0; i + 1 < view->getRows().size(); ++i)
         if (view->getRows()[i].object == object)
             expanded = view->getRows()[i + 1].depth > view->getRows()[i].depth;
-    object->setProperty("Expanded", expanded ? "false" : "true");
+    setOwnProperty(object, "Expanded", expanded ? "false" : "true");
     changed(true);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Osk_Model {
 class Marker;
@@ -24,6 +25,10 @@ class WaveView;
 }
 
 namespace Oskview {
+
+// A property the user gave an object: unlike a default, it is saved with the
+// configuration.
+void setOwnProperty(Osk_Model::WVDataObject* object, const char* name, const std::string& value);
 
 class WaveArea : public QAbstractScrollArea {
     Q_OBJECT

@@ -144,7 +144,12 @@ Window::Window(std::unique_ptr<Dialogs> dialogs)
     setCentralWidget(m_area);
     m_liveTimer = new QTimer(this);
     m_liveTimer->setInterval(33);  // about 30 repaints a second while a run grows the data
-    connect(m_liveTimer, &QTimer::timeout, m_area, &WaveArea::requestRepaint);
+    connect(m_liveTimer, &QTimer::timeout, this, [this] {
+        // The live database learns the engine's time when asked.
+        if (Osk_Model::IDatabase* database = m_host ? m_host->getLiveDatabase() : nullptr)
+            database->updateLatestTime();
+        m_area->requestRepaint();
+    });
     buildDocks();
     buildMenus();
     m_status = new QLabel(this);
@@ -776,7 +781,7 @@ std::vector<WVDataObject*> Window::selected() const {
 
 void Window::setRadix(const QString& radix) {
     for (WVDataObject* object : selected())
-        object->setProperty("Radix", s(radix));
+        setOwnProperty(object, "Radix", radix.toStdString());
     m_area->refresh();
     setModified(true);
 }
@@ -793,10 +798,10 @@ void Window::renameObject() {
         return;
     // A divider, group or virtual bus shows its label; a signal a name of its own.
     if (object->getPropertyValue("DisplayName") == "label") {
-        object->setProperty("label", s(name));
+        setOwnProperty(object, "label", name.toStdString());
     } else {
-        object->setProperty("CustomName", s(name));
-        object->setProperty("DisplayName", "CustomName");
+        setOwnProperty(object, "CustomName", name.toStdString());
+        setOwnProperty(object, "DisplayName", "CustomName");
     }
     m_area->refresh();
     setModified(true);
@@ -810,10 +815,13 @@ void Window::colorObject() {
     if (!color.isValid())
         return;
     for (WVDataObject* object : objects) {
-        object->setProperty("UseCustomSignalColor", "true");
-        object->setProperty(
-            "CustomSignalColor",
-            s(QStringLiteral("%1 %2 %3").arg(color.red()).arg(color.green()).arg(color.blue())));
+        setOwnProperty(object, "UseCustomSignalColor", "true");
+        setOwnProperty(object, "CustomSignalColor",
+                       QStringLiteral("%1 %2 %3")
+                           .arg(color.red())
+                           .arg(color.green())
+                           .arg(color.blue())
+                           .toStdString());
     }
     m_area->refresh();
     setModified(true);
@@ -830,7 +838,7 @@ void Window::rowHeight() {
     if (!ok)
         return;
     for (WVDataObject* object : objects)
-        object->setProperty("CellHeight", s(QString::number(height)));
+        setOwnProperty(object, "CellHeight", std::to_string(height));
     m_area->refresh();
     setModified(true);
 }
@@ -845,7 +853,7 @@ void Window::groupSelected() {
     for (WVDataObject* object : objects)
         m_model->removeWVObject(object);
     m_model->addWVObject(objects, group, 0);
-    group->setProperty("Expanded", "true");
+    setOwnProperty(group, "Expanded", "true");
     m_area->refresh();
     setModified(true);
 }
