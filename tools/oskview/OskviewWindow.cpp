@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -251,6 +252,18 @@ void Window::buildMenus() {
         connect(radix->addAction(tr(label)), &QAction::triggered, this,
                 [this, word] { setRadix(word); });
     }
+    QMenu* analog = signal->addMenu(tr("&Analog"));
+    const std::pair<const char*, const char*> kAnalog[] = {
+        {"Off", ""}, {"Step", "step"}, {"Interpolated", "linear"}};
+    for (const auto& [label, keyword] : kAnalog) {
+        const std::string word = keyword;
+        connect(analog->addAction(tr(label)), &QAction::triggered, this, [this, word] {
+            for (WVDataObject* object : selected())
+                setOwnProperty(object, "AnalogStyle", word);
+            m_area->refresh();
+            setModified(true);
+        });
+    }
     addAction(signal, tr("Re&name..."), QKeySequence(Qt::Key_F2), &Window::renameObject);
     addAction(signal, tr("&Colour..."), QKeySequence(), &Window::colorObject);
     addAction(signal, tr("Row &height..."), QKeySequence(), &Window::rowHeight);
@@ -351,6 +364,7 @@ void Window::buildDocks() {
     consoleDock->setWidget(console);
     addDockWidget(Qt::BottomDockWidgetArea, consoleDock);
     connect(m_input, &QLineEdit::returnPressed, this, &Window::consoleLine);
+    m_input->installEventFilter(this);
     resizeDocks({consoleDock}, {110}, Qt::Vertical);
     resizeDocks({dock}, {260}, Qt::Horizontal);
 }
@@ -358,6 +372,26 @@ void Window::buildDocks() {
 // ---- the model and the databases ----
 
 bool Window::update(const Osk_Common::Event* event) {
+    // Reading a large configuration: the model tells how far it is.
+    using Model = Osk_Model::Model;
+    if (const auto* start = dynamic_cast<const Model::StartProgressBarEvent*>(event)) {
+        delete m_reading;
+        m_reading = new QProgressDialog(tr("Reading the configuration"), QString(), 0,
+                                        start->getMaximum(), this);
+        m_reading->setWindowModality(Qt::WindowModal);
+        m_reading->setMinimumDuration(300);
+        return true;
+    }
+    if (const auto* value = dynamic_cast<const Model::SetProgressBarValueEvent*>(event)) {
+        if (m_reading)
+            m_reading->setValue(value->getValue());
+        return true;
+    }
+    if (dynamic_cast<const Model::HideProgressBarEvent*>(event)) {
+        delete m_reading;
+        m_reading = nullptr;
+        return true;
+    }
     // Events come in the middle of the model's work (a reference connecting):
     // the window looks at the model again once that is over.
     if ((dynamic_cast<const Osk_Model::Model::DisconnectedEvent*>(event) ||
@@ -1135,9 +1169,24 @@ void Window::runLiveDialog() {
         startLive(design.trimmed());
 }
 
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_input || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+    m_historyAt = std::clamp(m_historyAt + (key == Qt::Key_Up ? -1 : 1), 0,
+                             static_cast<int>(m_history.size()));
+    m_input->setText(m_historyAt < m_history.size() ? m_history[m_historyAt] : QString());
+    return true;
+}
+
 void Window::consoleLine() {
     const QString line = m_input->text();
     m_input->clear();
+    if (!line.isEmpty() && (m_history.isEmpty() || m_history.back() != line))
+        m_history << line;
+    m_historyAt = static_cast<int>(m_history.size());
     m_output->appendPlainText(QStringLiteral("% ") + line);
     if (!m_console.giveLine(line.toStdString()))
         m_output->appendPlainText(tr("(no live run is waiting for a command)"));
@@ -1169,7 +1218,8 @@ QString Window::shortcutsText() const {
           << tr("Drag over the waves\tZoom to the dragged range")
           << tr("Drag names\tReorder the selected rows")
           << tr("Drag a marker's flag\tMove the marker")
-          << tr("Double-click a name\tExpand or collapse");
+          << tr("Double-click a name\tExpand or collapse")
+          << tr("Up, Down in the console\tEarlier and later commands");
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -92,6 +92,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Up and Down in the console's line go through its history.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Import;
@@ -166,7 +168,10 @@ private:
     QLabel* m_status;
     QMenu* m_recent;
     QTimer* m_liveTimer;
+    QProgressDialog* m_reading = nullptr;  // while the model reads a configuration
     std::vector<QAction*> m_liveActions;
+    QStringList m_history;  // lines typed in the console, oldest first
+    int m_historyAt = 0;    // the line shown by Up and Down; m_history.size() for a new one
 };
 
 }  // namespace Oskview

@@ -13,6 +13,7 @@
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDivider.h>
 #include <Osk_Model/WVGroup.h>
+#include <Osk_Model/WVPoint.h>
 #include <Osk_Model/WVVBus.h>
 #include <Osk_Model/WaveformRender.h>
 #include <Tolvan/IDataObj.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -360,7 +362,8 @@ void WaveView::paintRows(const ViewPainter& painter) const {
         }
         painter.setClip(m_waveX, row.y, m_waveWidth, row.height);
         painter.setRowOrigin(m_waveX, row.y);
-        row.object->accept(renderer);
+        if (!paintAnalog(painter, row))
+            row.object->accept(renderer);
 
         const bool isDivider = dynamic_cast<Osk_Model::WVDivider*>(row.object) != nullptr;
         const bool isGroup = dynamic_cast<Osk_Model::WVGroup*>(row.object) != nullptr;
@@ -379,6 +382,69 @@ void WaveView::paintRows(const ViewPainter& painter) const {
         painter.drawLine(0, row.height - 1, m_options.width - 1, row.height - 1, Palette::kGrid, 1,
                          1);
     }
+}
+
+// A number or a real shown as a line, when its "AnalogStyle" says so: "step"
+// holds each value to the next, "linear" joins the values. The line spans the
+// values in the window; values that are no number (X, Z) leave a gap.
+bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
+    const std::string style = row.object->getPropertyValue("AnalogStyle").str();
+    if (style != "step" && style != "linear")
+        return false;
+    std::vector<Tolvan::Transition> transitions;
+    const auto resolution = static_cast<int64_t>(m_zoom.getTimeUnitsPerPixel());
+    m_model.getTransitions(row.object, m_start, m_end, resolution,
+                           Tolvan::ValueFormat(Tolvan::RadixSignedDecimal, 0, false), transitions);
+    std::vector<std::pair<int, double>> points;  // column, value; NAN for a gap
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const Tolvan::Transition& t : transitions) {
+        double v = NAN;
+        if (t.value.getKind() == Tolvan::Value::String) {
+            const char* text = t.value.getString().c_str();
+            char* end = nullptr;
+            v = std::strtod(text, &end);
+            if (end == text || *end != '\0')
+                v = NAN;
+        }
+        if (!std::isnan(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        points.emplace_back(std::max(column(t.time), -1), v);
+    }
+    if (points.empty() || low > high)
+        return true;
+    const int h = row.height;
+    auto yOf = [&](double v) {
+        return high > low
+                   ? h - 3 - static_cast<int>(std::lround((v - low) / (high - low) * (h - 6)))
+                   : h / 2;
+    };
+    const WVColor color(Palette::waveColors()[10].c_str());
+    std::vector<Osk_Model::WVPoint> line;
+    auto flush = [&] {
+        if (line.size() >= 2)
+            painter.drawPolyline(line, color, 1, 1);
+        line.clear();
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [x, v] = points[i];
+        // A step holds its value up to the next change, a gap or the end of the data.
+        if (style == "step" && !line.empty()) {
+            const int held = line.back().y;
+            line.emplace_back(x, held);
+        }
+        if (std::isnan(v)) {
+            flush();
+            continue;
+        }
+        const int y = yOf(v);
+        line.emplace_back(x, y);
+        if (i + 1 == points.size() && style == "step")
+            line.emplace_back(column(m_end), y);
+    }
+    flush();
+    return true;
 }
 
 void WaveView::paintHeader(const ViewPainter& painter) const {

@@ -112,6 +112,7 @@ private:
     bool isExpanded(const Osk_Model::WVDataObject* object) const;
     int column(int64_t time) const;
     void paintRows(const ViewPainter& painter) const;
+    bool paintAnalog(const ViewPainter& painter, const Row& row) const;
     void paintHeader(const ViewPainter& painter) const;
     void paintMarkers(const ViewPainter& painter) const;
 

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -244,6 +245,25 @@ TEST_F(OskviewWindowTest, AKnownEdgeLandsOnItsColumn) {
     EXPECT_NE(image.pixelColor(x + 3, clk->y + 3), QColor(0, 0, 0));  // high after the edge
 }
 
+TEST_F(OskviewWindowTest, AnAnalogRowSpansTheValuesInTheWindow) {
+    ASSERT_TRUE(open(vcdPath()));
+    area->zoomToRange(0, 440 * kNs);
+    auto view = area->layoutView();
+    for (std::size_t i = 0; i < view->getRows().size(); ++i)
+        if (Osk_Model::ModelHelper::getDisplayName(view->getRows()[i].object) == "cycles")
+            area->selectRow(static_cast<int>(i));
+    action(QStringLiteral("Step"))->trigger();
+    view = area->layoutView();
+    const WaveView::Row* cycles = row(*view, "cycles");
+    ASSERT_NE(cycles, nullptr);
+    // cycles counts from 0 (bottom of the row) to 41 (top) by 425 ns.
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor line(80, 220, 80);
+    EXPECT_EQ(image.pixelColor(view->xOf(10 * kNs), cycles->y + cycles->height - 3), line);
+    EXPECT_EQ(image.pixelColor(view->xOf(430 * kNs), cycles->y + 3), line);
+    EXPECT_NE(image.pixelColor(view->xOf(10 * kNs), cycles->y + 3), line);
+}
+
 TEST_F(OskviewWindowTest, RadixMarkersAndExpansionSurviveSaveAndReopen) {
     ASSERT_TRUE(open(vcdPath()));
     area->zoomToRange(0, 200 * kNs);
@@ -326,6 +346,13 @@ TEST_F(OskviewWindowTest, BadInputShowsTheReasonAndTheWindowStaysUsable) {
 }
 
 TEST_F(OskviewWindowTest, LiveRunRowsGrow) {
+    // The run's result file is written in the current folder.
+    const QString keep = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{keep};
     ASSERT_TRUE(window->startLive(QStringLiteral("sample"))) << messages.front();
     ASSERT_TRUE(window->isLive());
     EXPECT_GT(window->model().getConfiguration()->getSize(), 0);
