@@ -306,7 +306,8 @@ void WaveArea::updateScrollBars() {
     const int64_t span = view->getEnd() - view->getStart();
     const int64_t last = std::max<int64_t>(0, dataEnd() - span / 4);
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, last > 0 ? kBarSteps : 0);
+    // Nothing to scroll when the whole data is in the window.
+    h->setRange(0, last > 0 && span < dataEnd() ? kBarSteps : 0);
     h->setPageStep(static_cast<int>(std::clamp<double>(
         static_cast<double>(span) / static_cast<double>(std::max<int64_t>(1, last)) * kBarSteps, 1,
         kBarSteps)));

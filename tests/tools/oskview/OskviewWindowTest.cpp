@@ -210,7 +210,9 @@ TEST_F(OskviewWindowTest, ZoomAndPanByKeysAndWheel) {
     QTest::keyClick(area, Qt::Key_Minus);
     QTest::keyClick(area, Qt::Key_Minus);
     EXPECT_GT(area->getZoom().getTimeUnitsPerPixel(), zoomed);
-    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    QAction* fit = action(QStringLiteral("Zoom to fit"));
+    EXPECT_EQ(fit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    fit->trigger();
     EXPECT_DOUBLE_EQ(area->getZoom().getTimeUnitsPerPixel(), fitted);
 
     // A drag over the waves zooms to the dragged range.
