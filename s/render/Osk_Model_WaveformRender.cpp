@@ -7,9 +7,12 @@
 #include <Osk_Model/WVDivider.h>
 #include <Osk_Model/WVLogic.h>
 #include <Osk_Model/WVOtherScalar.h>
+#include <Osk_Model/WVPoint.h>
 #include <Osk_Model/WVVBus.h>
 #include <Osk_Model/ZoomLevel.h>
 #include <Tolvan/Exceptions.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IType.h>
 
 #include <cmath>
 #include <cstdio>
@@ -61,6 +64,13 @@ constexpr LogicClass kLogicClasses[] = {
     {Low, kSignalColor, Box},        // other
     {Low, kSignalColor, None},       // no value
 };
+
+// A named event of the design ("event" in Verilog): its data type says so.
+bool isEvent(const WVLogic& obj) {
+    const Tolvan::IDataObj* data = obj.getDataObject();
+    const Tolvan::IType* type = data ? data->getType() : nullptr;
+    return type && type->getName() == "event";
+}
 
 int logicClassOf(const Tolvan::Value& value) {
     switch (value.getKind()) {
@@ -253,6 +263,21 @@ void WaveformRender::visitWVLogic(WVLogic& obj) {
         return;
     const RowStyle style = rowStyle(obj, s.painter, s.bold);
     const int h = style.height;
+    if (isEvent(obj)) {
+        // An event holds no level: each trigger is a mark of its own, an arrow
+        // up the row, whatever its value (a repeated value is a new trigger).
+        // The first transition may be the value held from before the window.
+        for (const Tolvan::Transition& t : transitions) {
+            if (t.value.getKind() == Tolvan::Value::None || t.time < s.start)
+                continue;
+            const int x = column(t.time);
+            const WVColor color = style.color(kSignalColor);
+            s.painter.drawLine(x, h - 3, x, 3, color, style.width, 1);
+            s.painter.drawPolyline({WVPoint(x - 3, 6), WVPoint(x, 3), WVPoint(x + 3, 6)}, color,
+                                   style.width, 1);
+        }
+        return;
+    }
     const bool fill = s.painter.isFillEnabled();
 
     struct Look {

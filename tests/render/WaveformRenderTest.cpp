@@ -92,6 +92,7 @@ struct Signal {
     const char* name;
     std::vector<std::pair<int64_t, std::string>> changes;  // time in ns, value
     int width = 1;
+    const char* type = "logic";  // the declared type of a one-bit signal
 };
 
 class RenderTest : public ::testing::Test {
@@ -105,8 +106,9 @@ protected:
             writer.beginScope("t");
             std::vector<Tolvan::WdbWriter::SignalId> ids;
             for (const Signal& s : signals)
-                ids.push_back(writer.addSignal(
-                    s.name, s.width == 1 ? writer.logicType() : writer.vectorType(s.width - 1, 0)));
+                ids.push_back(writer.addSignal(s.name, s.width == 1
+                                                           ? writer.logicType(s.type)
+                                                           : writer.vectorType(s.width - 1, 0)));
             writer.endScope();
             for (std::size_t i = 0; i < signals.size(); ++i)
                 for (const auto& [ns, value] : signals[i].changes)
@@ -207,6 +209,25 @@ TEST_F(RenderTest, LogicCornerCases) {
     });
     for (const std::string& call : custom)
         EXPECT_NE(call.find("0,0,255,255"), std::string::npos) << call;
+}
+
+TEST_F(RenderTest, EachEventTriggerIsAMark) {
+    // Whatever the value, a trigger is a mark and never a level.
+    open({{"ev", {{10, "1"}, {20, "0"}, {45, "1"}}, 1, "event"}}, 100);
+    auto mark = [](int x) {
+        return std::vector<std::string>{
+            "line " + std::to_string(x) + ",17 " + std::to_string(x) + ",3 " + kSignal + " w1 s1",
+            "polyline " + std::to_string(x - 3) + ",6 " + std::to_string(x) + ",3 " +
+                std::to_string(x + 3) + ",6 " + kSignal + " w1 s1"};
+    };
+    std::vector<std::string> expected;
+    for (int x : {10, 20, 45})
+        for (const std::string& call : mark(x))
+            expected.push_back(call);
+    EXPECT_EQ(render("ev", 0, 50), expected);
+    // A trigger before the window is not in it; one at its start is.
+    EXPECT_EQ(render("ev", 50, 90), std::vector<std::string>());
+    EXPECT_EQ(render("ev", 20, 40), mark(0));
 }
 
 TEST_F(RenderTest, EndOfDataStopsTheRow) {

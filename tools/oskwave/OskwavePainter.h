@@ -1,9 +1,8 @@
 #pragma once
-// The painter of oskwave's wave view: the renderer's drawing calls on a cairo
-// surface (text laid out with pango), plus what the view itself needs: a row
-// origin, clipping and text measurement. The same painter writes PNG, SVG and PDF.
+// The painter of oskwave's wave view: the view layer's painter on a cairo
+// surface (text laid out with pango). The same painter writes PNG, SVG and PDF.
 
-#include <Osk_Model/IWaveformPainter.h>
+#include <ViewPainter.h>
 
 #include <memory>
 #include <string>
@@ -14,35 +13,8 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace Oskwave {
 
-// What the wave view draws with. Coordinates of the renderer's calls are in the
-// frame set by setRowOrigin; the view's own calls use the same frame.
-class ViewPainter : public Osk_Model::IWaveformPainter {
-public:
-    virtual ~ViewPainter() = default;
-    // Clip every later call to this rectangle of the picture (absolute pixels);
-    // a negative width removes the clip.
-    virtual void setClip(int x, int y, int w, int h) const = 0;
-    // Width in pixels of a text in the view's font.
-    virtual int getTextWidth(const char* text) const = 0;
-    // Text whose left edge is at x and whose middle is at y.
-    virtual void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
-                                bool bold) const = 0;
-};
-
-// The colours of the view: the renderer's list (by index) and the view's own.
-struct Palette {
-    static Osk_Common::StringArray waveColors();
-    static const Osk_Model::WVColor kBackground;  // wave area
-    static const Osk_Model::WVColor kPanel;       // names and values columns
-    static const Osk_Model::WVColor kPanelAlt;    // every second row of the columns
-    static const Osk_Model::WVColor kText;
-    static const Osk_Model::WVColor kDimText;
-    static const Osk_Model::WVColor kGrid;
-    static const Osk_Model::WVColor kRuler;
-    static const Osk_Model::WVColor kCursor;
-    static const Osk_Model::WVColor kMarker;
-    static const Osk_Model::WVColor kMeasure;
-};
+using Waveview::Palette;
+using Waveview::ViewPainter;
 
 // Draws on one cairo surface: a PNG image, or an SVG or PDF page.
 class CairoPainter : public ViewPainter {

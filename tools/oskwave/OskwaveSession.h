@@ -8,6 +8,7 @@
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/Measure.h>
 #include <Osk_Model/Model.h>
+#include <WaveView.h>
 
 #include <cstdint>
 #include <functional>
@@ -28,11 +29,7 @@ class WVCompound;
 namespace Oskwave {
 
 // A failure to report to the user: one line, no stack trace.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const std::string& message)
-        : std::runtime_error(message) {}
-};
+using Error = Waveview::Error;
 
 // The bytes done and the total, for a progress bar; null for none.
 using Progress = std::function<void(uint64_t done, uint64_t total)>;

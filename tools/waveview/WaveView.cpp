@@ -1,6 +1,4 @@
-#include "OskwaveView.h"
-
-#include "OskwaveSession.h"
+#include "WaveView.h"
 
 #include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
@@ -15,6 +13,7 @@
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDivider.h>
 #include <Osk_Model/WVGroup.h>
+#include <Osk_Model/WVPoint.h>
 #include <Osk_Model/WVVBus.h>
 #include <Osk_Model/WaveformRender.h>
 #include <Tolvan/IDataObj.h>
@@ -22,13 +21,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
 using Osk_Model::WVColor;
 using Osk_Model::WVDataObject;
 
-namespace Oskwave {
+namespace Waveview {
 
 namespace {
 
@@ -142,6 +142,10 @@ std::string WaveView::formatTime(int64_t time, int digits) const {
 }
 
 bool WaveView::isExpanded(const WVDataObject* object) const {
+    // The window's own choice, kept with the configuration, comes first.
+    const std::string expanded = object->getPropertyValue("Expanded").str();
+    if (expanded == "true" || expanded == "false")
+        return expanded == "true";
     if (dynamic_cast<const Osk_Model::WVGroup*>(object))
         return true;
     if (!dynamic_cast<const Osk_Model::WVArray*>(object) &&
@@ -217,6 +221,28 @@ void WaveView::layout(const ViewPainter& measure) {
     if (m_options.hasTo && to <= from)
         throw Error("the window is empty: --to must be later than --from");
 
+    // Rows first, so that values are asked for the rows in the picture only.
+    m_hasMarkers = configuration->getMarkers().getSize() > 0;
+    m_hasMeasures = configuration->getMeasures().getSize() > 0;
+    m_rowsTop = kRulerHeight + (m_hasMarkers ? kMarkerBandHeight : 0);
+    int y = m_rowsTop;
+    const int first = std::clamp(m_options.firstRow, 0, static_cast<int>(m_rows.size()));
+    for (int i = first - 1; i >= 0; --i)
+        m_rows[static_cast<std::size_t>(i)].y = (y -= m_rows[static_cast<std::size_t>(i)].height);
+    y = m_rowsTop;
+    for (std::size_t i = static_cast<std::size_t>(first); i < m_rows.size(); ++i) {
+        m_rows[i].y = y;
+        y += m_rows[i].height;
+    }
+    m_rowsBottom = m_rows.empty() ? m_rowsTop + kEmptyHeight : y;
+    if (m_options.height > 0) {
+        m_height = m_options.height;
+        m_rowsBottom =
+            std::min(m_rowsBottom, m_height - 1 - (m_hasMeasures ? kMeasureBandHeight : 0));
+    } else {
+        m_height = m_rowsBottom + (m_hasMeasures ? kMeasureBandHeight : 0) + 1;
+    }
+
     // The cursor, unless given: the middle of the window at a round time.
     m_cursor = m_options.cursor;
     if (!m_options.hasCursor) {
@@ -232,38 +258,60 @@ void WaveView::layout(const ViewPainter& measure) {
     for (Row& row : m_rows) {
         namesWidth =
             std::max(namesWidth, row.depth * kIndent + measure.getTextWidth(row.name.c_str()));
+        if (!isRowShown(row))
+            continue;
         if (dynamic_cast<Osk_Model::WVBridgeData*>(row.object))
             row.value = valueText(m_model.getValue(row.object, m_cursor, m_options.radix));
         valuesWidth = std::max(valuesWidth, measure.getTextWidth(row.value.c_str()));
     }
-    m_namesWidth = std::clamp(namesWidth + 2 * kPad, 120, 360);
-    // The column's header shows the cursor time, in the unit of the zoom: a
-    // first fit with the narrowest column tells how long that text is.
-    m_zoom.fit(to - from, std::max(1, m_options.width - m_namesWidth - 90));
-    valuesWidth =
-        std::max(valuesWidth, measure.getTextWidth(("@ " + formatTime(m_cursor, 2)).c_str()));
-    m_valuesWidth = std::clamp(valuesWidth + 2 * kPad, 90, 280);
+    m_namesWidth = m_options.namesWidth > 0 ? m_options.namesWidth
+                                            : std::clamp(namesWidth + 2 * kPad, 120, 360);
+    if (m_options.valuesWidth > 0) {
+        m_valuesWidth = m_options.valuesWidth;
+    } else {
+        // The column's header shows the cursor time, in the unit of the zoom: a
+        // first fit with the narrowest column tells how long that text is.
+        if (m_options.hasZoom)
+            m_zoom = m_options.zoom;
+        else
+            m_zoom.fit(to - from, std::max(1, m_options.width - m_namesWidth - 90));
+        valuesWidth =
+            std::max(valuesWidth, measure.getTextWidth(("@ " + formatTime(m_cursor, 2)).c_str()));
+        m_valuesWidth = std::clamp(valuesWidth + 2 * kPad, 90, 280);
+    }
     m_waveX = m_namesWidth + m_valuesWidth;
     m_waveWidth = m_options.width - m_waveX;
     if (m_waveWidth < kMinWaveWidth)
         throw Error("--width " + std::to_string(m_options.width) + " is too narrow: at least " +
                     std::to_string(m_waveX + kMinWaveWidth) + " pixels are needed for these names");
 
-    m_zoom.fit(to - from, m_waveWidth);
     m_start = from;
+    if (m_options.hasZoom) {
+        m_zoom = m_options.zoom;
+        m_end = from + m_zoom.pixelsToTimeUnits(m_waveWidth, false);
+        return;
+    }
+    m_zoom.fit(to - from, m_waveWidth);
     // The fitted zoom truncates: the window still reaches the end asked for.
     m_end = std::max(from + m_zoom.pixelsToTimeUnits(m_waveWidth, false), to);
+}
 
-    m_hasMarkers = configuration->getMarkers().getSize() > 0;
-    m_hasMeasures = configuration->getMeasures().getSize() > 0;
-    m_rowsTop = kRulerHeight + (m_hasMarkers ? kMarkerBandHeight : 0);
-    int y = m_rowsTop;
-    for (Row& row : m_rows) {
-        row.y = y;
-        y += row.height;
-    }
-    m_rowsBottom = m_rows.empty() ? m_rowsTop + kEmptyHeight : y;
-    m_height = m_rowsBottom + (m_hasMeasures ? kMeasureBandHeight : 0) + 1;
+int WaveView::rowAt(int y) const {
+    if (y < m_rowsTop || y >= m_rowsBottom)
+        return -1;
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (y >= m_rows[i].y && y < m_rows[i].y + m_rows[i].height)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int WaveView::nameLeft(const Row& row) {
+    return kPad + row.depth * kIndent;
+}
+
+int64_t WaveView::timeAt(int x) const {
+    return m_start +
+           static_cast<int64_t>(std::llround((x - m_waveX) * m_zoom.getTimeUnitsPerPixel()));
 }
 
 void WaveView::paint(const ViewPainter& painter) const {
@@ -272,8 +320,16 @@ void WaveView::paint(const ViewPainter& painter) const {
     painter.setRowOrigin(0, 0);
     painter.drawRect(0, 0, m_waveX, m_height, Palette::kPanel, 1);
     painter.drawRect(m_waveX, 0, m_waveWidth, m_height, Palette::kBackground, 1);
-    for (std::size_t i = 1; i < m_rows.size(); i += 2)
-        painter.drawRect(0, m_rows[i].y, m_waveX, m_rows[i].height, Palette::kPanelAlt, 1);
+    const Osk_Model::Configuration* configuration = m_model.getConfiguration();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        if (!isRowShown(row))
+            continue;
+        if (configuration->isWVDataObjectSelected(row.object))
+            painter.drawRect(0, row.y, m_waveX, row.height, Palette::kSelection, 1);
+        else if (i % 2 == 1)
+            painter.drawRect(0, row.y, m_waveX, row.height, Palette::kPanelAlt, 1);
+    }
 
     // Grid lines at the ruler's labels, under the waveforms.
     painter.setClip(m_waveX, m_rowsTop, m_waveWidth, m_height - m_rowsTop);
@@ -295,6 +351,8 @@ void WaveView::paint(const ViewPainter& painter) const {
 void WaveView::paintRows(const ViewPainter& painter) const {
     Osk_Model::WaveformRender renderer(painter, m_zoom, &m_model, m_start, m_end, false);
     for (const Row& row : m_rows) {
+        if (!isRowShown(row))
+            continue;
         // A divider's band runs across the columns too.
         if (auto* divider = dynamic_cast<Osk_Model::WVDivider*>(row.object)) {
             painter.setClip(0, row.y, m_waveX, row.height);
@@ -304,7 +362,8 @@ void WaveView::paintRows(const ViewPainter& painter) const {
         }
         painter.setClip(m_waveX, row.y, m_waveWidth, row.height);
         painter.setRowOrigin(m_waveX, row.y);
-        row.object->accept(renderer);
+        if (!paintAnalog(painter, row))
+            row.object->accept(renderer);
 
         const bool isDivider = dynamic_cast<Osk_Model::WVDivider*>(row.object) != nullptr;
         const bool isGroup = dynamic_cast<Osk_Model::WVGroup*>(row.object) != nullptr;
@@ -323,6 +382,69 @@ void WaveView::paintRows(const ViewPainter& painter) const {
         painter.drawLine(0, row.height - 1, m_options.width - 1, row.height - 1, Palette::kGrid, 1,
                          1);
     }
+}
+
+// A number or a real shown as a line, when its "AnalogStyle" says so: "step"
+// holds each value to the next, "linear" joins the values. The line spans the
+// values in the window; values that are no number (X, Z) leave a gap.
+bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
+    const std::string style = row.object->getPropertyValue("AnalogStyle").str();
+    if (style != "step" && style != "linear")
+        return false;
+    std::vector<Tolvan::Transition> transitions;
+    const auto resolution = static_cast<int64_t>(m_zoom.getTimeUnitsPerPixel());
+    m_model.getTransitions(row.object, m_start, m_end, resolution,
+                           Tolvan::ValueFormat(Tolvan::RadixSignedDecimal, 0, false), transitions);
+    std::vector<std::pair<int, double>> points;  // column, value; NAN for a gap
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const Tolvan::Transition& t : transitions) {
+        double v = NAN;
+        if (t.value.getKind() == Tolvan::Value::String) {
+            const char* text = t.value.getString().c_str();
+            char* end = nullptr;
+            v = std::strtod(text, &end);
+            if (end == text || *end != '\0')
+                v = NAN;
+        }
+        if (!std::isnan(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        points.emplace_back(std::max(column(t.time), -1), v);
+    }
+    if (points.empty() || low > high)
+        return true;
+    const int h = row.height;
+    auto yOf = [&](double v) {
+        return high > low
+                   ? h - 3 - static_cast<int>(std::lround((v - low) / (high - low) * (h - 6)))
+                   : h / 2;
+    };
+    const WVColor color(Palette::waveColors()[10].c_str());
+    std::vector<Osk_Model::WVPoint> line;
+    auto flush = [&] {
+        if (line.size() >= 2)
+            painter.drawPolyline(line, color, 1, 1);
+        line.clear();
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [x, v] = points[i];
+        // A step holds its value up to the next change, a gap or the end of the data.
+        if (style == "step" && !line.empty()) {
+            const int held = line.back().y;
+            line.emplace_back(x, held);
+        }
+        if (std::isnan(v)) {
+            flush();
+            continue;
+        }
+        const int y = yOf(v);
+        line.emplace_back(x, y);
+        if (i + 1 == points.size() && style == "step")
+            line.emplace_back(column(m_end), y);
+    }
+    flush();
+    return true;
 }
 
 void WaveView::paintHeader(const ViewPainter& painter) const {
@@ -389,4 +511,4 @@ void WaveView::paintMarkers(const ViewPainter& painter) const {
     }
 }
 
-}  // namespace Oskwave
+}  // namespace Waveview

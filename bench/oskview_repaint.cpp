@@ -1,0 +1,126 @@
+// oskview's repaint of a large trace: a 40-row wave area 2000 pixels wide,
+// laid out and painted into a QImage through the window's painter, fully
+// zoomed out, at one nanosecond per pixel and fully zoomed in (the middle of
+// the trace). The trace is the import of a VCD made by bench/run_oskview.sh
+// (OSKVIEW_BENCH_WDB names the result file).
+
+#include "OskviewDialogs.h"
+#include "OskviewPainter.h"
+
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/DatabaseList.h>
+#include <Osk_Model/DbRefList.h>
+#include <Osk_Model/IDatabase.h>
+#include <Osk_Model/Model.h>
+#include <Osk_Model/StaticDatabase.h>
+#include <WaveView.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 40;
+constexpr int kWaveWidth = 2000;
+constexpr int kNamesWidth = 250;
+constexpr int kValuesWidth = 150;
+
+const char* wdbPath() {
+    return std::getenv("OSKVIEW_BENCH_WDB");
+}
+
+// The window's objects over the trace, with its first 40 traced signals.
+struct Trace {
+    Oskview::Dialogs dialogs;
+    Oskview::FileFactory factory;
+    Oskview::Console console;
+    Osk_Model::DatabaseList databases{factory, dialogs};
+    Osk_Model::IDatabase* database;
+    std::unique_ptr<Osk_Model::Model> model;
+
+    explicit Trace(const char* path)
+        : database(Osk_Model::StaticDatabase::getInstance(Osk_Model::StringBase(path))) {
+        databases.addDatabase(database);
+        model = std::make_unique<Osk_Model::Model>(databases, console);
+        model->getDbRefList().getAutoDbRef();
+        model->addTracedObjects();
+        Osk_Model::Configuration* configuration = model->getConfiguration();
+        std::vector<Osk_Model::WVDataObject*> extra;
+        for (int i = kRows; i < configuration->getSize(); ++i)
+            extra.push_back(configuration->getAt(i));
+        for (Osk_Model::WVDataObject* object : extra)
+            model->removeWVObject(object);
+    }
+    ~Trace() {
+        model.reset();
+        database->close();
+    }
+};
+
+// zoomIn: 0 the whole trace, 1 one nanosecond per pixel, 2 the finest zoom.
+void repaint(benchmark::State& state, int zoomIn) {
+    if (!wdbPath()) {
+        state.SkipWithError("OSKVIEW_BENCH_WDB is not set: run bench/run_oskview.sh");
+        return;
+    }
+    Trace trace(wdbPath());
+    const int64_t latest = trace.model->getLatestTime();
+    Waveview::ViewOptions options;
+    options.width = kNamesWidth + kValuesWidth + kWaveWidth;
+    options.namesWidth = kNamesWidth;
+    options.valuesWidth = kValuesWidth;
+    options.hasZoom = true;
+    options.hasFrom = true;
+    options.hasCursor = true;
+    options.cursor = latest / 2;
+    if (zoomIn == 0) {
+        options.zoom.fit(latest, kWaveWidth);
+        options.from = 0;
+    } else {
+        options.zoom =
+            zoomIn == 1 ? Osk_Model::ZoomLevel(1, 6, 1) : Osk_Model::ZoomLevel(1, 3, 100);
+        options.from = latest / 2;
+    }
+    options.height = Waveview::WaveView::kRulerHeight + kRows * 20 + 1;
+    QImage image(options.width, options.height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        Waveview::WaveView view(*trace.model, options);
+        view.layout(Oskview::QtPainter(nullptr, Tolvan::RadixHexadecimal));
+        QPainter painter(&image);
+        view.paint(Oskview::QtPainter(&painter, Tolvan::RadixHexadecimal));
+        state.counters["rows"] = static_cast<double>(view.getRows().size());
+    }
+}
+
+void BM_RepaintZoomedOut(benchmark::State& state) {
+    repaint(state, 0);
+}
+BENCHMARK(BM_RepaintZoomedOut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RepaintNanosecondPerPixel(benchmark::State& state) {
+    repaint(state, 1);
+}
+BENCHMARK(BM_RepaintNanosecondPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RepaintZoomedIn(benchmark::State& state) {
+    repaint(state, 2);
+}
+BENCHMARK(BM_RepaintZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

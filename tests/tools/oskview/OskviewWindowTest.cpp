@@ -1,0 +1,395 @@
+// The window as a user drives it, on the offscreen platform: a design of ours
+// simulated with Icarus Verilog, opened, browsed, zoomed, clicked, saved and
+// reopened, run live; bad input; and the real program under Xvfb.
+
+#include "OskviewWindow.h"
+#include "OskviewWaveArea.h"
+
+#include <Osk_Model/Configuration.h>
+#include <Osk_Model/Marker.h>
+#include <Osk_Model/Model.h>
+#include <Osk_Model/ModelHelper.h>
+#include <WaveView.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using Oskview::WaveArea;
+using Oskview::Window;
+using ::testing::HasSubstr;
+using Waveview::WaveView;
+
+namespace {
+
+constexpr int64_t kNs = 1000000;  // femtoseconds
+
+const std::string kDesign = std::string(OSK_TEST_DATA_DIR) + "/../tools/oskwave/oskwave_design.v";
+
+std::string dir() {
+    return OSK_TEST_BINARY_DIR;
+}
+std::string vcdPath() {
+    return dir() + "/design.vcd";
+}
+
+// Answers every question "yes" and keeps every message instead of a box.
+class RecordingDialogs : public Oskview::Dialogs {
+public:
+    explicit RecordingDialogs(std::vector<std::string>& messages)
+        : m_messages(messages) {}
+    virtual ~RecordingDialogs() = default;
+    void showMessage(const Osk_Model::StringBase&, const Osk_Model::StringBase& message) override {
+        m_messages.push_back(message.str());
+    }
+    bool askYesNo(const Osk_Model::StringBase&, const Osk_Model::StringBase&) override {
+        return true;
+    }
+    int askChoice(const Osk_Model::StringBase&, const Osk_Model::StringBase&,
+                  const Osk_Common::StringArray& choices) override {
+        return choices.getSize();
+    }
+
+private:
+    std::vector<std::string>& m_messages;
+};
+
+class OskviewWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "oskview_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);  // lives as long as the program
+        if (std::filesystem::exists(vcdPath()))
+            return;
+        const std::string vvp = dir() + "/design.vvp";
+        const std::string compile =
+            "iverilog -DVCD_FILE='\"" + vcdPath() + "\"' -o '" + vvp + "' '" + kDesign + "'";
+        ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+        const std::string simulate = "cd '" + dir() + "' && vvp -n '" + vvp + "' > /dev/null";
+        ASSERT_EQ(std::system(simulate.c_str()), 0) << simulate;
+    }
+
+    void SetUp() override {
+        window = std::make_unique<Window>(std::make_unique<RecordingDialogs>(messages));
+        window->resize(1200, 700);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        area = window->waveArea();
+    }
+    void TearDown() override { window.reset(); }
+
+    // Opens a file and waits for the end of a VCD import.
+    bool open(const std::string& path) {
+        const bool started = window->openPath(QString::fromStdString(path));
+        return QTest::qWaitFor([&] { return !window->isBusy(); }, 20000) && started;
+    }
+    // The row whose name is this (its display name with any range).
+    const WaveView::Row* row(const WaveView& view, const std::string& name) {
+        for (const WaveView::Row& r : view.getRows())
+            if (r.name.find(name) != std::string::npos &&
+                Osk_Model::ModelHelper::getDisplayName(r.object).str() == name)
+                return &r;
+        return nullptr;
+    }
+    QAction* action(const QString& text) {
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->text().remove(QLatin1Char('&')) == text)
+                return a;
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+    void wheel(QPoint at, int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &event);
+    }
+
+    std::vector<std::string> messages;
+    std::unique_ptr<Window> window;
+    WaveArea* area = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OskviewWindowTest, ImportsAddsFromTheTreeAndShowsTheValueAtTheClickedTime) {
+    ASSERT_TRUE(open(vcdPath()));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::string wdb = dir() + "/design.wdb";
+    ASSERT_TRUE(std::filesystem::exists(wdb));
+
+    // The design's tree: top, its sub-module, and the objects of the scope.
+    QTreeWidget* scopes = window->scopeTree();
+    ASSERT_GE(scopes->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = scopes->topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("top"));
+    ASSERT_EQ(top->childCount(), 1);
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("u_stage"));
+    scopes->setCurrentItem(top);
+    window->filter()->setText(QStringLiteral("cou*"));
+    QTreeWidget* objects = window->objectList();
+    ASSERT_EQ(objects->topLevelItemCount(), 1);
+    QTreeWidgetItem* count = objects->topLevelItem(0);
+    EXPECT_EQ(count->text(2), QStringLiteral("8"));  // width
+
+    // Added by a double-click: one more row, at the end.
+    const int before = window->model().getConfiguration()->getSize();
+    objects->setCurrentItem(count);
+    Q_EMIT objects->itemDoubleClicked(count, 0);
+    ASSERT_EQ(window->model().getConfiguration()->getSize(), before + 1);
+    EXPECT_EQ(window->model().getConfiguration()->getAt(before)->getName().str(), "/top/count");
+
+    // A click at 100 ns: count has counted the rising edges from 25 to 95 ns.
+    area->zoomToRange(0, 200 * kNs);
+    auto view = area->layoutView();
+    const WaveView::Row* clk = row(*view, "clk");
+    ASSERT_NE(clk, nullptr);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(view->xOf(100 * kNs), clk->y + 4));
+    EXPECT_NEAR(static_cast<double>(area->getCursor()), 100.0 * kNs,
+                view->getZoom().getTimeUnitsPerPixel());
+    view = area->layoutView();
+    const WaveView::Row* counted = row(*view, "count");
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(counted->value, "08");
+
+    // A later open of the unchanged VCD uses its import again.
+    const auto stamp = std::filesystem::last_write_time(wdb);
+    ASSERT_TRUE(window->openPath(QString::fromStdString(vcdPath())));
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(std::filesystem::last_write_time(wdb), stamp);
+}
+
+TEST_F(OskviewWindowTest, ZoomAndPanByKeysAndWheel) {
+    ASSERT_TRUE(open(vcdPath()));
+    area->zoomFit();
+    EXPECT_EQ(area->getStart(), 0);
+    const double fitted = area->getZoom().getTimeUnitsPerPixel();
+
+    // Ctrl+wheel zooms in around the mouse: the time under it stays put.
+    auto view = area->layoutView();
+    const QPoint mouse(view->getWaveX() + 300, view->getRowsTop() + 10);
+    const int64_t under = view->timeAt(mouse.x());
+    wheel(mouse, 120, Qt::ControlModifier);
+    view = area->layoutView();
+    EXPECT_LT(area->getZoom().getTimeUnitsPerPixel(), fitted);
+    EXPECT_NEAR(static_cast<double>(view->timeAt(mouse.x())), static_cast<double>(under),
+                area->getZoom().getTimeUnitsPerPixel() + 1);
+
+    // The wheel pans later and back; the arrow keys too.
+    const int64_t start = area->getStart();
+    wheel(mouse, -120, Qt::NoModifier);
+    EXPECT_GT(area->getStart(), start);
+    wheel(mouse, 120, Qt::NoModifier);
+    EXPECT_EQ(area->getStart(), start);
+    QTest::keyClick(area, Qt::Key_Right);
+    EXPECT_GT(area->getStart(), start);
+    QTest::keyClick(area, Qt::Key_Home);
+    EXPECT_EQ(area->getStart(), 0);
+
+    // Keys zoom in and out by one rung; the shortcut fits the data again.
+    const double zoomed = area->getZoom().getTimeUnitsPerPixel();
+    QTest::keyClick(area, Qt::Key_Plus);
+    EXPECT_LT(area->getZoom().getTimeUnitsPerPixel(), zoomed);
+    QTest::keyClick(area, Qt::Key_Minus);
+    QTest::keyClick(area, Qt::Key_Minus);
+    EXPECT_GT(area->getZoom().getTimeUnitsPerPixel(), zoomed);
+    QAction* fit = action(QStringLiteral("Zoom to fit"));
+    EXPECT_EQ(fit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    fit->trigger();
+    EXPECT_DOUBLE_EQ(area->getZoom().getTimeUnitsPerPixel(), fitted);
+
+    // A drag over the waves zooms to the dragged range.
+    view = area->layoutView();
+    const int x1 = view->getWaveX() + 100, x2 = view->getWaveX() + 200;
+    const int64_t t1 = view->timeAt(x1), t2 = view->timeAt(x2);
+    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x1, mouse.y()));
+    QMouseEvent move(QEvent::MouseMove, QPointF(x2, mouse.y()),
+                     area->viewport()->mapToGlobal(QPointF(x2, mouse.y())), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &move);
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x2, mouse.y()));
+    EXPECT_EQ(area->getStart(), t1);
+    view = area->layoutView();
+    EXPECT_NEAR(static_cast<double>(view->getEnd()), static_cast<double>(t2),
+                area->getZoom().getTimeUnitsPerPixel() * 2);
+}
+
+TEST_F(OskviewWindowTest, AKnownEdgeLandsOnItsColumn) {
+    ASSERT_TRUE(open(vcdPath()));
+    area->zoomToRange(0, 100 * kNs);
+    const auto view = area->layoutView();
+    const WaveView::Row* clk = row(*view, "clk");
+    ASSERT_NE(clk, nullptr);
+    // The first rising edge of clk is at 5 ns: a vertical line in the signal
+    // colour on its column, the background a few columns before it.
+    const QImage image = area->viewport()->grab().toImage();
+    const int x = view->xOf(5 * kNs);
+    const int y = clk->y + clk->height / 2;
+    EXPECT_EQ(image.pixelColor(x, y), QColor(80, 220, 80));
+    EXPECT_EQ(image.pixelColor(x - 3, y), QColor(0, 0, 0));
+    EXPECT_NE(image.pixelColor(x + 3, clk->y + 3), QColor(0, 0, 0));  // high after the edge
+}
+
+TEST_F(OskviewWindowTest, AnAnalogRowSpansTheValuesInTheWindow) {
+    ASSERT_TRUE(open(vcdPath()));
+    area->zoomToRange(0, 440 * kNs);
+    auto view = area->layoutView();
+    for (std::size_t i = 0; i < view->getRows().size(); ++i)
+        if (Osk_Model::ModelHelper::getDisplayName(view->getRows()[i].object) == "cycles")
+            area->selectRow(static_cast<int>(i));
+    action(QStringLiteral("Step"))->trigger();
+    view = area->layoutView();
+    const WaveView::Row* cycles = row(*view, "cycles");
+    ASSERT_NE(cycles, nullptr);
+    // cycles counts from 0 (bottom of the row) to 41 (top) by 425 ns.
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor line(80, 220, 80);
+    EXPECT_EQ(image.pixelColor(view->xOf(10 * kNs), cycles->y + cycles->height - 3), line);
+    EXPECT_EQ(image.pixelColor(view->xOf(430 * kNs), cycles->y + 3), line);
+    EXPECT_NE(image.pixelColor(view->xOf(10 * kNs), cycles->y + 3), line);
+}
+
+TEST_F(OskviewWindowTest, RadixMarkersAndExpansionSurviveSaveAndReopen) {
+    ASSERT_TRUE(open(vcdPath()));
+    area->zoomToRange(0, 200 * kNs);
+    area->setCursorTime(100 * kNs);
+    auto view = area->layoutView();
+    int index = -1;
+    for (std::size_t i = 0; i < view->getRows().size(); ++i)
+        if (view->getRows()[i].name.find("count") != std::string::npos &&
+            Osk_Model::ModelHelper::getDisplayName(view->getRows()[i].object) == "count")
+            index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    area->selectRow(index);
+    action(QStringLiteral("Binary"))->trigger();
+    view = area->layoutView();
+    EXPECT_EQ(row(*view, "count")->value, "00001000");
+    area->toggleExpanded(row(*view, "count")->object);  // the bits of count as rows
+    action(QStringLiteral("Add marker at the cursor"))->trigger();
+    EXPECT_TRUE(window->isModified());
+
+    std::vector<std::string> names;
+    view = area->layoutView();
+    for (const WaveView::Row& r : view->getRows())
+        names.push_back(r.name + "=" + r.value);
+    const std::string wcfg = dir() + "/saved.wcfg";
+    ASSERT_TRUE(window->saveConfiguration(QString::fromStdString(wcfg)));
+    EXPECT_FALSE(window->isModified());
+
+    window = std::make_unique<Window>(std::make_unique<RecordingDialogs>(messages));
+    window->resize(1200, 700);
+    window->show();
+    area = window->waveArea();
+    ASSERT_TRUE(open(wcfg));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    area->setCursorTime(100 * kNs);
+    std::vector<std::string> reopened;
+    view = area->layoutView();
+    for (const WaveView::Row& r : view->getRows())
+        reopened.push_back(r.name + "=" + r.value);
+    EXPECT_EQ(reopened, names);
+    ASSERT_EQ(window->model().getConfiguration()->getMarkers().getSize(), 1);
+    EXPECT_EQ(window->model().getConfiguration()->getMarkers()[0]->getTime(), 100 * kNs);
+}
+
+TEST_F(OskviewWindowTest, BadInputShowsTheReasonAndTheWindowStaysUsable) {
+    const std::string foreign = dir() + "/foreign.wdb";
+    std::ofstream(foreign) << "not a result file\n";
+    const std::string broken = dir() + "/broken.vcd";
+    std::ofstream(broken) << "$timescale 1ns $end\n$scope module t $end\n"
+                             "$var wire 1 ! a $end\n$upscope $end\n$enddefinitions $end\n"
+                             "#0\n1%\n";
+    const std::string orphan = dir() + "/orphan.wcfg";
+    std::ofstream(orphan) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<wave_config>\n<wave_state>\n</wave_state>\n"
+                             "<db_ref_list>\n<db_ref path=\"" +
+                                 dir() +
+                                 "/gone.wdb\" id=\"1\">\n"
+                                 "<top_modules>\n<top_module name=\"top\" />\n"
+                                 "</top_modules>\n</db_ref>\n</db_ref_list>\n"
+                                 "<WVObjectSize size=\"0\" />\n</wave_config>\n";
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {foreign, "foreign.wdb is not a simulation result file"},
+        {dir() + "/missing.wdb", "missing.wdb does not exist"},
+        {broken, "broken.vcd:7: unknown identifier code '%'"},
+        {orphan, "orphan.wcfg: cannot open its database"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        messages.clear();
+        open(c.path);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_THAT(messages[0], HasSubstr(c.reason));
+        // Still usable: the sample design opens and shows its rows.
+        window->openSample();
+        EXPECT_GT(area->layoutView()->getRows().size(), 0u);
+    }
+}
+
+TEST_F(OskviewWindowTest, LiveRunRowsGrow) {
+    // The run's result file is written in the current folder.
+    const QString keep = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{keep};
+    ASSERT_TRUE(window->startLive(QStringLiteral("sample"))) << messages.front();
+    ASSERT_TRUE(window->isLive());
+    EXPECT_GT(window->model().getConfiguration()->getSize(), 0);
+    window->runFor(QStringLiteral("1 us"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->model().getLatestTime() >= 1000 * kNs; }, 10000));
+    const int64_t first = window->model().getLatestTime();
+    window->runFor(QStringLiteral("2 us"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->model().getLatestTime() >= first + 2000 * kNs; }, 10000));
+    // The rows are drawn out to the new end.
+    area->zoomFit();
+    EXPECT_GE(area->layoutView()->getEnd(), first + 2000 * kNs);
+    window->quitRun();
+    EXPECT_FALSE(window->isLive());
+    EXPECT_GT(window->model().getConfiguration()->getSize(), 0);
+    EXPECT_GE(window->model().getLatestTime(), first + 2000 * kNs);
+}
+
+TEST_F(OskviewWindowTest, ShortcutsHelpListsEveryKey) {
+    const QString text = window->shortcutsText();
+    for (QAction* a : window->findChildren<QAction*>()) {
+        if (a->shortcut().isEmpty())
+            continue;
+        EXPECT_TRUE(text.contains(a->shortcut().toString(QKeySequence::NativeText)))
+            << a->text().toStdString();
+    }
+}
+
+TEST_F(OskviewWindowTest, TheProgramTakesAScreenshotUnderXvfb) {
+    const std::string png = dir() + "/screenshot.png";
+    const std::string command = "xvfb-run -a '" + std::string(OSKVIEW_BINARY) + "' --screenshot '" +
+                                png + "' '" + vcdPath() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const QImage image(QString::fromStdString(png));
+    EXPECT_GE(image.width(), 800);
+    EXPECT_GE(image.height(), 500);
+}

@@ -1,0 +1,121 @@
+#include "OskviewDialogs.h"
+
+#include <Osk_Model/FakeDatabase.h>
+#include <Osk_Model/StaticDatabase.h>
+#include <Tolvan/Exceptions.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+using Osk_Model::StringBase;
+
+namespace Oskview {
+
+namespace {
+
+QString q(const StringBase& text) {
+    return QString::fromStdString(text.str());
+}
+
+}  // namespace
+
+void Dialogs::showMessage(const StringBase& title, const StringBase& message) {
+    QMessageBox::warning(m_parent, q(title), q(message));
+}
+
+bool Dialogs::askYesNo(const StringBase& title, const StringBase& message) {
+    return QMessageBox::question(m_parent, q(title), q(message)) == QMessageBox::Yes;
+}
+
+int Dialogs::askChoice(const StringBase& title, const StringBase& message,
+                       const Osk_Common::StringArray& choices) {
+    QMessageBox box(QMessageBox::Question, q(title), q(message), QMessageBox::NoButton, m_parent);
+    std::vector<QAbstractButton*> buttons;
+    for (int i = 0; i < choices.getSize(); ++i)
+        buttons.push_back(box.addButton(q(choices[i]), QMessageBox::AcceptRole));
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
+    return choices.getSize();  // an index that names no choice: cancelled
+}
+
+StringBase Dialogs::askOpenFileName(const StringBase& title, const StringBase& pattern,
+                                    const StringBase& description) {
+    const QString path = QFileDialog::getOpenFileName(m_parent, q(title), QString(),
+                                                      q(description) + " (" + q(pattern) + ")");
+    return StringBase(path.toStdString());
+}
+
+Osk_Model::IDatabase* FileFactory::openSimulation(const StringBase& path,
+                                                  const Osk_Model::TopModuleList*, bool) {
+    m_lastError.clear();
+    try {
+        // A configuration saved over the sample data names the sample's path.
+        Osk_Model::IDatabase* database =
+            path == kSamplePath
+                ? static_cast<Osk_Model::IDatabase*>(Osk_Model::FakeDatabase::getInstance())
+                : Osk_Model::StaticDatabase::getInstance(path);
+        m_opened.push_back(database);
+        return database;
+    } catch (const Orvo::OpenException& e) {
+        m_lastError = path.str() + ": " + e.getReason();
+        return nullptr;
+    }
+}
+
+std::vector<Osk_Model::IDatabase*> FileFactory::takeOpened() {
+    std::vector<Osk_Model::IDatabase*> opened;
+    opened.swap(m_opened);
+    return opened;
+}
+
+void Console::printText(const Kiv::String& text) {
+    Q_EMIT textArrived(QString::fromStdString(text.str()));
+}
+
+bool Console::readLine(Kiv::String& line) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_inputEnded)
+        return false;
+    m_asking = true;
+    Q_EMIT askingChanged(true);
+    m_changed.wait(lock, [this] { return m_lineReady || m_inputEnded; });
+    m_asking = false;
+    Q_EMIT askingChanged(false);
+    if (!m_lineReady)
+        return false;
+    m_lineReady = false;
+    line = Kiv::String(m_line);
+    return true;
+}
+
+void Console::runStarted() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inputEnded = false;
+}
+
+void Console::closeInput() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inputEnded = true;
+    m_changed.notify_all();
+}
+
+bool Console::giveLine(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_asking || m_lineReady)
+        return false;
+    m_line = line;
+    m_lineReady = true;
+    m_changed.notify_all();
+    return true;
+}
+
+bool Console::isAsking() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_asking && !m_lineReady;
+}
+
+}  // namespace Oskview

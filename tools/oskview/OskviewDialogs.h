@@ -1,0 +1,99 @@
+#pragma once
+// oskview's side of the library's callbacks: the user's dialogs as real
+// message boxes, the opening of result files, and the console dock.
+
+#include <Osk_Model/IConsole.h>
+#include <Osk_Model/IUserLiaison.h>
+#include <Osk_Model/ZAdiFileFactory.h>
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace Oskview {
+
+// The path of the built-in sample data (FakeDatabase).
+constexpr char kSamplePath[] = "fakepath/fake.wdb";
+
+// Questions and messages as modal boxes over the window. Tests answer them
+// with a subclass, so that no box waits for a click.
+class Dialogs : public Osk_Model::IUserLiaison {
+public:
+    explicit Dialogs(QWidget* parent = nullptr)
+        : m_parent(parent) {}
+    virtual ~Dialogs() = default;
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    void showMessage(const Osk_Model::StringBase& title,
+                     const Osk_Model::StringBase& message) override;
+    bool askYesNo(const Osk_Model::StringBase& title,
+                  const Osk_Model::StringBase& message) override;
+    int askChoice(const Osk_Model::StringBase& title, const Osk_Model::StringBase& message,
+                  const Osk_Common::StringArray& choices) override;
+    Osk_Model::StringBase askOpenFileName(const Osk_Model::StringBase& title,
+                                          const Osk_Model::StringBase& pattern,
+                                          const Osk_Model::StringBase& description) override;
+
+protected:
+    QWidget* m_parent;  // not owned
+};
+
+// Opens result files for the database list. The path of the built-in sample
+// data opens the sample data again. Keeps the reason of the last failure.
+class FileFactory : public Osk_Model::ZAdiFileFactory {
+public:
+    virtual ~FileFactory() = default;
+    void createWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
+    void openWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
+    Osk_Model::IDatabase* openSimulation(const Osk_Model::StringBase& path,
+                                         const Osk_Model::TopModuleList* topModules,
+                                         bool flag) override;
+    // Databases opened here and not yet handed to the window.
+    std::vector<Osk_Model::IDatabase*> takeOpened();
+    const std::string& getLastError() const { return m_lastError; }
+
+private:
+    std::vector<Osk_Model::IDatabase*> m_opened;  // not owned
+    std::string m_lastError;
+};
+
+// The console of the library and of live runs: text from any thread goes to
+// the console dock; the interpreter of a run waits on its thread for the
+// lines the user types.
+class Console : public QObject, public Osk_Model::IConsole {
+    Q_OBJECT
+public:
+    Console() = default;
+    virtual ~Console() = default;
+
+    void printText(const Kiv::String& text) override;
+    bool readLine(Kiv::String& line) override;  // on the run thread
+    void runStarted() override;
+    void runEnded() override {}
+    void closeInput() override;
+
+    // The GUI's side: a line for the interpreter; false when none asks.
+    bool giveLine(const std::string& line);
+    bool isAsking() const;
+
+Q_SIGNALS:
+    // Queued to the GUI thread.
+    void textArrived(const QString& text);
+    void askingChanged(bool asking);
+
+private:
+    mutable std::mutex m_mutex;  // protects everything below
+    std::condition_variable m_changed;
+    bool m_asking = false;
+    bool m_lineReady = false;
+    bool m_inputEnded = false;
+    std::string m_line;
+};
+
+}  // namespace Oskview

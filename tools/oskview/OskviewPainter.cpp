@@ -1,0 +1,167 @@
+#include "OskviewPainter.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+
+using Osk_Model::WVColor;
+using Osk_Model::WVPoint;
+
+namespace Oskview {
+
+namespace {
+
+QColor qcolor(const WVColor& c) {
+    return QColor(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha());
+}
+
+// The number of characters of UTF-8 text (continuation bytes not counted).
+int charCount(const char* text) {
+    int n = 0;
+    for (const char* p = text; *p; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+QFont QtPainter::viewFont() {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(11);
+    return font;
+}
+
+QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
+    : m_painter(painter)
+    , m_defaultRadix(defaultRadix)
+    , m_colors(Waveview::Palette::waveColors())
+    , m_font(viewFont())
+    , m_bold(m_font)
+    , m_metrics(m_font)
+    , m_charWidth(std::max(1, m_metrics.horizontalAdvance(QLatin1Char('0')))) {
+    m_bold.setBold(true);
+    if (m_painter)
+        m_painter->setFont(m_font);
+}
+
+void QtPainter::setRowOrigin(int x, int y) const {
+    m_originX = x;
+    m_originY = y;
+}
+
+void QtPainter::setPen(const WVColor& color, int width, int style) const {
+    QPen pen(qcolor(color));
+    pen.setWidth(width >= 2 ? 2 : 0);  // 0: a cosmetic one-pixel line, the fastest
+    if (style == 2)
+        pen.setDashPattern({2.0, 2.0});
+    m_painter->setPen(pen);
+}
+
+void QtPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, int width,
+                         int style) const {
+    if (!m_painter)
+        return;
+    setPen(color, width, style);
+    m_painter->drawLine(m_originX + x1, m_originY + y1, m_originX + x2, m_originY + y2);
+}
+
+void QtPainter::polyline(const std::vector<WVPoint>& points, bool closed, const WVColor& color,
+                         int width, int style) const {
+    if (!m_painter || points.size() < 2)
+        return;
+    QPolygon polygon(static_cast<int>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        polygon.setPoint(static_cast<int>(i), m_originX + points[i].x, m_originY + points[i].y);
+    setPen(color, width, style);
+    if (closed)
+        m_painter->drawPolygon(polygon);
+    else
+        m_painter->drawPolyline(polygon);
+}
+
+void QtPainter::drawPolyline(const std::vector<WVPoint>& points, const WVColor& color, int width,
+                             int style) const {
+    polyline(points, false, color, width, style);
+}
+
+void QtPainter::drawPolygon(const std::vector<WVPoint>& points, const WVColor& color, int width,
+                            int style) const {
+    polyline(points, true, color, width, style);
+}
+
+void QtPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
+                               const WVColor& color) const {
+    if (!m_painter || !text || !*text)
+        return;
+    // Only whole characters; a value too long for its segment ends in an ellipsis,
+    // and a segment narrower than two characters shows none.
+    const int room = w / m_charWidth;
+    QString shown = QString::fromUtf8(text);
+    const int n = static_cast<int>(shown.size());
+    if (room < 2 && !(room == 1 && n == 1))
+        return;
+    if (n > room)
+        shown = shown.left(room - 1) + QChar(0x2026);
+    const int left = x + std::max(0, (w - std::min(n, room) * m_charWidth) / 2);
+    m_painter->setPen(qcolor(color));
+    m_painter->drawText(m_originX + left,
+                        m_originY + y + h / 2 + (m_metrics.ascent() - m_metrics.descent()) / 2,
+                        shown);
+}
+
+void QtPainter::drawText(int x, int y, const char* text, const WVColor& color) const {
+    if (!m_painter || !text || !*text)
+        return;
+    m_painter->setPen(qcolor(color));
+    m_painter->drawText(m_originX + x, m_originY + y, QString::fromUtf8(text));
+}
+
+void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& color,
+                               bool bold) const {
+    if (!m_painter || !text || !*text)
+        return;
+    if (bold)
+        m_painter->setFont(m_bold);
+    m_painter->setPen(qcolor(color));
+    m_painter->drawText(m_originX + x,
+                        m_originY + y + (m_metrics.ascent() - m_metrics.descent()) / 2,
+                        QString::fromUtf8(text));
+    if (bold)
+        m_painter->setFont(m_font);
+}
+
+void QtPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int mode) const {
+    if (!m_painter || (w <= 0 && h <= 0))
+        return;
+    const QRect rect(m_originX + x, m_originY + y, std::max(w, 1), std::max(h, 1));
+    if (mode == 2) {
+        // A value box: many values in too short a time; filled and outlined.
+        QColor fill = qcolor(color);
+        fill.setAlpha(110);
+        m_painter->fillRect(rect, fill);
+        setPen(color, 1, 1);
+        m_painter->setBrush(Qt::NoBrush);
+        m_painter->drawRect(rect);
+        return;
+    }
+    if (w > 0 && h > 0)
+        m_painter->fillRect(QRect(m_originX + x, m_originY + y, w, h), qcolor(color));
+}
+
+void QtPainter::setClip(int x, int y, int w, int h) const {
+    if (!m_painter)
+        return;
+    if (w < 0)
+        m_painter->setClipping(false);
+    else
+        m_painter->setClipRect(x, y, w, h);
+}
+
+int QtPainter::getTextWidth(const char* text) const {
+    return text ? charCount(text) * m_charWidth : 0;
+}
+
+}  // namespace Oskview

@@ -1,0 +1,60 @@
+#pragma once
+// The painter of oskview: the view layer's painter on a QPainter, for the
+// window, its grabbed pictures and the repaint benchmark.
+
+#include <ViewPainter.h>
+
+#include <QFont>
+#include <QFontMetrics>
+
+class QPainter;
+
+namespace Oskview {
+
+class QtPainter : public Waveview::ViewPainter {
+public:
+    // The view's font: monospaced, so that a text is measured by counting.
+    static QFont viewFont();
+
+    // A null painter only measures texts.
+    QtPainter(QPainter* painter, Tolvan::Radix defaultRadix);
+    virtual ~QtPainter() = default;
+
+    void setRowOrigin(int x, int y) const override;
+    void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& color, int width,
+                  int style) const override;
+    void drawPolyline(const std::vector<Osk_Model::WVPoint>& points,
+                      const Osk_Model::WVColor& color, int width, int style) const override;
+    void drawPolygon(const std::vector<Osk_Model::WVPoint>& points, const Osk_Model::WVColor& color,
+                     int width, int style) const override;
+    void drawTextInRect(int x, int y, int w, int h, const char* text,
+                        const Osk_Model::WVColor& color) const override;
+    void drawText(int x, int y, const char* text, const Osk_Model::WVColor& color) const override;
+    void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& color,
+                  int mode) const override;
+    bool isFillEnabled() const override { return true; }
+    Osk_Common::StringArray getColors() const override { return m_colors; }
+    Tolvan::Radix getDefaultRadix() const override { return m_defaultRadix; }
+
+    void setClip(int x, int y, int w, int h) const override;
+    int getTextWidth(const char* text) const override;
+    void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
+                        bool bold) const override;
+
+private:
+    void setPen(const Osk_Model::WVColor& color, int width, int style) const;
+    void polyline(const std::vector<Osk_Model::WVPoint>& points, bool closed,
+                  const Osk_Model::WVColor& color, int width, int style) const;
+
+    QPainter* m_painter;  // not owned; null when only measuring
+    Tolvan::Radix m_defaultRadix;
+    Osk_Common::StringArray m_colors;
+    QFont m_font;
+    QFont m_bold;
+    QFontMetrics m_metrics;
+    int m_charWidth;
+    mutable int m_originX = 0;
+    mutable int m_originY = 0;
+};
+
+}  // namespace Oskview

@@ -1,0 +1,177 @@
+#pragma once
+// The main window of oskview: one wave window over one model, with the design
+// browser, the console, menus and toolbar; it drives the library as a viewer
+// does (one database list, one model observed through its events).
+
+#include "OskviewDialogs.h"
+
+#include <Osk_Common/Observer.h>
+#include <Osk_Model/DatabaseList.h>
+#include <Osk_Model/VelkTclFactory.h>
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressDialog;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Osk_Model {
+class IDatabase;
+class Marker;
+class Measure;
+class Model;
+class SimulationHost;
+class WVDataObject;
+}  // namespace Osk_Model
+
+namespace Oskview {
+
+class WaveArea;
+
+class Window : public QMainWindow, public Osk_Common::Observer {
+    Q_OBJECT
+public:
+    // Dialogs answer the library's questions and show every failure; null
+    // gives real message boxes.
+    explicit Window(std::unique_ptr<Dialogs> dialogs = nullptr);
+    ~Window() override;
+
+    // A result file, a VCD (imported in a worker thread: see isBusy) or a
+    // configuration. False, with a message box, when it cannot be opened.
+    bool openPath(const QString& path);
+    void openSample();
+    // Saves the configuration (atomically); false with a message box.
+    bool saveConfiguration(const QString& path);
+    // Adds wave objects for these full names of the design; false if one is unknown.
+    bool addSignals(const QStringList& fullNames);
+    // Closes every database: the window is empty and usable.
+    void closeDatabases();
+    // Opens the current file again, keeping the configuration.
+    void reload();
+
+    // A VCD import is running.
+    bool isBusy() const { return m_import != nullptr; }
+    // The current file: a result file or a configuration; empty when none.
+    const QString& currentPath() const { return m_path; }
+    bool isModified() const { return m_modified; }
+
+    // A live run of the built-in engine: "sample", a result file or a VCD.
+    bool startLive(const QString& design);
+    bool isLive() const { return m_host != nullptr; }
+    void runFor(const QString& time);
+    void runAll();
+    void breakRun();
+    void restartRun();
+    // Ends the run; its data stay in the window as a result file.
+    void quitRun();
+
+    Osk_Model::Model& model() { return *m_model; }
+    WaveArea* waveArea() const { return m_area; }
+    QTreeWidget* scopeTree() const { return m_scopes; }
+    QTreeWidget* objectList() const { return m_objects; }
+    QLineEdit* filter() const { return m_filter; }
+    QPlainTextEdit* consoleOutput() const { return m_output; }
+    // The text of the shortcuts help, one line per key.
+    QString shortcutsText() const;
+
+    bool update(const Osk_Common::Event* event) override;
+
+Q_SIGNALS:
+    void loaded(bool ok);  // an open finished (a VCD import after its worker)
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Up and Down in the console's line go through its history.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Import;
+    void buildMenus();
+    void buildDocks();
+    QAction* addAction(QMenu* menu, const QString& text, const QKeySequence& key,
+                       void (Window::*slot)());
+    void resetModel();
+    bool openDatabase(const QString& path, bool remember = true);
+    bool openConfiguration(const QString& path);
+    void startImport(const QString& vcd, const QString& wdb);
+    void importFinished();
+    void fail(const QString& text);
+    void setModified(bool modified);
+    void setPath(const QString& path);
+    bool confirmDiscard();
+    void fillScopes();
+    void fillObjects();
+    void addRecent(const QString& path);
+    void fillRecent();
+    std::vector<Osk_Model::WVDataObject*> selected() const;
+    void endLive(bool convert);
+
+    // Menu slots.
+    void open();
+    void save();
+    void saveAs();
+    void addSelectedObjects();
+    void addTraced();
+    void setRadix(const QString& radix);
+    void renameObject();
+    void colorObject();
+    void rowHeight();
+    void groupSelected();
+    void insertDivider();
+    void virtualBus();
+    void deleteSelected();
+    void copyNamesValues();
+    void addMarker();
+    void renameMarker();
+    void deleteMarker();
+    void measureMarkers();
+    void goToTime();
+    void findValue();
+    void runLiveDialog();
+    void showShortcuts();
+    void consoleLine();
+
+    std::unique_ptr<Dialogs> m_dialogs;  // never null
+    FileFactory m_factory;
+    Console m_console;
+    Osk_Model::DatabaseList m_databases;
+    std::vector<Osk_Model::IDatabase*> m_opened;  // closed when the model goes
+    std::unique_ptr<Osk_Model::Model> m_model;    // never null
+    std::vector<std::unique_ptr<Osk_Model::Marker>> m_markers;
+    std::vector<std::unique_ptr<Osk_Model::Measure>> m_measures;
+    Osk_Model::VelkTclFactory m_tclFactory;
+    std::unique_ptr<Osk_Model::SimulationHost> m_host;  // during a live run
+    std::unique_ptr<Osk_Common::Observer> m_follower;   // of the host: answers its state requests
+    std::unique_ptr<Import> m_import;                   // during a VCD import
+    QString m_path;
+    bool m_modified = false;
+    bool m_refreshPending = false;  // a look at the model after its events is queued
+
+    WaveArea* m_area;  // owned by the window, as are the widgets below
+    QTreeWidget* m_scopes;
+    QTreeWidget* m_objects;
+    QLineEdit* m_filter;
+    QPlainTextEdit* m_output;
+    QLineEdit* m_input;
+    QLineEdit* m_runTime;
+    QLabel* m_status;
+    QMenu* m_recent;
+    QTimer* m_liveTimer;
+    QProgressDialog* m_reading = nullptr;  // while the model reads a configuration
+    std::vector<QAction*> m_liveActions;
+    QStringList m_history;  // lines typed in the console, oldest first
+    int m_historyAt = 0;    // the line shown by Up and Down; m_history.size() for a new one
+};
+
+}  // namespace Oskview
