@@ -244,6 +244,8 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
     std::string commandLine = quoted(a.design, "the design");
     if (!a.dir.empty())
         commandLine += " -dir " + quoted(a.dir, "--dir");
+    if (!a.top.empty())
+        commandLine += " -top " + quoted(a.top, "--top");
     commandLine += a.log.empty() ? std::string(" -nolog") : " -log " + quoted(a.log, "--log");
 
     LiveConsole console(s.out, s.err);

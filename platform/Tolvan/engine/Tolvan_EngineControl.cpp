@@ -2,6 +2,8 @@
 
 #include "engine/Tolvan_EngineTime.h"
 #include "engine/Tolvan_VcdDump.h"
+#include "sim/Tolvan_VpiRun.h"
+#include "vpi/Tolvan_VpiProtocol.h"
 #include "wdb/Tolvan_WdbBlocks.h"
 #include "wdb/Tolvan_WdbFile.h"
 
@@ -194,6 +196,8 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
         }
         const std::string& design = options.design;
         const fs::path designPath(design);
+        if (designPath.extension() == ".vvp")
+            return startSimulator(options, dir.string(), error);
         std::string stem;
         std::shared_ptr<const Wdb::DataSource> source;
         if (design == "sample") {
@@ -215,7 +219,8 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
             source = openScratch(scratch);
         } else {
             error = "cannot simulate \"" + design +
-                    "\": name \"sample\", a result file (.wdb) or a value change dump (.vcd)";
+                    "\": name \"sample\", a result file (.wdb), a value change dump (.vcd) or a "
+                    "design compiled by iverilog (.vvp)";
             return false;
         }
         const std::string resultPath = (dir / (stem + "_live.wdb")).string();
@@ -241,6 +246,38 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_started = true;
     m_precision = m_source->design().precision;
+    m_statusText = "Paused";
+    m_detailText = "ready at time 0";
+    m_thread = std::thread([this] { threadMain(); });
+    m_threadId.store(m_thread.get_id());
+    return true;
+}
+
+// A compiled design run by Icarus Verilog's vvp with our VPI module loaded,
+// in the current folder as vvp would run it.
+bool EngineControl::startSimulator(const EngineOptions& options, const std::string& dir,
+                                   std::string& error) {
+    try {
+        if (!fs::is_regular_file(options.design)) {
+            error = "cannot simulate \"" + options.design + "\": no such file";
+            return false;
+        }
+        auto simulator = std::make_unique<VpiRun>(m_output);
+        const std::vector<std::string> argv = {"vvp", "-M",       VpiRun::moduleDir(),
+                                               "-m",  "osk_live", options.design};
+        std::unique_ptr<WdbWriter> writer = simulator->start(argv, dir, options.top);
+        IReader* reader = writer->getReader();
+        m_simulator = std::move(simulator);
+        m_writer = std::move(writer);
+        m_timeout = options.timeout;
+        m_liveReader.store(reader);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_started = true;
+    m_precision = m_simulator->precision();
     m_statusText = "Paused";
     m_detailText = "ready at time 0";
     m_thread = std::thread([this] { threadMain(); });
@@ -326,6 +363,10 @@ void EngineControl::threadMain() {
             lock.lock();
             task->done = true;
             m_changed.notify_all();
+            continue;
+        }
+        if (m_running && m_simulator) {
+            stepSimulatorLocked(lock);
             continue;
         }
         if (m_running) {
@@ -442,6 +483,59 @@ bool EngineControl::stepLocked(std::unique_lock<std::mutex>& lock) {
     return false;
 }
 
+// One step of a simulator's run: records what it sent and hears how it stopped.
+void EngineControl::stepSimulatorLocked(std::unique_lock<std::mutex>& lock) {
+    const bool breakNow = m_breakRequested && !m_breakSent;
+    m_breakSent = m_breakSent || breakNow;
+    lock.unlock();
+    if (breakNow)
+        m_simulator->requestBreak();
+    if (m_timeout > 0 && !m_timedOut &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_runStartWall).count() >
+            m_timeout) {
+        // The run did not end in time: it is broken off and reported as such.
+        m_timedOut = true;
+        m_simulator->requestBreak();
+    }
+    VpiRun::Stop stop;
+    bool stopped = false;
+    try {
+        stopped = m_simulator->pump(std::chrono::milliseconds(10), stop);
+    } catch (const std::exception& e) {
+        m_output.printError("ERROR: " + std::string(e.what()) + "\n");
+        m_simulator->finish();
+        stop.kind = VpiRun::Stop::Ended;
+        stop.where = "sent data that cannot be read";
+        stopped = true;
+    }
+    m_sim = m_simulator->time();
+    m_time.store(m_sim);
+    if (stopped) {
+        if (stop.kind == VpiRun::Stop::Finished) {
+            m_finishedDesign = true;
+            endRun(Event::Finished, "the simulation has finished");
+        } else if (stop.kind == VpiRun::Stop::Ended) {
+            m_finishedDesign = true;
+            m_output.printError("ERROR: the simulator " + stop.where + " at " + formatTime(m_sim) +
+                                "; what it sent is kept\n");
+            endRun(Event::Finished, "the simulator ended unexpectedly");
+        } else if (m_timedOut) {
+            send(Event::Timeout, "the run took longer than its bound");
+            endRun(Event::Paused, "stopped: the run took longer than its bound");
+        } else if (stop.reason == OSK_VPI_STOP_TASK) {
+            const std::string detail = "stopped by $stop at " + stop.where;
+            m_output.print("Stopped by $stop at " + stop.where + ", time " + formatTime(m_sim) +
+                           "\n");
+            endRun(Event::Paused, detail.c_str());
+        } else if (stop.reason == OSK_VPI_STOP_BREAK) {
+            endRun(Event::Paused, "stopped by a break");
+        } else {
+            endRun(Event::Paused, "the run reached its time");
+        }
+    }
+    lock.lock();
+}
+
 void EngineControl::endRun(int type, const char* detail) {
     uint64_t run;
     {
@@ -486,12 +580,20 @@ void EngineControl::finishResult() {
     m_resultWritten = true;
     if (m_vcd)
         m_vcd->close();
+    if (m_simulator)
+        m_simulator->finish();  // what it sends before it ends is recorded
     try {
         m_writer->finish();
     } catch (const std::exception& e) {
         m_output.printError(
             "ERROR: the result of the run could not be written: " + std::string(e.what()) + "\n");
     }
+}
+
+void EngineControl::requireDump() const {
+    if (m_simulator)
+        throw CommandErrorException(
+            "vcd is not supported for a simulator's run: the design's own $dumpvars writes a VCD");
 }
 
 [[noreturn]] void EngineControl::unsupported(const char* operation) const {
@@ -515,8 +617,11 @@ void EngineControl::beginRun(int64_t length) const {
             if (m_running)
                 throw CommandErrorException("a run is already in progress");
         }
-        self->m_runTarget =
-            length >= kMax - m_sim ? m_endTime : std::min(m_sim + length, m_endTime);
+        const bool all = length >= kMax - m_sim;
+        if (m_simulator)
+            self->m_runTarget = all ? kMax : m_sim + length;
+        else
+            self->m_runTarget = all ? m_endTime : std::min(m_sim + length, m_endTime);
         self->m_runStartSim = m_sim;
         self->m_runStartWall = std::chrono::steady_clock::now();
         {
@@ -525,10 +630,19 @@ void EngineControl::beginRun(int64_t length) const {
             self->m_breakRequested = false;
             self->m_state = Event::Running;
             self->m_statusText = "Running";
-            self->m_detailText = "running to " + formatTime(m_runTarget);
+            self->m_detailText = m_runTarget == kMax ? std::string("running until the end")
+                                                     : "running to " + formatTime(m_runTarget);
+            self->m_breakSent = false;
+            self->m_timedOut = false;
             run = ++self->m_runStarted;
         }
-        self->send(Event::Running, formatTime(m_runTarget));
+        if (m_simulator) {
+            if (all)
+                m_simulator->runAll();
+            else
+                m_simulator->runFor(length);
+        }
+        self->send(Event::Running, formatTime(m_runTarget == kMax ? m_sim : m_runTarget));
     });
     if (std::this_thread::get_id() != m_threadId.load())
         waitForRun(run);
@@ -565,12 +679,21 @@ void EngineControl::runRestart() const {
         if (self->hasEnded())
             throw CommandErrorException("the simulation has ended");
         self->endRun(Event::Paused, "stopped for a restart");
+        if (self->m_simulator) {
+            try {
+                self->m_simulator->restart();
+            } catch (const std::exception& e) {
+                self->m_finishedDesign = true;
+                throw CommandErrorException(e.what());
+            }
+        }
         // The replay is the same every time: the live result keeps what it
         // holds and grows again once the new run passes the time it reached.
         self->m_sim = 0;
         self->m_finishedDesign = false;
         self->m_time.store(0);
-        self->m_vcd->close();
+        if (self->m_vcd)
+            self->m_vcd->close();
         self->setStatus(Event::Restarted, "Paused", "restarted at time 0");
         self->send(Event::Restarted, formatTime(0));
         self->setStatus(Event::Paused, "Paused", "restarted at time 0");
@@ -703,32 +826,39 @@ void EngineControl::ntraceSelectObject(IDataObj* obj, bool select) const {
 }
 
 void EngineControl::vcdDumpFile(const String& path) const {
+    requireDump();
     onEngine([&] { m_vcd->setPath(path.str()); });
 }
 
 void EngineControl::vcdFlush() const {
+    requireDump();
     onEngine([&] { m_vcd->flush(); });
 }
 
 void EngineControl::vcdSetDumpOn() const {
+    requireDump();
     onEngine([&] { m_vcd->dumpOn(m_sim); });
 }
 
 void EngineControl::vcdSetDumpOff() const {
+    requireDump();
     onEngine([&] { m_vcd->dumpOff(m_sim); });
 }
 
 void EngineControl::vcdSelectBlock(IBlock* block, int) const {
+    requireDump();
     if (block)
         unsupported("Dumping a single block");
     onEngine([&] { m_vcd->start(m_sim); });
 }
 
 void EngineControl::vcdDumpAll() const {
+    requireDump();
     onEngine([&] { m_vcd->dumpAll(m_sim); });
 }
 
 void EngineControl::vcdSetDumpLimit(int64_t bytes) const {
+    requireDump();
     onEngine([&] { m_vcd->setLimit(bytes); });
 }
 

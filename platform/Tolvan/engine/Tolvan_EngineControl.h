@@ -34,6 +34,7 @@ class WdbWriter;
 namespace Engine {
 
 class VcdDump;
+class VpiRun;
 
 // Where the engine's messages go: the console and the log of the run.
 class Output {
@@ -46,7 +47,8 @@ protected:
 };
 
 struct EngineOptions {
-    std::string design;     // "sample", a ".wdb" or a ".vcd" path
+    std::string design;     // "sample", a ".wdb" or a ".vcd" path, or a compiled ".vvp" design
+    std::string top;        // names the result of a simulator's run; empty: its first top scope
     std::string outputDir;  // folder of the run's result; empty: the working folder
     int64_t pace = 0;       // simulated femtoseconds per second of wall time; 0: full speed
     double timeout = 0;     // seconds of wall time a run may take; 0: no bound
@@ -161,12 +163,15 @@ private:
     void waitForRun(uint64_t run) const;
     void threadMain();
     bool stepLocked(std::unique_lock<std::mutex>& lock);
+    void stepSimulatorLocked(std::unique_lock<std::mutex>& lock);
+    bool startSimulator(const EngineOptions& options, const std::string& dir, std::string& error);
     void step();
     void endRun(int type, const char* detail);
     void send(int type, const std::string& text = std::string());
     void setStatus(int state, const char* status, const char* detail);
     void finishResult();
     [[noreturn]] void unsupported(const char* operation) const;
+    void requireDump() const;  // CommandErrorException when there is no replay to dump
 
     Output& m_output;
 
@@ -201,6 +206,9 @@ private:
     std::shared_ptr<const Wdb::DataSource> m_source;
     std::unique_ptr<Replay> m_record;  // what is appended to the live result; never rewinds
     std::unique_ptr<VcdDump> m_vcd;
+    std::unique_ptr<VpiRun> m_simulator;  // a real simulator instead of the replay
+    bool m_breakSent = false;             // the simulator has been asked to break
+    bool m_timedOut = false;              // the run is being broken off for its bound
     std::unique_ptr<WdbWriter> m_writer;  // the live result
     std::vector<uint32_t> m_streamMap;    // source stream to live signal
     int64_t m_sim = 0;                    // simulated time (goes back to 0 on restart)

@@ -21,9 +21,12 @@
 // blanks with double quotes):
 //   <design>        "sample" (the built-in sample design), a result file
 //                   (".wdb") or a value change dump (".vcd"), replayed in
-//                   simulated time;
+//                   simulated time; or a design compiled by iverilog
+//                   (".vvp"), simulated by vvp in the working folder;
 //   -dir <folder>   where the run's result "<design name>_live.wdb" is written
 //                   (default: the working folder);
+//   -top <name>     the design name of a simulator's run (default: its first
+//                   top module);
 //   -pace <time>    simulated time per second of wall time, "10 us" or "10us"
 //                   (default: full speed);
 //   -timeout <s>    a run still going after this many seconds of wall time is
@@ -188,7 +191,7 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
             }
             continue;
         }
-        if (w == "-dir" || w == "-pace") {
+        if (w == "-dir" || w == "-pace" || w == "-top") {
             if (i + 1 >= words.size()) {
                 error = "the option " + w + " needs a value";
                 return false;
@@ -196,6 +199,10 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
             std::string value = words[++i];
             if (w == "-dir") {
                 options.outputDir = value;
+                continue;
+            }
+            if (w == "-top") {
+                options.top = value;
                 continue;
             }
             if (isNumber(value) && i + 1 < words.size())
