@@ -680,6 +680,9 @@ int run(int argc, const char* const* argv, const Streams& s) {
     liveCmd->add_option("-D", liveArgs.defines, "iverilog: MACRO or MACRO=VALUE")
         ->allow_extra_args(false);
     liveCmd->add_option("-g", liveArgs.generation, "iverilog: language generation, -g2012");
+    liveCmd->add_flag("--follow", liveArgs.follow,
+                      "follow the VCD as a running simulator writes it (a growing file or a\n"
+                      "named pipe); run and break are then the simulator's own");
     liveCmd->add_option("--script", liveArgs.script, "Tcl file run before the input is read")
         ->check(CLI::ExistingFile);
     liveCmd->add_option("--dir", liveArgs.dir,
@@ -698,6 +701,7 @@ int run(int argc, const char* const* argv, const Streams& s) {
         "  printf 'run 100 ns\\nshow value /tb/count\\nrun all\\nquit\\n' | oskwave live "
         "counter.v\n"
         "  oskwave live -g2012 -I include -D WIDTH=16 --top tb tb.sv dut.sv\n"
+        "  mkfifo sim.vcd; (ghdl -r tb --vcd=sim.vcd &); oskwave live --follow sim.vcd\n"
         "  oskwave live --script stimulus.tcl --dir runs sim.vcd\n"
         "  oskwave live sim.wdb            (then type: run 100 ns, show time, quit)\n"
         "  oskwave list runs/sim_live.wdb");

@@ -246,6 +246,8 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
         commandLine += " -dir " + quoted(a.dir, "--dir");
     if (!a.top.empty())
         commandLine += " -top " + quoted(a.top, "--top");
+    if (a.follow)
+        commandLine += " -follow";
     commandLine += a.log.empty() ? std::string(" -nolog") : " -log " + quoted(a.log, "--log");
 
     LiveConsole console(s.out, s.err);

@@ -66,7 +66,8 @@ private:
 
 struct LiveArgs {
     std::string design, script, dir, log;
-    std::string top;  // the design name of a simulator's run
+    std::string top;      // the design name of a simulator's run
+    bool follow = false;  // the VCD is followed as a simulator writes it
     // Verilog sources compiled with iverilog before the run (design is then the result).
     std::vector<std::string> sources, includeDirs, defines;
     std::string generation;

@@ -2,6 +2,7 @@
 
 #include "engine/Tolvan_EngineTime.h"
 #include "engine/Tolvan_VcdDump.h"
+#include "sim/Tolvan_VcdFollow.h"
 #include "sim/Tolvan_VpiRun.h"
 #include "vpi/Tolvan_VpiProtocol.h"
 #include "wdb/Tolvan_WdbBlocks.h"
@@ -198,6 +199,8 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
         const fs::path designPath(design);
         if (designPath.extension() == ".vvp")
             return startSimulator(options, dir.string(), error);
+        if (options.follow)
+            return startFollow(options, dir.string(), error);
         std::string stem;
         std::shared_ptr<const Wdb::DataSource> source;
         if (design == "sample") {
@@ -248,6 +251,34 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
     m_precision = m_source->design().precision;
     m_statusText = "Paused";
     m_detailText = "ready at time 0";
+    m_thread = std::thread([this] { threadMain(); });
+    m_threadId.store(m_thread.get_id());
+    return true;
+}
+
+// A dump that a simulator writes while the run follows it.
+bool EngineControl::startFollow(const EngineOptions& options, const std::string& dir,
+                                std::string& error) {
+    try {
+        const std::string stem = fs::path(options.design).stem().string();
+        auto follow = std::make_unique<VcdFollow>();
+        std::unique_ptr<WdbWriter> writer =
+            follow->start(options.design, (fs::path(dir) / (stem + "_live.wdb")).string(),
+                          std::chrono::seconds(60));
+        IReader* reader = writer->getReader();
+        m_follow = std::move(follow);
+        m_writer = std::move(writer);
+        m_liveReader.store(reader);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_started = true;
+    m_precision = m_follow->precision();
+    m_state = Event::Running;
+    m_statusText = "Following";
+    m_detailText = "following " + options.design + " as it is written";
     m_thread = std::thread([this] { threadMain(); });
     m_threadId.store(m_thread.get_id());
     return true;
@@ -367,6 +398,10 @@ void EngineControl::threadMain() {
         }
         if (m_running && m_simulator) {
             stepSimulatorLocked(lock);
+            continue;
+        }
+        if (m_follow && !m_followEnded) {
+            stepFollowLocked(lock);
             continue;
         }
         if (m_running) {
@@ -536,6 +571,35 @@ void EngineControl::stepSimulatorLocked(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
+// Records what the followed dump holds by now; hears its end.
+void EngineControl::stepFollowLocked(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    bool more = true;
+    try {
+        more = m_follow->pump(std::chrono::milliseconds(20));
+    } catch (const std::exception& e) {
+        m_output.printError("ERROR: " + std::string(e.what()) + "; what was read is kept\n");
+        more = false;
+    }
+    m_sim = m_follow->time();
+    m_time.store(m_sim);
+    if (!more) {
+        m_followEnded = true;
+        m_finishedDesign = true;
+        m_output.print("The followed dump has ended at " + formatTime(m_sim) + "\n");
+        setStatus(Event::Finished, "Finished", "the followed dump has ended");
+        send(Event::Finished, formatTime(m_sim));
+    }
+    lock.lock();
+}
+
+void EngineControl::refuseFollowed(const char* operation) const {
+    if (m_follow)
+        throw CommandErrorException(std::string(operation) +
+                                    " is not available for a followed VCD: the simulator "
+                                    "writing it runs on its own");
+}
+
 void EngineControl::endRun(int type, const char* detail) {
     uint64_t run;
     {
@@ -582,6 +646,14 @@ void EngineControl::finishResult() {
         m_vcd->close();
     if (m_simulator)
         m_simulator->finish();  // what it sends before it ends is recorded
+    if (m_follow && !m_followEnded) {
+        try {
+            m_follow->pump(std::chrono::milliseconds(0));  // what is there by now
+        } catch (const std::exception& e) {
+            m_output.printError("ERROR: " + std::string(e.what()) + "; what was read is kept\n");
+        }
+    }
+    m_followEnded = true;
     try {
         m_writer->finish();
     } catch (const std::exception& e) {
@@ -591,6 +663,7 @@ void EngineControl::finishResult() {
 }
 
 void EngineControl::requireDump() const {
+    refuseFollowed("vcd");
     if (m_simulator)
         throw CommandErrorException(
             "vcd is not supported for a simulator's run: the design's own $dumpvars writes a VCD");
@@ -656,16 +729,19 @@ void EngineControl::waitForRun(uint64_t run) const {
 }
 
 void EngineControl::runFor(int64_t time) const {
+    refuseFollowed("run");
     if (time < 0)
         throw CommandErrorException("cannot run for a negative time");
     beginRun(time);
 }
 
 void EngineControl::runContinue() const {
+    refuseFollowed("run");
     beginRun(kMax);
 }
 
 void EngineControl::runBreak() const {
+    refuseFollowed("break");
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_running) {
         m_breakRequested = true;
@@ -674,6 +750,7 @@ void EngineControl::runBreak() const {
 }
 
 void EngineControl::runRestart() const {
+    refuseFollowed("restart");
     onEngine([this] {
         auto* self = const_cast<EngineControl*>(this);
         if (self->hasEnded())

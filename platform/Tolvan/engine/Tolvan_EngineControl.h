@@ -35,6 +35,7 @@ namespace Engine {
 
 class VcdDump;
 class VpiRun;
+class VcdFollow;
 
 // Where the engine's messages go: the console and the log of the run.
 class Output {
@@ -49,6 +50,7 @@ protected:
 struct EngineOptions {
     std::string design;     // "sample", a ".wdb" or a ".vcd" path, or a compiled ".vvp" design
     std::string top;        // names the result of a simulator's run; empty: its first top scope
+    bool follow = false;    // the ".vcd" is followed as a simulator writes it, not replayed
     std::string outputDir;  // folder of the run's result; empty: the working folder
     int64_t pace = 0;       // simulated femtoseconds per second of wall time; 0: full speed
     double timeout = 0;     // seconds of wall time a run may take; 0: no bound
@@ -164,6 +166,9 @@ private:
     void threadMain();
     bool stepLocked(std::unique_lock<std::mutex>& lock);
     void stepSimulatorLocked(std::unique_lock<std::mutex>& lock);
+    void stepFollowLocked(std::unique_lock<std::mutex>& lock);
+    bool startFollow(const EngineOptions& options, const std::string& dir, std::string& error);
+    void refuseFollowed(const char* operation) const;
     bool startSimulator(const EngineOptions& options, const std::string& dir, std::string& error);
     void step();
     void endRun(int type, const char* detail);
@@ -209,6 +214,8 @@ private:
     std::unique_ptr<VpiRun> m_simulator;  // a real simulator instead of the replay
     bool m_breakSent = false;             // the simulator has been asked to break
     bool m_timedOut = false;              // the run is being broken off for its bound
+    std::unique_ptr<VcdFollow> m_follow;  // a dump followed as it is written
+    bool m_followEnded = false;           // the followed dump has ended
     std::unique_ptr<WdbWriter> m_writer;  // the live result
     std::vector<uint32_t> m_streamMap;    // source stream to live signal
     int64_t m_sim = 0;                    // simulated time (goes back to 0 on restart)

@@ -25,6 +25,9 @@
 //                   (".vvp"), simulated by vvp in the working folder;
 //   -dir <folder>   where the run's result "<design name>_live.wdb" is written
 //                   (default: the working folder);
+//   -follow         the ".vcd" is followed as a simulator writes it (a growing
+//                   file or a named pipe) instead of replayed; run, break and
+//                   restart are then the simulator's own;
 //   -top <name>     the design name of a simulator's run (default: its first
 //                   top module);
 //   -pace <time>    simulated time per second of wall time, "10 us" or "10us"
@@ -177,6 +180,10 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
         const std::string& w = words[i];
         if (w == "-nolog")
             continue;
+        if (w == "-follow") {
+            options.follow = true;
+            continue;
+        }
         if (w == "-log") {
             ++i;
             continue;
