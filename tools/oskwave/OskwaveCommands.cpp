@@ -671,7 +671,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
             "design", liveArgs.sources,
             "'sample' (the built-in design), a result file (.wdb) or a VCD dump to replay;\n"
             "Verilog sources (.v, .sv) to compile with iverilog, or a compiled design\n"
-            "(.vvp), to simulate with Icarus Verilog")
+            "(.vvp), to simulate with Icarus Verilog; ghdl:UNIT for an elaborated VHDL\n"
+            "unit of the work library in this folder, simulated by GHDL")
         ->required();
     liveCmd->add_option("--top", liveArgs.top,
                         "top module of the Verilog design; names the result TOP_live.wdb");

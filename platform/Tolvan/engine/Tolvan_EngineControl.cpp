@@ -197,7 +197,7 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
         }
         const std::string& design = options.design;
         const fs::path designPath(design);
-        if (designPath.extension() == ".vvp")
+        if (designPath.extension() == ".vvp" || design.compare(0, 5, "ghdl:") == 0)
             return startSimulator(options, dir.string(), error);
         if (options.follow)
             return startFollow(options, dir.string(), error);
@@ -285,17 +285,23 @@ bool EngineControl::startFollow(const EngineOptions& options, const std::string&
 }
 
 // A compiled design run by Icarus Verilog's vvp with our VPI module loaded,
-// in the current folder as vvp would run it.
+// or a VHDL unit by GHDL ("ghdl:<unit>"), in the current folder as the
+// simulator would run it.
 bool EngineControl::startSimulator(const EngineOptions& options, const std::string& dir,
                                    std::string& error) {
     try {
-        if (!fs::is_regular_file(options.design)) {
-            error = "cannot simulate \"" + options.design + "\": no such file";
-            return false;
+        std::vector<std::string> argv;
+        if (options.design.compare(0, 5, "ghdl:") == 0) {
+            // An elaborated VHDL unit of the work library in the current folder.
+            argv = {"ghdl", "-r", options.design.substr(5), "--vpi=" + VpiRun::modulePath()};
+        } else {
+            if (!fs::is_regular_file(options.design)) {
+                error = "cannot simulate \"" + options.design + "\": no such file";
+                return false;
+            }
+            argv = {"vvp", "-M", VpiRun::moduleDir(), "-m", "osk_live", options.design};
         }
         auto simulator = std::make_unique<VpiRun>(m_output);
-        const std::vector<std::string> argv = {"vvp", "-M",       VpiRun::moduleDir(),
-                                               "-m",  "osk_live", options.design};
         std::unique_ptr<WdbWriter> writer = simulator->start(argv, dir, options.top);
         IReader* reader = writer->getReader();
         m_simulator = std::move(simulator);

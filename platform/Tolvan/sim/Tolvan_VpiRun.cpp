@@ -401,6 +401,21 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             m_pos += length;
             continue;
         }
+        case OSK_VPI_BITS: {
+            if (avail < 5)
+                return false;
+            const uint32_t id = load<uint32_t>(p + 1);
+            if (id >= m_vars.size())
+                bad();
+            const Var& v = m_vars[id];
+            if (avail < 5 + static_cast<size_t>(v.width))
+                return false;
+            if (m_time >= m_dropBefore)
+                m_writer->appendLogic(v.signal, m_time, reinterpret_cast<const char*>(p + 5),
+                                      v.width);
+            m_pos += 5 + v.width;
+            continue;
+        }
         case OSK_VPI_REAL: {
             if (avail < 13)
                 return false;

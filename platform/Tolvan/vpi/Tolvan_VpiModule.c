@@ -35,12 +35,18 @@
 #define vpiBitVar 620
 #endif
 
+/* Not every simulator's VPI has these (GHDL has no vpi_flush): looked up when used. */
+#pragma weak vpi_flush
+#pragma weak vpi_control
+#pragma weak vpi_remove_cb
+
 enum { kBufferBytes = 1 << 20, kPollMs = 1000, kFlushMs = 20 };
 
 struct Var {
     uint32_t id;
     uint32_t words; /* 32-bit words of a vector; 0 for scalars and reals */
-    int format;     /* vpiScalarVal, vpiVectorVal or vpiRealVal */
+    uint32_t width;
+    int format; /* vpiScalarVal, vpiVectorVal or vpiRealVal */
     vpiHandle handle;
 };
 
@@ -61,11 +67,18 @@ static uint32_t g_varCapacity;
 static uint64_t g_time = UINT64_MAX; /* time of the last TIME record */
 static vpiHandle g_targetCb;         /* the end of a run for a time */
 static int g_stopping;               /* in the wait for a command */
+/* The simulator's VPI gives values as text only (GHDL): vpiBinStrVal, read in the callback. */
+static int g_textValues;
 
 /* ---- the channel ---- */
 
 static int engineAlive(void) {
     return !g_gone && getppid() == g_parent;
+}
+
+static void finishSimulation(void) {
+    if (vpi_control)
+        vpi_control(vpiFinish, 0);
 }
 
 static void flushData(void) {
@@ -92,7 +105,7 @@ static void flushData(void) {
     clock_gettime(CLOCK_MONOTONIC_COARSE, &g_lastFlush);
     if (g_gone && !g_finished) {
         g_finished = 1;
-        vpi_control(vpiFinish, 0);
+        finishSimulation();
     }
 }
 
@@ -178,6 +191,18 @@ static void putTime(uint64_t ticks) {
 
 static void putValue(const struct Var* v, const s_vpi_value* value) {
     switch (v->format) {
+    case vpiBinStrVal: {
+        const char* text = value->value.str ? value->value.str : "";
+        size_t n = strlen(text);
+        unsigned char record[5] = {OSK_VPI_BITS};
+        memcpy(record + 1, &v->id, 4);
+        put(record, sizeof record);
+        /* Exactly the declared width, padded on the left with X should the text differ. */
+        for (size_t i = n; i < v->width; ++i)
+            putByte('X');
+        put(text + (n > v->width ? n - v->width : 0), n > v->width ? v->width : n);
+        return;
+    }
     case vpiScalarVal: {
         unsigned char state = 3;
         switch (value->value.scalar) {
@@ -226,10 +251,18 @@ static PLI_INT32 onChange(p_cb_data cb) {
     const struct Var* v = (const struct Var*)cb->user_data;
     if (g_gone)
         return 0;
-    uint64_t t = ticksOf(cb->time);
+    /* GHDL leaves the time of its value-change callbacks at 0. */
+    uint64_t t = g_textValues || !cb->time ? now() : ticksOf(cb->time);
     if (t != g_time)
         putTime(t);
-    putValue(v, cb->value);
+    if (g_textValues) {
+        s_vpi_value value;
+        value.format = v->format;
+        vpi_get_value(v->handle, &value);
+        putValue(v, &value);
+    } else {
+        putValue(v, cb->value);
+    }
     if (g_break && !g_stopping && !g_finished)
         stopHere(OSK_VPI_STOP_BREAK, "");
     return 0;
@@ -246,6 +279,12 @@ static PLI_INT32 onRunEnd(p_cb_data cb) {
 
 static PLI_INT32 onTarget(p_cb_data cb) {
     (void)cb;
+    if (g_textValues) {
+        g_targetCb = NULL;
+        if (!g_stopping && !g_finished)
+            stopHere(OSK_VPI_STOP_TIME, "");
+        return 0;
+    }
     /* The run ends after the last event of this time step. */
     s_cb_data data;
     s_vpi_time delay;
@@ -265,12 +304,14 @@ static void stopHere(int reason, const char* where) {
     uint64_t t = now();
     g_stopping = 1;
     if (g_targetCb) {
-        vpi_remove_cb(g_targetCb);
+        if (vpi_remove_cb)
+            vpi_remove_cb(g_targetCb);
         g_targetCb = NULL;
     }
     fflush(stdout);
     fflush(stderr);
-    vpi_flush();
+    if (vpi_flush)
+        vpi_flush();
     for (;;) {
         if (t != g_time)
             putTime(t);
@@ -317,7 +358,7 @@ static void stopHere(int reason, const char* where) {
         g_gone = g_gone || tag != OSK_VPI_FINISH;
         if (!g_finished) {
             g_finished = 1;
-            vpi_control(vpiFinish, 0);
+            finishSimulation();
         }
         break;
     }
@@ -325,7 +366,7 @@ static void stopHere(int reason, const char* where) {
     /* Ends the simulation when the engine has gone. */
     if (g_gone && !g_finished) {
         g_finished = 1;
-        vpi_control(vpiFinish, 0);
+        finishSimulation();
     }
 }
 
@@ -399,7 +440,7 @@ static const char* varType(vpiHandle h, int* kind) {
     *kind = OSK_VPI_KIND_LOGIC;
     switch (vpi_get(vpiType, h)) {
     case vpiNet:
-        return netTypeName(h);
+        return g_textValues ? "wire" : netTypeName(h);
     case vpiReg:
         return "reg";
     case vpiBitVar:
@@ -461,13 +502,23 @@ static void addVar(vpiHandle h) {
         width = 1;
     int left = width - 1, right = 0;
     unsigned char flags = 0;
-    if (kind != OSK_VPI_KIND_REAL && vpi_get(vpiVector, h) && rangeBound(h, vpiLeftRange, &left) &&
-        rangeBound(h, vpiRightRange, &right))
+    /* GHDL knows neither vpiVector nor vpiSigned; its ranges are there for vectors. */
+    const int vector = g_textValues ? width > 1 : vpi_get(vpiVector, h) > 0;
+    if (kind != OSK_VPI_KIND_REAL && vector && rangeBound(h, vpiLeftRange, &left) &&
+        rangeBound(h, vpiRightRange, &right) && abs(left - right) + 1 == width)
         flags |= OSK_VPI_FLAG_RANGE;
-    if (kind != OSK_VPI_KIND_REAL && vpi_get(vpiSigned, h))
+    if (!(flags & OSK_VPI_FLAG_RANGE)) {
+        left = width - 1;
+        right = 0;
+    }
+    if (kind != OSK_VPI_KIND_REAL && !g_textValues && vpi_get(vpiSigned, h) > 0)
         flags |= OSK_VPI_FLAG_SIGNED;
+    v->width = (uint32_t)width;
     if (kind == OSK_VPI_KIND_REAL) {
         v->format = vpiRealVal;
+        v->words = 0;
+    } else if (g_textValues) {
+        v->format = vpiBinStrVal;
         v->words = 0;
     } else if (width == 1 && kind == OSK_VPI_KIND_LOGIC) {
         v->format = vpiScalarVal;
@@ -498,7 +549,8 @@ static void walkScope(vpiHandle scope) {
     putString(vpi_get_str(vpiName, scope));
     /* Nets, then regs, then the other variables, as a dump lists them. */
     static const int kLists[] = {vpiNet, vpiReg, vpiVariables};
-    for (size_t l = 0; l < sizeof kLists / sizeof kLists[0]; ++l) {
+    const size_t lists = g_textValues ? 1 : sizeof kLists / sizeof kLists[0];
+    for (size_t l = 0; l < lists; ++l) {
         vpiHandle it = vpi_iterate(kLists[l], scope);
         vpiHandle h;
         while (it && (h = vpi_scan(it)) != NULL) {
@@ -532,13 +584,14 @@ static void watch(struct Var* v) {
 
 static PLI_INT32 onStart(p_cb_data cb) {
     (void)cb;
+    s_vpi_vlog_info info;
+    memset(&info, 0, sizeof info);
+    vpi_get_vlog_info(&info);
+    g_textValues = info.product && strstr(info.product, "GHDL") != NULL;
     vpiHandle it = vpi_iterate(vpiModule, NULL);
     vpiHandle top;
     while (it && (top = vpi_scan(it)) != NULL)
         walkScope(top);
-    s_vpi_vlog_info info;
-    memset(&info, 0, sizeof info);
-    vpi_get_vlog_info(&info);
     putByte(OSK_VPI_READY);
     putU32((uint32_t)vpi_get(vpiTimePrecision, NULL));
     putString(info.product);

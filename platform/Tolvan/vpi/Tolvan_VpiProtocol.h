@@ -18,6 +18,8 @@
  *   SCALAR   u32 id, u8 state                 0, 1, 2 (Z) or 3 (X)
  *   VECTOR   u32 id, (u32 aval, u32 bval) per 32 bits, lowest bits first
  *   REAL     u32 id, f64 value
+ *   BITS     u32 id, width bytes of "UX01ZWLH-", leftmost first (simulators
+ *            whose VPI gives values as text only)
  *   STOPPED  u8 reason, u64 ticks, string where   the simulator waits for a command
  *   FINISHED u64 ticks                        the simulation has ended
  * Strings are a u16 length and that many bytes.
@@ -42,7 +44,8 @@ enum {
     OSK_VPI_VECTOR = 7,
     OSK_VPI_REAL = 8,
     OSK_VPI_STOPPED = 9,
-    OSK_VPI_FINISHED = 10
+    OSK_VPI_FINISHED = 10,
+    OSK_VPI_BITS = 11
 };
 
 /* Kinds of variables. */

@@ -24,7 +24,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace Tolvan;
 using livetest::ScriptedConsole;
@@ -344,6 +348,61 @@ TEST_F(VpiRunTest, CompilingShowsIverilogsMessages) {
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_FALSE(ran);
     EXPECT_EQ(messages, "cannot run iverilog: No such file or directory");
+}
+
+// GHDL loads the same module. Its VPI shows no reals and gives values as text
+// only; what it shows must equal GHDL's own dump.
+TEST_F(VpiRunTest, RecordsAGhdlRunLikeGhdlsOwnDump) {
+    // GHDL keeps its work library in the current folder and runs from there.
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{previous};
+    auto ghdl = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "ghdl");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (::posix_spawnp(&pid, "ghdl", nullptr, nullptr, argv.data(), environ) != 0)
+            return false;
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(ghdl({"-a", kDataDir + "counter.vhd"}));
+    ASSERT_TRUE(ghdl({"-e", "tb"}));
+    ASSERT_TRUE(ghdl({"-r", "tb", "--vcd=" + (dir / "ghdl.vcd").string()}));
+
+    ASSERT_TRUE(start("ghdl:tb")) << console.output();
+    startInterpreter();
+    ASSERT_TRUE(console.command("run 100 ns"));
+    EXPECT_EQ(time(), 100 * kNs);
+    ASSERT_TRUE(console.command("run 37 ns"));
+    EXPECT_EQ(time(), 137 * kNs);
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(quit(), "returned");
+
+    importVcd((dir / "ghdl.vcd").string(), (dir / "reference.wdb").string());
+    StaticSimClient reference((dir / "reference.wdb").string());
+    const std::string expected = dumpReader(*reference.getReader(), kCounterEnd);
+    const std::string recorded = dumpOfResult();
+    EXPECT_THAT(recorded, HasSubstr("/tb/rst: 0=1 23000000=0\n"));
+    // Every logic signal GHDL shows, transition for transition. Its VPI shows
+    // the integer as 32 bits, which the dump writes as one number.
+    std::istringstream lines(recorded);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 11, "/tb/cycles[") == 0)
+            continue;
+        ++count;
+        EXPECT_THAT(expected, HasSubstr(line + "\n"));
+    }
+    EXPECT_EQ(count, 2 + 8);  // clk, rst, count[7:0]
 }
 
 }  // namespace
