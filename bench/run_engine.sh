@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Engine benchmarks in one table: VCD import against vcd2fst on the same dumps
 # (throughput, peak memory, output size), open time and window, value and
-# edge queries on a signal of 10^8 transitions.
-# Usage: bench/run_engine.sh [BUILD_DIR]   (ENGINE_BENCH_1GB=1 adds the 1 GB dump)
-# The dumps are made with Icarus Verilog under BUILD_DIR/bench-data, not committed.
+# edge queries on a signal of 10^8 transitions. Then, for each dump of the
+# corpus (bench/corpus: several design styles, each simulated by Icarus
+# Verilog, Verilator and GHDL), import time and peak memory against vcd2fst,
+# result size against its FST, and open and 40-row window queries.
+# Usage: bench/run_engine.sh [BUILD_DIR]
+#   ENGINE_BENCH_1GB=1      adds the 1 GB dump of the project's design
+#   ENGINE_CORPUS_MB="100"  corpus sizes in MB ("100 1000"; "" skips the corpus)
+#   ENGINE_CORPUS_DIR=DIR   where the corpus dumps are made (default BUILD_DIR/bench-data/corpus)
+# The dumps are made under BUILD_DIR/bench-data, not committed.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+build=$(cd "${1:-"$here/build"}" && pwd)
 data="$build/bench-data"
 mkdir -p "$data"
 
@@ -20,6 +26,8 @@ for tool in iverilog vvp; do
 done
 
 cmake --build "$build" -j2 --target bench_engine_import bench_engine_query >/dev/null
+corpus_sizes=${ENGINE_CORPUS_MB-100}
+corpus=${ENGINE_CORPUS_DIR:-"$data/corpus"}
 
 # A dump of about the given size in MB: about 1.8 MB per 1000 cycles of the design.
 make_vcd() {
@@ -61,18 +69,38 @@ for mb in "${sizes[@]}"; do
     vcd=$(make_vcd "$mb")
     runs=3; [ "$mb" -ge 1000 ] && runs=1
     bytes=$(stat -c %s "$vcd")
-    ours=$(ENGINE_VCD="$vcd" measure $runs "$build/bench/bench_engine_import")
+    ours=$(ENGINE_VCD="$vcd" measure $runs "$build/bench/bench_engine_import" --benchmark_filter=BM_ImportVcd)
     peer=$(measure $runs vcd2fst "$vcd" "$vcd.fst")
     wdb=$(stat -c %s "$vcd.wdb"); fst=$(stat -c %s "$vcd.fst")
     rows+=("$mb $bytes $ours $peer $wdb $fst")
 done
 
+# The corpus: one row of figures per dump.
+corpus_rows=()
+for mb in $corpus_sizes; do
+    "$here/bench/corpus/make_corpus.sh" "$corpus" "$mb"
+    runs=3; [ "$mb" -ge 1000 ] && runs=1
+    for vcd in "$corpus"/*_"${mb}"mb.vcd; do
+        bytes=$(stat -c %s "$vcd")
+        ours=$(ENGINE_VCD="$vcd" measure $runs "$build/bench/bench_engine_import" --benchmark_filter=BM_ImportVcd)
+        peer=$(measure $runs vcd2fst "$vcd" "$vcd.fst")
+        wdb=$(stat -c %s "$vcd.wdb"); fst=$(stat -c %s "$vcd.fst")
+        ENGINE_WDB="$vcd.wdb" "$build/bench/bench_engine_import" --benchmark_filter=BM_Query \
+            --benchmark_format=json --benchmark_min_time=0.2 >"$vcd.query.json" 2>/dev/null
+        corpus_rows+=("$(basename "$vcd" .vcd) $bytes $ours $peer $wdb $fst $vcd.query.json")
+    done
+done
+
 ENGINE_DATA_DIR="$data" "$build/bench/bench_engine_query" --benchmark_format=json \
     --benchmark_min_time=0.5 >"$data/query.json" 2>/dev/null
 
-python3 - "$data/query.json" "${rows[@]}" <<'PY'
+python3 - "$data/query.json" "${#rows[@]}" "${rows[@]}" "${corpus_rows[@]}" <<'PY'
 import json, sys
 q = json.load(open(sys.argv[1]))["benchmarks"]
+count = int(sys.argv[2])
+corpus = sys.argv[3 + count:]
+sys.argv = sys.argv[:3 + count]
+del sys.argv[2]
 print("%-44s %14s %14s %10s" % ("measure", "wdb", "vcd2fst", "ratio"))
 for row in sys.argv[2:]:
     mb, size, w, c, m, pw, pc, pm, wdb, fst = row.split()
@@ -96,4 +124,22 @@ for b in q:
     if name in names:
         print("%-44s %14.3f %14s %10s" % (names[name] + " wall", b["real_time"], "", ""))
         print("%-44s %14.3f %14s %10s" % (names[name] + " cpu", b["cpu_time"], "", ""))
+if corpus:
+    print()
+    print("corpus: import time and peak memory against vcd2fst (ratio ours/vcd2fst), result against its FST,")
+    print("open and 40 rows at 2000 px over the whole range (out) and a thousandth of it (in)")
+    print("%-24s %6s %8s %8s %6s %7s %7s %6s %7s %7s %6s %7s %7s %7s" % (
+        "dump", "MB", "ours s", "fst s", "time", "ours MB", "fst MB", "mem", "wdb MB", "fst MB", "size",
+        "open ms", "out ms", "in ms"))
+    for row in corpus:
+        name, size, w, c, m, pw, pc, pm, wdb, fst, qfile = row.split()
+        w, c, m, pw, pc, pm = map(float, (w, c, m, pw, pc, pm))
+        times = {}
+        for b in json.load(open(qfile))["benchmarks"]:
+            times[b["name"]] = b["real_time"]
+        print("%-24s %6.0f %8.2f %8.2f %5.2fx %7.1f %7.1f %5.2fx %7.1f %7.1f %5.2fx %7.3f %7.3f %7.3f" % (
+            name, float(size) / 1e6, w, pw, w / pw, m / 1024, pm / 1024, m / pm,
+            float(wdb) / 1e6, float(fst) / 1e6, float(wdb) / float(fst),
+            times.get("BM_QueryOpen", float("nan")), times.get("BM_QueryRows/0", float("nan")),
+            times.get("BM_QueryRows/1", float("nan"))))
 PY

@@ -1,295 +1,201 @@
 #include <Osk_Model/SimControlProxy.h>
 
+#include <Tolvan/Exceptions.h>
 #include <Tolvan/IEventHandler.h>
+#include <Tolvan/RefusingSimulationControl.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Stands for the viewer's control behind the proxy: records each call by name.
-class RecordingControl : public Tolvan::ISimulationControl {
+using Tolvan::ISimulationControl;
+
+struct Forwarded {
+    const char* operation;
+    std::function<void(ISimulationControl&)> call;
+};
+
+// Every operation of the interface but addWave, which the proxy keeps to itself.
+const std::vector<Forwarded>& forwardedOperations() {
+    static const std::vector<Forwarded> kForwarded = {
+        {"registerEventHandler", [](ISimulationControl& c) { c.registerEventHandler(nullptr); }},
+        {"unregisterEventHandler",
+         [](ISimulationControl& c) { c.unregisterEventHandler(nullptr); }},
+        {"trace", [](ISimulationControl& c) { c.trace(true); }},
+        {"addBreakpoint", [](ISimulationControl& c) { c.addBreakpoint(Tolvan::BreakPoint()); }},
+        {"deleteBreakpoint", [](ISimulationControl& c) { c.deleteBreakpoint(1); }},
+        {"deleteAllBreakpoints", [](ISimulationControl& c) { c.deleteAllBreakpoints(); }},
+        {"getBreakpoints",
+         [](ISimulationControl& c) {
+             std::vector<Tolvan::BreakpointListEntry> out;
+             c.getBreakpoints(out);
+         }},
+        {"getEngineScope", [](ISimulationControl& c) { c.getEngineScope(); }},
+        {"setEngineScope", [](ISimulationControl& c) { c.setEngineScope(nullptr); }},
+        {"setArraySizeLimit", [](ISimulationControl& c) { c.setArraySizeLimit(10); }},
+        {"setMaxTraceableSize", [](ISimulationControl& c) { c.setMaxTraceableSize(10); }},
+        {"registerValueInterest", [](ISimulationControl& c) { c.registerValueInterest(nullptr); }},
+        {"unregisterValueInterest",
+         [](ISimulationControl& c) { c.unregisterValueInterest(nullptr); }},
+        {"updateRegisteredValues", [](ISimulationControl& c) { c.updateRegisteredValues(); }},
+        {"getRegisteredValue",
+         [](ISimulationControl& c) {
+             Kiv::String out;
+             c.getRegisteredValue(nullptr, out, Tolvan::RadixBinary);
+         }},
+        {"getImmediateValue",
+         [](ISimulationControl& c) {
+             Kiv::String out;
+             c.getImmediateValue(nullptr, out, Tolvan::RadixBinary);
+         }},
+        {"getImmediateBlockValues",
+         [](ISimulationControl& c) {
+             std::map<Tolvan::IDataObj*, Kiv::String> out;
+             c.getImmediateBlockValues(nullptr, out, Tolvan::RadixBinary);
+         }},
+        {"putImmediateValue",
+         [](ISimulationControl& c) { c.putImmediateValue(nullptr, "1", Tolvan::RadixBinary); }},
+        {"addForcedValue",
+         [](ISimulationControl& c) { c.addForcedValue(nullptr, Tolvan::ForceCriteria()); }},
+        {"deleteForcedValue", [](ISimulationControl& c) { c.deleteForcedValue(nullptr); }},
+        {"setEngineRadix", [](ISimulationControl& c) { c.setEngineRadix(Tolvan::RadixOctal); }},
+        {"getEngineRadix", [](ISimulationControl& c) { c.getEngineRadix(); }},
+        {"getDrivers",
+         [](ISimulationControl& c) {
+             std::map<Tolvan::IObject*, std::vector<Tolvan::DriverInfo>> out;
+             c.getDrivers(nullptr, out);
+         }},
+        {"getLoad",
+         [](ISimulationControl& c) {
+             std::map<Tolvan::IObject*, std::vector<Tolvan::LoadInfo>> out;
+             c.getLoad(nullptr, out);
+         }},
+        {"runRestart", [](ISimulationControl& c) { c.runRestart(); }},
+        {"runFor", [](ISimulationControl& c) { c.runFor(1000); }},
+        {"runStepIn", [](ISimulationControl& c) { c.runStepIn(); }},
+        {"runContinue", [](ISimulationControl& c) { c.runContinue(); }},
+        {"runBreak", [](ISimulationControl& c) { c.runBreak(); }},
+        {"getStatus", [](ISimulationControl& c) { c.getStatus(); }},
+        {"ntraceStart", [](ISimulationControl& c) { c.ntraceStart(); }},
+        {"ntraceStop", [](ISimulationControl& c) { c.ntraceStop(); }},
+        {"ntraceSelectBlock",
+         [](ISimulationControl& c) { c.ntraceSelectBlock(nullptr, true, true); }},
+        {"ntraceSelectObject", [](ISimulationControl& c) { c.ntraceSelectObject(nullptr, true); }},
+        {"ptraceStart", [](ISimulationControl& c) { c.ptraceStart(); }},
+        {"ptraceStop", [](ISimulationControl& c) { c.ptraceStop(); }},
+        {"ltraceStart", [](ISimulationControl& c) { c.ltraceStart(); }},
+        {"ltraceStop", [](ISimulationControl& c) { c.ltraceStop(); }},
+        {"sdfAnnotate",
+         [](ISimulationControl& c) {
+             c.sdfAnnotate(Tolvan::AnnotateTypical, "x.sdf", nullptr, true, true);
+         }},
+        {"specifyPathPulse", [](ISimulationControl& c) { c.specifyPathPulse(1, 2); }},
+        {"specifyPulseStyle",
+         [](ISimulationControl& c) { c.specifyPulseStyle(Tolvan::PulseStyle()); }},
+        {"specifyShowCancelled", [](ISimulationControl& c) { c.specifyShowCancelled(true); }},
+        {"vcdDumpFile", [](ISimulationControl& c) { c.vcdDumpFile("x.vcd"); }},
+        {"vcdFlush", [](ISimulationControl& c) { c.vcdFlush(); }},
+        {"vcdSetDumpOn", [](ISimulationControl& c) { c.vcdSetDumpOn(); }},
+        {"vcdSetDumpOff", [](ISimulationControl& c) { c.vcdSetDumpOff(); }},
+        {"vcdSelectBlock", [](ISimulationControl& c) { c.vcdSelectBlock(nullptr, 0); }},
+        {"vcdDumpAll", [](ISimulationControl& c) { c.vcdDumpAll(); }},
+        {"vcdSetDumpLimit", [](ISimulationControl& c) { c.vcdSetDumpLimit(100); }},
+        {"saifOpen", [](ISimulationControl& c) { c.saifOpen(nullptr, "x.saif", false, 0); }},
+        {"saifClose", [](ISimulationControl& c) { c.saifClose(); }},
+        {"addCondition", [](ISimulationControl& c) { c.addCondition(Tolvan::Condition()); }},
+        {"deleteCondition", [](ISimulationControl& c) { c.deleteCondition(std::string("label")); }},
+        {"deleteCondition", [](ISimulationControl& c) { c.deleteCondition(3); }},
+        {"deleteAllConditions", [](ISimulationControl& c) { c.deleteAllConditions(); }},
+        {"getConditions",
+         [](ISimulationControl& c) {
+             std::vector<Tolvan::ConditionListEntry> out;
+             c.getConditions(out);
+         }},
+        {"quit", [](ISimulationControl& c) { c.quit(false, false); }},
+        {"exit", [](ISimulationControl& c) { c.exit(); }},
+        {"resetConnection", [](ISimulationControl& c) { c.resetConnection(); }},
+        {"readVcd", [](ISimulationControl& c) { c.readVcd("x.vcd"); }},
+        {"compareVcd", [](ISimulationControl& c) { c.compareVcd(0, 10); }},
+        {"debugCommand", [](ISimulationControl& c) { c.debugCommand("x"); }},
+        {"getPrecision", [](ISimulationControl& c) { c.getPrecision(); }},
+        {"velktclInitDone", [](ISimulationControl& c) { c.velktclInitDone(); }},
+    };
+    return kForwarded;
+}
+
+// Answers the calls that return something, and keeps the arguments of a few.
+class AnsweringControl : public Tolvan::RefusingSimulationControl {
 public:
-    mutable std::vector<std::string> calls;
     bool quitAnswer = false;
     Tolvan::EngineStatus status;
+    mutable std::vector<std::string> calls;
 
-    void registerEventHandler(Tolvan::IEventHandler* handler) override {
-        (void)handler;
-        calls.push_back("registerEventHandler");
-    }
-    void unregisterEventHandler(Tolvan::IEventHandler* handler) override {
-        (void)handler;
-        calls.push_back("unregisterEventHandler");
-    }
-    void trace(bool on) override {
-        (void)on;
-        calls.push_back("trace");
-    }
-    int addBreakpoint(const Tolvan::BreakPoint& breakpoint) const override {
-        (void)breakpoint;
-        calls.push_back("addBreakpoint");
-        return 7;
-    }
-    void deleteBreakpoint(int id) const override {
-        (void)id;
-        calls.push_back("deleteBreakpoint");
-    }
-    void deleteAllBreakpoints() const override { calls.push_back("deleteAllBreakpoints"); }
-    void getBreakpoints(std::vector<Tolvan::BreakpointListEntry>& out) const override {
-        (void)out;
-        calls.push_back("getBreakpoints");
-    }
-    const Tolvan::IBlock* getEngineScope() const override {
-        calls.push_back("getEngineScope");
-        return nullptr;
-    }
-    void setEngineScope(const Tolvan::IBlock* scope) override {
-        (void)scope;
-        calls.push_back("setEngineScope");
-    }
-    void setArraySizeLimit(int limit) const override {
-        (void)limit;
-        calls.push_back("setArraySizeLimit");
-    }
-    void setMaxTraceableSize(unsigned int size) const override {
-        (void)size;
-        calls.push_back("setMaxTraceableSize");
-    }
-    void registerValueInterest(const Tolvan::IDataObj* obj) const override {
-        (void)obj;
-        calls.push_back("registerValueInterest");
-    }
-    void unregisterValueInterest(const Tolvan::IDataObj* obj) const override {
-        (void)obj;
-        calls.push_back("unregisterValueInterest");
-    }
-    void updateRegisteredValues() const override { calls.push_back("updateRegisteredValues"); }
-    void getRegisteredValue(Tolvan::IDataObj* obj, Kiv::String& out,
-                            Tolvan::Radix radix) const override {
-        (void)obj;
-        (void)out;
-        (void)radix;
-        calls.push_back("getRegisteredValue");
-    }
-    void getImmediateValue(Tolvan::IDataObj* obj, Kiv::String& out,
-                           Tolvan::Radix radix) const override {
-        (void)obj;
-        (void)out;
-        (void)radix;
-        calls.push_back("getImmediateValue");
-    }
-    void getImmediateBlockValues(Tolvan::IBlock* block,
-                                 std::map<Tolvan::IDataObj*, Kiv::String>& out,
-                                 Tolvan::Radix radix) const override {
-        (void)block;
-        (void)out;
-        (void)radix;
-        calls.push_back("getImmediateBlockValues");
-    }
-    void putImmediateValue(Tolvan::IDataObj* obj, const Kiv::String& value,
-                           Tolvan::Radix radix) const override {
-        (void)obj;
-        (void)value;
-        (void)radix;
-        calls.push_back("putImmediateValue");
-    }
-    void addForcedValue(Tolvan::IDataObj* obj,
-                        const Tolvan::ForceCriteria& criteria) const override {
-        (void)obj;
-        (void)criteria;
-        calls.push_back("addForcedValue");
-    }
-    void deleteForcedValue(Tolvan::IDataObj* obj) const override {
-        (void)obj;
-        calls.push_back("deleteForcedValue");
-    }
-    void setEngineRadix(Tolvan::Radix radix) override {
-        (void)radix;
-        calls.push_back("setEngineRadix");
-    }
-    Tolvan::Radix getEngineRadix() override {
-        calls.push_back("getEngineRadix");
-        return Tolvan::RadixOctal;
-    }
-    void
-    getDrivers(Tolvan::IDataObj* obj,
-               std::map<Tolvan::IObject*, std::vector<Tolvan::DriverInfo>>& out) const override {
-        (void)obj;
-        (void)out;
-        calls.push_back("getDrivers");
-    }
-    void getLoad(Tolvan::IDataObj* obj,
-                 std::map<Tolvan::IObject*, std::vector<Tolvan::LoadInfo>>& out) const override {
-        (void)obj;
-        (void)out;
-        calls.push_back("getLoad");
-    }
-    void runRestart() const override { calls.push_back("runRestart"); }
-    void runFor(int64_t time) const override {
-        (void)time;
-        calls.push_back("runFor");
-    }
-    void runStepIn() const override { calls.push_back("runStepIn"); }
-    void runContinue() const override { calls.push_back("runContinue"); }
-    void runBreak() const override { calls.push_back("runBreak"); }
-    Tolvan::EngineStatus getStatus() override {
-        calls.push_back("getStatus");
-        return status;
-    }
-    void ntraceStart() const override { calls.push_back("ntraceStart"); }
-    void ntraceStop() const override { calls.push_back("ntraceStop"); }
-    void ntraceSelectBlock(Tolvan::IBlock* block, bool recursive, bool select) const override {
-        (void)block;
-        (void)recursive;
-        (void)select;
-        calls.push_back("ntraceSelectBlock");
-    }
-    void ntraceSelectObject(Tolvan::IDataObj* obj, bool select) const override {
-        (void)obj;
-        (void)select;
-        calls.push_back("ntraceSelectObject");
-    }
-    void ptraceStart() const override { calls.push_back("ptraceStart"); }
-    void ptraceStop() const override { calls.push_back("ptraceStop"); }
-    void ltraceStart() const override { calls.push_back("ltraceStart"); }
-    void ltraceStop() const override { calls.push_back("ltraceStop"); }
-    void sdfAnnotate(Tolvan::AnnotationType type, const Kiv::String& file, Tolvan::IBlock* scope,
-                     bool warnings, bool errors) const override {
-        (void)type;
-        (void)file;
-        (void)scope;
-        (void)warnings;
-        (void)errors;
-        calls.push_back("sdfAnnotate");
-    }
-    void specifyPathPulse(int64_t reject, int64_t error) const override {
-        (void)reject;
-        (void)error;
-        calls.push_back("specifyPathPulse");
-    }
-    void specifyPulseStyle(Tolvan::PulseStyle style) const override {
-        (void)style;
-        calls.push_back("specifyPulseStyle");
-    }
-    void specifyShowCancelled(bool show) const override {
-        (void)show;
-        calls.push_back("specifyShowCancelled");
-    }
-    void vcdDumpFile(const Kiv::String& path) const override {
-        (void)path;
-        calls.push_back("vcdDumpFile");
-    }
-    void vcdFlush() const override { calls.push_back("vcdFlush"); }
-    void vcdSetDumpOn() const override { calls.push_back("vcdSetDumpOn"); }
-    void vcdSetDumpOff() const override { calls.push_back("vcdSetDumpOff"); }
-    void vcdSelectBlock(Tolvan::IBlock* block, int depth) const override {
-        (void)block;
-        (void)depth;
-        calls.push_back("vcdSelectBlock");
-    }
-    void vcdDumpAll() const override { calls.push_back("vcdDumpAll"); }
-    void vcdSetDumpLimit(int64_t bytes) const override {
-        (void)bytes;
-        calls.push_back("vcdSetDumpLimit");
-    }
-    void saifOpen(Tolvan::IBlock* scope, const Kiv::String& file, bool internal,
-                  int depth) const override {
-        (void)scope;
-        (void)file;
-        (void)internal;
-        (void)depth;
-        calls.push_back("saifOpen");
-    }
-    void saifClose() const override { calls.push_back("saifClose"); }
-    int addCondition(const Tolvan::Condition& condition) override {
-        (void)condition;
-        calls.push_back("addCondition");
-        return 7;
-    }
-    void deleteCondition(const std::string& label) override {
-        (void)label;
-        calls.push_back("deleteCondition");
-    }
-    void deleteCondition(int id) override {
-        (void)id;
-        calls.push_back("deleteCondition");
-    }
-    void deleteAllConditions() override { calls.push_back("deleteAllConditions"); }
-    void getConditions(std::vector<Tolvan::ConditionListEntry>& out) const override {
-        (void)out;
-        calls.push_back("getConditions");
-    }
+    int addBreakpoint(const Tolvan::BreakPoint&) const override { return 7; }
+    Tolvan::Radix getEngineRadix() override { return Tolvan::RadixOctal; }
+    Tolvan::EngineStatus getStatus() override { return status; }
+    int addCondition(const Tolvan::Condition&) override { return 11; }
     bool quit(bool force, bool wait) const override {
-        (void)force;
-        (void)wait;
-        calls.push_back("quit");
+        calls.push_back(std::string("quit ") + (force ? "force" : "-") + (wait ? " wait" : " -"));
         return quitAnswer;
     }
-    void exit() const override { calls.push_back("exit"); }
-    void resetConnection() override { calls.push_back("resetConnection"); }
-    void readVcd(const Kiv::String& path) const override {
-        (void)path;
-        calls.push_back("readVcd");
+    int getPrecision() const override { return 5; }
+    void runFor(int64_t time) const override { calls.push_back("runFor " + std::to_string(time)); }
+    void deleteCondition(const std::string& label) override {
+        calls.push_back("deleteCondition " + label);
     }
-    void compareVcd(int64_t start, int64_t end) const override {
-        (void)start;
-        (void)end;
-        calls.push_back("compareVcd");
+    void deleteCondition(int id) override {
+        calls.push_back("deleteCondition " + std::to_string(id));
     }
-    void debugCommand(const Kiv::String& command) const override {
-        (void)command;
-        calls.push_back("debugCommand");
-    }
-    int getPrecision() const override {
-        calls.push_back("getPrecision");
-        return 7;
-    }
-    void addWave(const std::vector<const Tolvan::IObject*>& objects, const Kiv::String& window,
-                 bool newWindow) const override {
-        (void)objects;
-        (void)window;
-        (void)newWindow;
-        calls.push_back("addWave");
-    }
-    void velktclInitDone() const override { calls.push_back("velktclInitDone"); }
 };
 
 }  // namespace
 
-TEST(SimControlProxyTest, ForwardsEveryCallExceptAddWave) {
-    RecordingControl target;
+TEST(SimControlProxyTest, ForwardsEveryOperationButAddWaveToItsTarget) {
+    // The target refuses everything, naming the operation that reached it.
+    Tolvan::RefusingSimulationControl target;
+    Osk_Model::SimControlProxy proxy(&target);
+    EXPECT_EQ(forwardedOperations().size(), 64u);  // 65 operations, addWave not forwarded
+    for (const Forwarded& f : forwardedOperations()) {
+        SCOPED_TRACE(f.operation);
+        try {
+            f.call(proxy);
+            ADD_FAILURE() << "did not reach the target";
+        } catch (const Tolvan::CommandErrorException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(f.operation) + " is not supported by this engine");
+        }
+    }
+    EXPECT_NO_THROW(proxy.addWave({}, "window", true));
+}
+
+TEST(SimControlProxyTest, PassesArgumentsAndAnswersThrough) {
+    AnsweringControl target;
     target.status.time = 123456;
     target.status.statusText = "Paused";
     target.status.detailText = "run 100 ns";
     Osk_Model::SimControlProxy proxy(&target);
-    Tolvan::ISimulationControl& c = proxy;
+    ISimulationControl& c = proxy;
 
     target.quitAnswer = true;
-    EXPECT_TRUE(c.quit(false, false));
+    EXPECT_TRUE(c.quit(true, false));
     target.quitAnswer = false;
-    EXPECT_FALSE(c.quit(false, false));
-
+    EXPECT_FALSE(c.quit(false, true));
     const Tolvan::EngineStatus s = c.getStatus();
     EXPECT_EQ(s.time, 123456);
     EXPECT_EQ(s.statusText.str(), "Paused");
     EXPECT_EQ(s.detailText.str(), "run 100 ns");
     EXPECT_EQ(c.getEngineRadix(), Tolvan::RadixOctal);
     EXPECT_EQ(c.addBreakpoint(Tolvan::BreakPoint()), 7);
-
-    target.calls.clear();
-    c.addWave({}, "window", true);
-    EXPECT_TRUE(target.calls.empty());
-
+    EXPECT_EQ(c.addCondition(Tolvan::Condition()), 11);
+    EXPECT_EQ(c.getPrecision(), 5);
     c.runFor(1000);
-    c.runBreak();
-    c.ntraceSelectObject(nullptr, true);
-    c.resetConnection();
     c.deleteCondition(std::string("label"));
     c.deleteCondition(3);
     EXPECT_EQ(target.calls,
-              (std::vector<std::string>{"runFor", "runBreak", "ntraceSelectObject",
-                                        "resetConnection", "deleteCondition", "deleteCondition"}));
+              (std::vector<std::string>{"quit force -", "quit - wait", "runFor 1000",
+                                        "deleteCondition label", "deleteCondition 3"}));
 }

@@ -1,5 +1,8 @@
 #include "sim/Tolvan_VcdFollow.h"
 
+#include "engine/Tolvan_EngineControl.h"
+#include "engine/Tolvan_EngineTime.h"
+
 #include <Tolvan/WdbWriter.h>
 
 #include <algorithm>
@@ -55,12 +58,10 @@ VcdFollow::~VcdFollow() {
     throw std::runtime_error(m_path + ":" + std::to_string(line) + ": " + what);
 }
 
-std::unique_ptr<WdbWriter> VcdFollow::start(const std::string& vcdPath,
-                                            const std::string& resultPath,
-                                            std::chrono::milliseconds bound) {
+void VcdFollow::open(const std::string& vcdPath, std::chrono::milliseconds bound) {
     m_path = vcdPath;
-    // Not blocking: opening a named pipe would otherwise wait for its writer.
-    // The simulator may not have made its dump yet: it is waited for.
+    // The simulator may not have made its dump yet: it is waited for. Not
+    // blocking: opening a named pipe would otherwise wait for its writer.
     const auto end = std::chrono::steady_clock::now() + bound;
     for (;;) {
         m_fd = ::open(vcdPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -73,7 +74,7 @@ std::unique_ptr<WdbWriter> VcdFollow::start(const std::string& vcdPath,
     struct stat st;
     m_fifo = ::fstat(m_fd, &st) == 0 && S_ISFIFO(st.st_mode);
     for (;;) {
-        const bool more = read(std::chrono::milliseconds(20));
+        const bool more = read();
         if (header())
             break;
         if (!more)
@@ -81,16 +82,51 @@ std::unique_ptr<WdbWriter> VcdFollow::start(const std::string& vcdPath,
         if (std::chrono::steady_clock::now() >= end)
             throw std::runtime_error("no complete VCD header arrived in " + vcdPath + " within " +
                                      std::to_string(bound.count() / 1000) + " s");
+        awaitData();
     }
-    auto writer = std::make_unique<WdbWriter>(resultPath, true);
-    m_writer = writer.get();
-    declare();
-    m_newWriter = std::move(writer);
-    body();
-    return std::move(m_newWriter);
 }
 
-bool VcdFollow::read(std::chrono::milliseconds wait) {
+void VcdFollow::declare(WdbWriter& live) {
+    m_writer = &live;
+    declare();
+    body();
+}
+
+void VcdFollow::awaitData() {
+    if (m_fifo && m_gotData) {
+        pollfd p = {m_fd, POLLIN, 0};
+        ::poll(&p, 1, 20);
+        return;
+    }
+    std::this_thread::sleep_for(kFilePoll);  // a file tells nobody that it grew
+}
+
+void VcdFollow::pump() {
+    if (m_ended)
+        return;
+    try {
+        const bool more = read();
+        body();
+        if (more)
+            return;
+        m_output.print("The followed dump has ended at " + formatTime(m_time) + "\n");
+    } catch (const std::exception& e) {
+        m_output.printError("ERROR: " + std::string(e.what()) + "; what was read is kept\n");
+    }
+    m_ended = true;
+}
+
+int64_t VcdFollow::advance(int64_t, WdbWriter&) {
+    pump();
+    return m_time;
+}
+
+void VcdFollow::end(WdbWriter&) {
+    pump();  // what is there by now
+    m_ended = true;
+}
+
+bool VcdFollow::read() {
     if (m_atEnd)
         return false;
     if (m_pos > 0 && m_pos * 2 >= m_buf.size()) {
@@ -99,9 +135,6 @@ bool VcdFollow::read(std::chrono::milliseconds wait) {
         m_buf.erase(0, m_pos);
         m_pos = 0;
     }
-    pollfd p = {m_fd, POLLIN, 0};
-    if (m_fifo && m_gotData)
-        ::poll(&p, 1, static_cast<int>(wait.count()));
     size_t total = 0;
     for (;;) {
         const size_t old = m_buf.size();
@@ -127,8 +160,6 @@ bool VcdFollow::read(std::chrono::milliseconds wait) {
             m_atEnd = true;
             return false;
         }
-        if (total == 0)
-            std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(kFilePoll)));
         return true;
     }
 }
@@ -356,7 +387,6 @@ void VcdFollow::value(const std::string& code, const char* text, size_t n, char 
 }
 
 void VcdFollow::body() {
-    WdbWriter::Batch batch(*m_writer);
     std::string t, code;
     for (;;) {
         size_t pos = m_pos;
@@ -393,12 +423,6 @@ void VcdFollow::body() {
         }
         m_pos = pos;
     }
-}
-
-bool VcdFollow::pump(std::chrono::milliseconds wait) {
-    const bool more = read(wait);
-    body();
-    return more;
 }
 
 }  // namespace Engine

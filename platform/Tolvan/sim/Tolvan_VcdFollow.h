@@ -4,6 +4,8 @@
 // engine's thread only. Types follow those of the VCD import, so that a
 // followed dump and the same dump imported hold the same data.
 
+#include "engine/Tolvan_Backend.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,24 +19,30 @@ class WdbWriter;
 
 namespace Engine {
 
-class VcdFollow {
+class Output;
+
+class VcdFollow final : public Backend {
 public:
-    VcdFollow() = default;
-    ~VcdFollow();
+    explicit VcdFollow(Output& output)
+        : m_output(output) {}
+    ~VcdFollow() override;
     VcdFollow(const VcdFollow&) = delete;
     VcdFollow& operator=(const VcdFollow&) = delete;
 
-    // Opens `vcdPath` and waits (up to `bound`) for its declarations, then
-    // makes the live result `resultPath`. Throws std::runtime_error naming
-    // the file and the fault ("file.vcd:12: ...").
-    std::unique_ptr<WdbWriter> start(const std::string& vcdPath, const std::string& resultPath,
-                                     std::chrono::milliseconds bound);
-    // Records what has arrived, waiting up to `wait` for more; false once the
-    // dump has ended (the writer of a named pipe closed it). Throws
-    // std::runtime_error for malformed input.
-    bool pump(std::chrono::milliseconds wait);
+    // Opens `vcdPath` (waiting for the simulator to make it) and waits up to
+    // `bound` for its declarations. Throws std::runtime_error naming the file
+    // and the fault ("file.vcd:12: ...").
+    void open(const std::string& vcdPath, std::chrono::milliseconds bound);
     int precision() const { return m_precision; }
-    int64_t time() const { return m_time; }  // femtoseconds, the last time read
+
+    // Malformed input met later ends the run with an error; what was read is kept.
+    void declare(WdbWriter& live) override;
+    int64_t endTime() const override { return kNoEnd; }
+    int64_t advance(int64_t limit, WdbWriter& live) override;
+    bool atEnd() const override { return m_ended; }
+    void restart() override {}
+    void awaitData() override;
+    void end(WdbWriter& live) override;
 
 private:
     enum class Kind { Bits, Real, Text };
@@ -50,7 +58,9 @@ private:
     };
 
     // Reads what is there; false at the end of the data.
-    bool read(std::chrono::milliseconds wait);
+    bool read();
+    // Reads and records what is there; reports the end of the dump.
+    void pump();
     // Handles complete commands of the header; true once $enddefinitions is read.
     bool header();
     void declare();
@@ -63,6 +73,8 @@ private:
     void timescale(const std::vector<std::string>& words);
     void value(const std::string& code, const char* text, size_t n, char kind);
 
+    Output& m_output;
+    bool m_ended = false;  // the dump has ended, or could not be read on
     std::string m_path;
     int m_fd = -1;
     bool m_fifo = false;
@@ -74,7 +86,6 @@ private:
     std::vector<std::pair<int, std::string>> m_events;  // +1 scope, -1 upscope, 0 var index
     std::vector<Var> m_vars;
     int m_scopes = 0;
-    std::unique_ptr<WdbWriter> m_newWriter;
     WdbWriter* m_writer = nullptr;
     std::unordered_map<std::string, Code> m_codes;
     int m_precision = 0;  // decimal exponent of the dump's unit in femtoseconds

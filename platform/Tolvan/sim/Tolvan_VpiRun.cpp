@@ -1,8 +1,10 @@
 #include "sim/Tolvan_VpiRun.h"
 
 #include "engine/Tolvan_EngineControl.h"
+#include "engine/Tolvan_EngineTime.h"
 #include "vpi/Tolvan_VpiProtocol.h"
 
+#include <Tolvan/Exceptions.h>
 #include <Tolvan/WdbWriter.h>
 
 #include <algorithm>
@@ -80,59 +82,118 @@ void VpiRun::spawn() {
     m_ready = false;
     m_ended = false;
     m_finishSeen = false;
+    m_running = false;
+    m_awaitingStart = true;
     m_time = 0;
 }
 
-std::unique_ptr<WdbWriter> VpiRun::start(const std::vector<std::string>& argv, const fs::path& dir,
-                                         const std::string& stem) {
-    m_argv = argv;
-    m_dir = dir;
-    m_stem = stem;
-    m_restarting = false;
-    spawn();
+void VpiRun::awaitStart(const char* what) {
     Stop stop;
     const auto end = std::chrono::steady_clock::now() + kStartBound;
-    for (;;) {
-        if (pump(std::chrono::milliseconds(50), stop)) {
-            if (stop.kind == Stop::Stopped && m_ready)
-                break;
+    // The first start ends at the hierarchy; a restart also takes the values at time 0.
+    while (!m_ready || (m_writer && m_awaitingStart)) {
+        if (pump(std::chrono::milliseconds(50), stop) && stop.kind != Stop::Stopped) {
             m_child.endWithin(kFinishBound);
-            throw std::runtime_error("the simulator ended before the simulation started (it " +
-                                     m_child.exitText() + ")");
+            m_ended = true;
+            throw std::runtime_error(std::string("the simulator ended before the ") + what +
+                                     " started (it " + m_child.exitText() + ")");
         }
         if (std::chrono::steady_clock::now() >= end) {
             m_child.endWithin(std::chrono::milliseconds(0));
-            throw std::runtime_error("the simulator did not start the simulation within " +
-                                     std::to_string(kStartBound.count()) + " s");
+            m_ended = true;
+            throw std::runtime_error(std::string("the simulator did not start the ") + what +
+                                     " within " + std::to_string(kStartBound.count()) + " s");
         }
     }
-    return std::move(m_newWriter);
+}
+
+void VpiRun::open(const std::vector<std::string>& argv) {
+    m_argv = argv;
+    m_restarting = false;
+    spawn();
+    awaitStart("simulation");
 }
 
 void VpiRun::restart() {
+    WdbWriter::Batch batch(*m_writer);
     finish();
     m_dropBefore = m_frontier;
     m_restarting = true;
     spawn();
+    try {
+        awaitStart("restarted simulation");
+    } catch (const std::exception& e) {
+        throw CommandErrorException(e.what());
+    }
+}
+
+int64_t VpiRun::advance(int64_t limit, WdbWriter&) {
+    if (m_ended)
+        return m_time;
+    if (!m_running) {
+        if (limit <= m_time)
+            return m_time;
+        if (limit == kNoEnd)
+            runAll();
+        else
+            runFor(limit - m_time);
+        m_running = true;
+    }
     Stop stop;
-    const auto end = std::chrono::steady_clock::now() + kStartBound;
-    for (;;) {
-        if (pump(std::chrono::milliseconds(50), stop)) {
-            if (stop.kind == Stop::Stopped && m_ready)
-                return;
-            m_child.endWithin(kFinishBound);
-            m_ended = true;
-            throw std::runtime_error(
-                "the simulator ended before the restarted simulation started (it " +
-                m_child.exitText() + ")");
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            m_child.endWithin(std::chrono::milliseconds(0));
-            m_ended = true;
-            throw std::runtime_error("the restarted simulator did not start within " +
-                                     std::to_string(kStartBound.count()) + " s");
+    if (!pump(std::chrono::milliseconds(0), stop))
+        return std::min(m_time, limit - 1);  // not there yet: the simulator runs on
+    m_running = false;
+    if (stop.kind == Stop::Ended) {
+        m_output.printError("ERROR: the simulator " + stop.where + " at " + formatTime(m_time) +
+                            "; what it sent is kept\n");
+        return m_time;
+    }
+    if (stop.kind == Stop::Stopped && stop.reason == OSK_VPI_STOP_TASK) {
+        m_designStop = "stopped by $stop at " + stop.where;
+        m_output.print("Stopped by $stop at " + stop.where + ", time " + formatTime(m_time) + "\n");
+    }
+    return m_time;
+}
+
+void VpiRun::awaitData() {
+    if (!m_running || m_ended)
+        return;
+    auto& channels = m_child.channels();
+    if (channels.empty() || channels[0].parentFd < 0)
+        return;
+    pollfd fds[3] = {
+        {channels[0].parentFd, POLLIN, 0}, {m_child.out(), POLLIN, 0}, {m_child.err(), POLLIN, 0}};
+    ::poll(fds, 3, 10);
+}
+
+int64_t VpiRun::pause(int64_t now, WdbWriter&) {
+    if (!m_running || m_ended)
+        return now;
+    requestBreak();
+    const auto end = std::chrono::steady_clock::now() + kFinishBound;
+    Stop stop;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pump(std::chrono::milliseconds(10), stop)) {
+            m_running = false;
+            if (stop.kind == Stop::Ended)
+                m_output.printError("ERROR: the simulator " + stop.where + " at " +
+                                    formatTime(m_time) + "; what it sent is kept\n");
+            break;
         }
     }
+    return std::max(now, m_time);
+}
+
+bool VpiRun::stoppedByDesign(std::string& detail) {
+    if (m_designStop.empty())
+        return false;
+    detail = m_designStop;
+    m_designStop.clear();
+    return true;
+}
+
+void VpiRun::end(WdbWriter&) {
+    finish();
 }
 
 void VpiRun::sendCommand(const void* data, size_t size) {
@@ -252,22 +313,14 @@ bool VpiRun::readData(std::chrono::milliseconds wait) {
 bool VpiRun::pump(std::chrono::milliseconds wait, Stop& stop) {
     bool haveStop = false;
     const bool more = readData(wait);
-    if (m_writer) {
-        WdbWriter::Batch batch(*m_writer);
-        decode(stop, haveStop);
-    } else {
-        decode(stop, haveStop);
-    }
+    decode(stop, haveStop);
     if (haveStop && stop.kind == Stop::Finished) {
         // The simulator exits now: reaped at once, no zombie left while the run is looked at.
         const auto end = std::chrono::steady_clock::now() + kFinishBound;
         while (readData(std::chrono::milliseconds(20)) && std::chrono::steady_clock::now() < end) {
-            if (m_writer) {
-                WdbWriter::Batch batch(*m_writer);
-                Stop ignored;
-                bool again = false;
-                decode(ignored, again);
-            }
+            Stop ignored;
+            bool again = false;
+            decode(ignored, again);
         }
         m_child.endWithin(kFinishBound);
     }
@@ -296,48 +349,36 @@ bool VpiRun::endedStop(Stop& stop) {
     return true;
 }
 
-void VpiRun::declare() {
-    if (m_restarting) {
-        // The same design again: its signals keep their place in the result.
-        size_t count = 0;
-        for (const Decl& d : m_decls)
-            count += d.kind == 0;
-        if (count != m_vars.size())
-            throw std::runtime_error("the restarted simulation has a different design");
-        return;
-    }
-    const std::string stem = m_stem.empty() ? m_firstTop : m_stem;
-    auto writer = std::make_unique<WdbWriter>((m_dir / (stem + "_live.wdb")).string(), true);
-    writer->setPrecision(m_precision);
+void VpiRun::declare(WdbWriter& live) {
+    live.setPrecision(m_precision);
     m_vars.clear();
     for (const Decl& d : m_decls) {
         if (d.kind == 1) {
-            writer->beginScope(d.b, d.a);
+            live.beginScope(d.b, d.a);
             continue;
         }
         if (d.kind == -1) {
-            writer->endScope();
+            live.endScope();
             continue;
         }
         WdbWriter::TypeId type;
         if (d.varKind == OSK_VPI_KIND_REAL)
-            type = writer->realType(d.a);
+            type = live.realType(d.a);
         else if (d.varKind == OSK_VPI_KIND_INTEGER && d.width <= 64)
-            type = writer->integerType(static_cast<int>(d.width), d.a);
+            type = live.integerType(static_cast<int>(d.width), d.a);
         else if (d.width == 1 && !(d.flags & OSK_VPI_FLAG_RANGE))
-            type = writer->logicType(d.a);
+            type = live.logicType(d.a);
         else
-            type = writer->vectorType(d.left, d.right, d.a, (d.flags & OSK_VPI_FLAG_SIGNED) != 0);
+            type = live.vectorType(d.left, d.right, d.a, (d.flags & OSK_VPI_FLAG_SIGNED) != 0);
         Var v;
-        v.signal = writer->addSignal(d.b, type);
+        v.signal = live.addSignal(d.b, type);
         v.kind = d.varKind;
         v.width = d.width;
         v.words = (d.width + 31) / 32;
         m_vars.push_back(v);
     }
-    writer->prepare();
-    m_writer = writer.get();
-    m_newWriter = std::move(writer);
+    m_decls.clear();
+    m_writer = &live;
 }
 
 bool VpiRun::decode(Stop& stop, bool& haveStop) {
@@ -431,10 +472,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             if (avail < 9)
                 return false;
             m_time = static_cast<int64_t>(load<uint64_t>(p + 1)) * m_scale;
-            if (m_time > m_frontier && m_writer) {
-                m_frontier = m_time;
-                m_writer->setLatestTime(m_frontier);
-            }
+            m_frontier = std::max(m_frontier, m_time);
             m_pos += 9;
             continue;
         }
@@ -444,7 +482,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             d.kind = 1;
             if (!text(off, d.a) || !text(off, d.b))
                 return false;
-            if (m_decls.empty())
+            if (m_decls.empty() && !m_restarting)
                 m_firstTop = d.b;
             m_decls.push_back(d);
             m_pos = off;
@@ -486,22 +524,33 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
                 bad();
             m_precision = exponent + 15;
             m_scale = powerOfTen(m_precision);
-            declare();
-            m_decls.clear();
             m_ready = true;
             m_pos = off;
+            if (!m_writer)
+                return false;  // the values follow once the hierarchy is declared
+            // A restart: the same design again, its signals keep their place.
+            size_t count = 0;
+            for (const Decl& d : m_decls)
+                count += d.kind == 0;
+            m_decls.clear();
+            if (count != m_vars.size())
+                throw std::runtime_error("the restarted simulation has a different design");
             continue;
         }
         case OSK_VPI_STOPPED: {
             size_t off = m_pos + 10;
             if (avail < 10 || !text(off, stop.where))
                 return false;
+            m_time = static_cast<int64_t>(load<uint64_t>(p + 2)) * m_scale;
+            m_pos = off;
+            if (p[1] == OSK_VPI_STOP_START && m_awaitingStart) {
+                m_awaitingStart = false;  // waiting at time 0: not the end of a run
+                continue;
+            }
             stop.kind = Stop::Stopped;
             stop.reason = p[1];
-            stop.time = static_cast<int64_t>(load<uint64_t>(p + 2)) * m_scale;
-            m_time = stop.time;
+            stop.time = m_time;
             haveStop = true;
-            m_pos = off;
             continue;
         }
         case OSK_VPI_FINISHED: {

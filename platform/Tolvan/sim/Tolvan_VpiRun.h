@@ -3,6 +3,7 @@
 // process, the channel to the module, and the decoding of what it sends into
 // the live result. Used from the engine's thread only.
 
+#include "engine/Tolvan_Backend.h"
 #include "sim/Tolvan_ChildProcess.h"
 
 #include <chrono>
@@ -20,18 +21,18 @@ namespace Engine {
 
 class Output;
 
-class VpiRun {
+class VpiRun final : public Backend {
 public:
     // Why the simulation is no longer running.
     struct Stop {
         enum Kind { Stopped, Finished, Ended } kind = Stopped;
         int reason = 0;     // of Stopped: OSK_VPI_STOP_*
         int64_t time = 0;   // femtoseconds
-        std::string where;  // of a $stop: "file:line in scope"
+        std::string where;  // of a $stop: "file:line in scope"; of Ended: how
     };
 
     explicit VpiRun(Output& output);
-    ~VpiRun();  // kills and reaps the simulator
+    ~VpiRun() override;  // kills and reaps the simulator
     VpiRun(const VpiRun&) = delete;
     VpiRun& operator=(const VpiRun&) = delete;
 
@@ -39,32 +40,26 @@ public:
     static std::string moduleDir();
     static std::string modulePath() { return moduleDir() + "/osk_live.vpi"; }
 
-    // Starts `argv`, receives the design's hierarchy and makes the live result
-    // "<stem>_live.wdb" in `dir` (stem: the first top scope when empty). The
-    // simulator then waits at time 0. Throws std::runtime_error with the
-    // reason when it cannot; the simulator's own messages have gone to the
-    // output by then.
-    std::unique_ptr<WdbWriter> start(const std::vector<std::string>& argv,
-                                     const std::filesystem::path& dir, const std::string& stem);
+    // Starts `argv` and receives the design's hierarchy; the simulator then
+    // waits at time 0. Throws std::runtime_error with the reason when it
+    // cannot; the simulator's own messages have gone to the output by then.
+    void open(const std::vector<std::string>& argv);
+    // The design's name: its first top scope.
+    const std::string& topName() const { return m_firstTop; }
     // The decimal exponent of the simulator's tick in femtoseconds.
     int precision() const { return m_precision; }
-    int64_t time() const { return m_time; }  // femtoseconds
-    bool ended() const { return m_ended; }
 
-    // Runs: the simulator goes on until pump() reports a stop.
-    void runFor(int64_t femtoseconds);
-    void runAll();
-    // The simulator stops at its next value change or time step.
-    void requestBreak();
-    // Records what arrives within `wait`; true with `stop` once the simulator
-    // stopped, finished or ended.
-    bool pump(std::chrono::milliseconds wait, Stop& stop);
+    void declare(WdbWriter& live) override;
+    int64_t endTime() const override { return kNoEnd; }
+    int64_t advance(int64_t limit, WdbWriter& live) override;
+    bool atEnd() const override { return m_ended; }
     // A new simulator process from time 0. The live result keeps what it
     // holds and grows again once the new run passes the time it reached.
-    void restart();
-    // Ends the simulator (within a bound; then it is killed) and records what
-    // it sent before it ended.
-    void finish();
+    void restart() override;
+    void awaitData() override;
+    int64_t pause(int64_t now, WdbWriter& live) override;
+    bool stoppedByDesign(std::string& detail) override;
+    void end(WdbWriter& live) override;
 
 private:
     struct Var {
@@ -75,13 +70,22 @@ private:
     };
 
     void spawn();
+    // Records what arrives within `wait` (inside the writer's batch once
+    // declared); true with `stop` once the simulator stopped, finished or ended.
+    bool pump(std::chrono::milliseconds wait, Stop& stop);
+    void runFor(int64_t femtoseconds);
+    void runAll();
+    void requestBreak();  // the simulator stops at its next value change or time step
+    // Ends the simulator (within a bound; then it is killed), recording what it sent.
+    void finish();
+    // Waits for the hierarchy (and, on a restart, the values at time 0).
+    void awaitStart(const char* what);
     void sendCommand(const void* data, size_t size);
     // Reads what is there (waiting up to `wait` for the first bytes); false at the end of the data.
     bool readData(std::chrono::milliseconds wait);
     void readOutput(int& fd, bool error);
     // Decodes complete records; true with `stop` at a stop record.
     bool decode(Stop& stop, bool& haveStop);
-    void declare();
     bool endedStop(Stop& stop);
 
     Output& m_output;
@@ -101,9 +105,9 @@ private:
     bool m_ended = false;      // the simulator has finished or ended
     bool m_finishSeen = false;
     bool m_restarting = false;
-    std::string m_stem;
-    std::filesystem::path m_dir;
-    std::string m_errorText;  // the simulator's recent error output
+    bool m_running = false;        // a run command is under way
+    bool m_awaitingStart = false;  // the stop at time 0 has not come yet
+    std::string m_designStop;      // why the design stopped the last run, until asked
     // The hierarchy as received, declared once complete.
     struct Decl {
         int kind;  // +1 scope, -1 upscope, 0 var
@@ -114,7 +118,6 @@ private:
     };
     std::vector<Decl> m_decls;
     std::string m_firstTop;
-    std::unique_ptr<WdbWriter> m_newWriter;
 };
 
 }  // namespace Engine
