@@ -403,6 +403,8 @@ static const char* scopeKind(int type) {
         return "begin";
     case vpiNamedFork:
         return "fork";
+    case vpiGenScope:
+        return "begin"; /* as a dump names generate blocks */
     default:
         return NULL;
     }

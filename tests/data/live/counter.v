@@ -1,6 +1,7 @@
 // A counter with its test bench, simulated live in the tests: a clock, a
 // reset, an 8-bit counter, a sub-module, a bus that floats and goes unknown,
-// a wide vector, signed and real values, an integer and a named block.
+// a wide vector, signed and real values, an integer, a named block and
+// generate blocks.
 // Compiled with -DOSK_VCD='"file.vcd"' it also writes its own value change dump.
 `timescale 1ns / 1ps
 
@@ -26,6 +27,15 @@ module tb;
     stage u_stage (.clk(clk), .in(count), .out(next), .odd(odd));
 
     always #5 clk = ~clk;
+
+    genvar g;
+    generate
+        for (g = 0; g < 2; g = g + 1) begin : lane
+            reg [1:0] bits;
+            always @(posedge clk)
+                bits <= count[2 * g +: 2];
+        end
+    endgenerate
 
     always @(posedge clk)
         if (rst) begin
