@@ -82,7 +82,7 @@ void BM_VvpWritingVcd(benchmark::State& state) {
     state.counters["changes"] = static_cast<double>(kChanges);
     state.counters["vcd_bytes"] = static_cast<double>(fs::file_size(benchDir() / "dump.vcd"));
 }
-BENCHMARK(BM_VvpWritingVcd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VvpWritingVcd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The live run: vvp with our module, every change recorded into the live data.
 void BM_LiveRunOnIcarus(benchmark::State& state) {
@@ -108,7 +108,7 @@ void BM_LiveRunOnIcarus(benchmark::State& state) {
     state.counters["bytes_per_transition"] =
         static_cast<double>(bytes) / static_cast<double>(kChanges);
 }
-BENCHMARK(BM_LiveRunOnIcarus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LiveRunOnIcarus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // One value query at a random time of a random counter.
 template <typename Latest>

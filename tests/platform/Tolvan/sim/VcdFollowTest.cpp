@@ -153,8 +153,8 @@ TEST_F(VcdFollowTest, FollowsANamedPipeToItsEnd) {
     simulate(fifo);
     follow(fifo);
     ASSERT_TRUE(console.waitForOutput("The followed dump has ended at 905 ns\n"));
-    ASSERT_TRUE(livetest::waitUntil(
-        [&] { return control->getStatus().statusText.str() == "Finished"; }));
+    ASSERT_TRUE(
+        livetest::waitUntil([&] { return control->getStatus().statusText.str() == "Finished"; }));
     EXPECT_EQ(control->getStatus().time, kCounterEnd);
     EXPECT_EQ(tcl->getReader()->getLatestTime(), kCounterEnd);
     const std::string live = dumpReader(*tcl->getReader(), kCounterEnd + 1);
