@@ -19,6 +19,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
+#include <Tolvan/IcarusCompile.h>
 
 #include <CLI/CLI.hpp>
 
@@ -461,10 +462,55 @@ int save(const SaveArgs& a, const Streams& s) {
     return 0;
 }
 
-int live(const LiveArgs& a, const std::string& picture, const Streams& s) {
+// Verilog sources are compiled with iverilog into "<first source>_live.vvp" in
+// the run's folder, which vvp then runs; the file goes when the run is over.
+bool isVerilogSource(const std::string& path) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    return ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh" || ext == ".vl";
+}
+
+class CompiledDesign {
+public:
+    CompiledDesign(LiveArgs& a, const Streams& s) {
+        if (a.sources.size() < 2 && !isVerilogSource(a.design) && a.includeDirs.empty() &&
+            a.defines.empty() && a.generation.empty())
+            return;
+        Tolvan::IcarusCompileOptions options;
+        options.sources = a.sources;
+        options.includeDirs = a.includeDirs;
+        options.defines = a.defines;
+        options.generation = a.generation;
+        options.top = a.top;
+        const std::filesystem::path dir(a.dir.empty() ? std::string(".") : a.dir);
+        m_path =
+            (dir / (std::filesystem::path(a.sources[0]).stem().string() + "_live.vvp")).string();
+        std::string messages;
+        const bool ok = Tolvan::compileVerilog(options, m_path, messages);
+        // iverilog's own messages, as it wrote them.
+        s.err << messages;
+        if (!ok) {
+            std::remove(m_path.c_str());
+            throw Error("the design could not be compiled");
+        }
+        a.design = m_path;
+    }
+    ~CompiledDesign() {
+        if (!m_path.empty())
+            std::remove(m_path.c_str());
+    }
+    CompiledDesign(const CompiledDesign&) = delete;
+    CompiledDesign& operator=(const CompiledDesign&) = delete;
+
+private:
+    std::string m_path;
+};
+
+int live(LiveArgs a, const std::string& picture, const Streams& s) {
     CairoPainter::Format format;
     if (!picture.empty() && !CairoPainter::formatOf(picture, format))
         throw Error("cannot tell the picture format of '" + picture + "': use .png, .svg or .pdf");
+    a.design = a.sources.empty() ? std::string() : a.sources[0];
+    CompiledDesign compiled(a, s);
     const std::string result = runLive(a, s);
     s.out << "oskwave: the run's result is in " << result << "\n";
     if (picture.empty())
@@ -638,9 +684,23 @@ int run(int argc, const char* const* argv, const Streams& s) {
     CLI::App* liveCmd =
         app.add_subcommand("live", "simulate a design live, with the interpreter on the terminal");
     liveCmd
-        ->add_option("design", liveArgs.design,
-                     "'sample' (the built-in design), a result file (.wdb) or a VCD dump to replay")
+        ->add_option(
+            "design", liveArgs.sources,
+            "'sample' (the built-in design), a result file (.wdb) or a VCD dump to replay;\n"
+            "Verilog sources (.v, .sv) to compile with iverilog, or a compiled design\n"
+            "(.vvp), to simulate with Icarus Verilog; ghdl:UNIT for an elaborated VHDL\n"
+            "unit of the work library in this folder, simulated by GHDL")
         ->required();
+    liveCmd->add_option("--top", liveArgs.top,
+                        "top module of the Verilog design; names the result TOP_live.wdb");
+    liveCmd->add_option("-I", liveArgs.includeDirs, "iverilog: include folder")
+        ->allow_extra_args(false);
+    liveCmd->add_option("-D", liveArgs.defines, "iverilog: MACRO or MACRO=VALUE")
+        ->allow_extra_args(false);
+    liveCmd->add_option("-g", liveArgs.generation, "iverilog: language generation, -g2012");
+    liveCmd->add_flag("--follow", liveArgs.follow,
+                      "follow the VCD as a running simulator writes it (a growing file or a\n"
+                      "named pipe); run and break are then the simulator's own");
     liveCmd->add_option("--script", liveArgs.script, "Tcl file run before the input is read")
         ->check(CLI::ExistingFile);
     liveCmd->add_option("--dir", liveArgs.dir,
@@ -656,6 +716,10 @@ int run(int argc, const char* const* argv, const Streams& s) {
         "with the other commands.\n\n"
         "Examples:\n"
         "  printf 'run 1 us\\nshow value /top/count8\\nquit\\n' | oskwave live sample -o run.png\n"
+        "  printf 'run 100 ns\\nshow value /tb/count\\nrun all\\nquit\\n' | oskwave live "
+        "counter.v\n"
+        "  oskwave live -g2012 -I include -D WIDTH=16 --top tb tb.sv dut.sv\n"
+        "  mkfifo sim.vcd; (ghdl -r tb --vcd=sim.vcd &); oskwave live --follow sim.vcd\n"
         "  oskwave live --script stimulus.tcl --dir runs sim.vcd\n"
         "  oskwave live sim.wdb            (then type: run 100 ns, show time, quit)\n"
         "  oskwave list runs/sim_live.wdb");

@@ -373,6 +373,10 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
     std::string commandLine = quoted(a.design, "the design");
     if (!a.dir.empty())
         commandLine += " -dir " + quoted(a.dir, "--dir");
+    if (!a.top.empty())
+        commandLine += " -top " + quoted(a.top, "--top");
+    if (a.follow)
+        commandLine += " -follow";
     commandLine += a.log.empty() ? std::string(" -nolog") : " -log " + quoted(a.log, "--log");
 
     // The program's own input is read through its descriptor, with SIGINT

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Oskwave {
 
@@ -74,6 +75,11 @@ private:
 
 struct LiveArgs {
     std::string design, script, dir, log;
+    std::string top;      // the design name of a simulator's run
+    bool follow = false;  // the VCD is followed as a simulator writes it
+    // Verilog sources compiled with iverilog before the run (design is then the result).
+    std::vector<std::string> sources, includeDirs, defines;
+    std::string generation;
 };
 
 // Runs the design live with the console on the streams, until the interpreter

@@ -45,6 +45,28 @@ public:
     // Called from any thread when the engine shuts down, so that an advance()
     // that waits (on a simulator) returns promptly.
     virtual void interrupt() {}
+
+    // A real simulator runs on its own between the engine's calls; these let
+    // it take part. The replay needs none of them.
+    //
+    // Waits a little (bounded) until advance() has something to do; called
+    // outside the writer's batch, so that readers are not held up meanwhile.
+    virtual void awaitData() {}
+    // A break: brings the simulation to a stop (bounded) and records what
+    // came until then; returns the time reached.
+    virtual int64_t pause(int64_t now, WdbWriter& live) {
+        (void)live;
+        return now;
+    }
+    // After advance() returned short of its limit: true, with the reason,
+    // when the design itself stopped the run (a $stop).
+    virtual bool stoppedByDesign(std::string& detail) {
+        (void)detail;
+        return false;
+    }
+    // The run is over: a simulator ends (within a bound) and what it sent
+    // before is recorded; called once, before the result is written.
+    virtual void end(WdbWriter& live) { (void)live; }
 };
 
 }  // namespace Engine

@@ -3,6 +3,8 @@
 #include "engine/Tolvan_EngineThread.h"
 #include "engine/Tolvan_ReplayBackend.h"
 #include "engine/Tolvan_VcdDump.h"
+#include "sim/Tolvan_VcdFollow.h"
+#include "sim/Tolvan_VpiRun.h"
 
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
@@ -18,7 +20,8 @@ namespace Engine {
 namespace fs = std::filesystem;
 
 EngineControl::EngineControl(Output& output)
-    : m_engine(std::make_unique<EngineThread>(output)) {
+    : m_output(output)
+    , m_engine(std::make_unique<EngineThread>(output)) {
 }
 
 EngineControl::~EngineControl() {
@@ -38,18 +41,35 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
             return false;
         }
         std::string stem;
-        std::unique_ptr<ReplayBackend> backend =
-            ReplayBackend::open(options.design, dir.string(), stem);
+        int precision = 0;
+        std::unique_ptr<Backend> backend = openSimulator(options, dir.string(), stem, precision);
         if (!backend) {
-            error = "cannot simulate \"" + options.design +
-                    "\": name \"sample\", a result file (.wdb) or a value change dump (.vcd)";
-            return false;
+            std::unique_ptr<ReplayBackend> replay =
+                ReplayBackend::open(options.design, dir.string(), stem);
+            if (!replay) {
+                error = "cannot simulate \"" + options.design +
+                        "\": name \"sample\", a result file (.wdb), a value change dump (.vcd) "
+                        "or a design compiled by iverilog (.vvp)";
+                return false;
+            }
+            precision = replay->precision();
+            backend = std::move(replay);
         }
-        const int precision = backend->precision();
         auto live = std::make_unique<WdbWriter>((dir / (stem + "_live.wdb")).string(), true);
         backend->declare(*live);
         m_engine->setPace(options.pace);
         m_engine->start(std::move(backend), std::move(live), precision, options.timeout);
+        if (m_followed.load()) {
+            // The simulator writing the dump runs on its own: the run goes on until it ends.
+            EngineThread& engine = *m_engine;
+            const std::string detail = "following " + options.design + " as it is written";
+            engine.post(
+                [&engine, detail] {
+                    engine.beginRun(std::numeric_limits<int64_t>::max());
+                    engine.setStatus(Event::Running, "Following", detail);
+                },
+                false);
+        }
     } catch (const Orvo::OpenException& e) {
         error = e.getReason();
         return false;
@@ -58,6 +78,46 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
         return false;
     }
     return true;
+}
+
+std::unique_ptr<Backend> EngineControl::openSimulator(const EngineOptions& options,
+                                                      const std::string& dir, std::string& stem,
+                                                      int& precision) {
+    const std::string& design = options.design;
+    if (options.follow) {
+        auto follow = std::make_unique<VcdFollow>(m_output);
+        follow->open(design, std::chrono::seconds(60));
+        stem = fs::path(design).stem().string();
+        precision = follow->precision();
+        m_followed.store(true);
+        return follow;
+    }
+    // A compiled design run by Icarus Verilog's vvp with our VPI module
+    // loaded, or a VHDL unit by GHDL, in the current folder as the simulator
+    // would run it.
+    std::vector<std::string> argv;
+    if (design.compare(0, 5, "ghdl:") == 0) {
+        argv = {"ghdl", "-r", design.substr(5), "--vpi=" + VpiRun::modulePath()};
+    } else if (fs::path(design).extension() == ".vvp") {
+        if (!fs::is_regular_file(design))
+            throw std::runtime_error("cannot simulate \"" + design + "\": no such file");
+        argv = {"vvp", "-M", VpiRun::moduleDir(), "-m", "osk_live", design};
+    } else {
+        return nullptr;
+    }
+    (void)dir;
+    auto simulator = std::make_unique<VpiRun>(m_output);
+    simulator->open(argv);
+    stem = options.top.empty() ? simulator->topName() : options.top;
+    precision = simulator->precision();
+    return simulator;
+}
+
+void EngineControl::refuseFollowed(const char* operation) const {
+    if (m_followed.load())
+        throw CommandErrorException(std::string(operation) +
+                                    " is not available for a followed VCD: the simulator "
+                                    "writing it runs on its own");
 }
 
 IReader* EngineControl::getLiveReader() const {
@@ -111,20 +171,24 @@ void EngineControl::run(int64_t length) const {
 }
 
 void EngineControl::runFor(int64_t time) const {
+    refuseFollowed("run");
     if (time < 0)
         throw CommandErrorException("cannot run for a negative time");
     run(time);
 }
 
 void EngineControl::runContinue() const {
+    refuseFollowed("run");
     run(std::numeric_limits<int64_t>::max());
 }
 
 void EngineControl::runBreak() const {
+    refuseFollowed("break");
     m_engine->requestBreak();
 }
 
 void EngineControl::runRestart() const {
+    refuseFollowed("restart");
     EngineThread& engine = *m_engine;
     engine.post([&engine] { engine.restart(); });
 }

@@ -26,6 +26,7 @@ class IReader;
 
 namespace Engine {
 
+class Backend;
 class EngineThread;
 class VcdDump;
 
@@ -40,7 +41,11 @@ protected:
 };
 
 struct EngineOptions {
-    std::string design;     // "sample", a ".wdb" or a ".vcd" path
+    // "sample", a ".wdb" or a ".vcd" path to replay; a ".vvp" compiled by
+    // iverilog, or "ghdl:<unit>", to simulate on that simulator
+    std::string design;
+    std::string top;        // names the result of a simulator's run; empty: its first top scope
+    bool follow = false;    // the ".vcd" is followed as a simulator writes it, not replayed
     std::string outputDir;  // folder of the run's result; empty: the working folder
     int64_t pace = 0;       // simulated femtoseconds per second of wall time; 0: full speed
     double timeout = 0;     // seconds of wall time a run may take; 0: no bound
@@ -104,8 +109,16 @@ private:
     void withDump(const char* operation,
                   const std::function<void(VcdDump&, int64_t now)>& work) const;
 
+    // A real simulator's back end, or a followed dump's; the replay otherwise.
+    std::unique_ptr<Backend> openSimulator(const EngineOptions& options, const std::string& dir,
+                                           std::string& stem, int& precision);
+    // CommandErrorException for run control of a followed dump.
+    void refuseFollowed(const char* operation) const;
+
+    Output& m_output;
     std::unique_ptr<EngineThread> m_engine;  // never null
     std::atomic<int> m_radix{RadixDefault};
+    std::atomic<bool> m_followed{false};  // set by start()
 };
 
 }  // namespace Engine

@@ -255,10 +255,12 @@ void EngineThread::threadMain() {
 
 bool EngineThread::step(bool breakRequested) {
     if (breakRequested) {
+        pause();
         endRun(Event::Paused, "stopped by a break");
         return false;
     }
     if (m_run.timedOut()) {
+        pause();
         // The run did not end in time: it is broken off and reported as such.
         send(Event::Timeout, "the run took longer than its bound");
         endRun(Event::Paused, "stopped: the run took longer than its bound");
@@ -268,6 +270,7 @@ bool EngineThread::step(bool breakRequested) {
     const int64_t limit = m_run.limit(pace);
     if (pace > 0 && limit <= m_sim)
         return true;
+    m_backend->awaitData();
     record(limit);
     dump();
     m_time.store(m_sim);
@@ -276,8 +279,23 @@ bool EngineThread::step(bool breakRequested) {
         endRun(Event::Finished, "the design has nothing more to simulate");
     } else if (m_sim >= m_run.target()) {
         endRun(Event::Paused, "the run reached its time");
+    } else if (std::string detail; m_backend->stoppedByDesign(detail)) {
+        endRun(Event::Paused, detail);
     }
     return false;
+}
+
+// A simulator that runs on its own is brought to a stop before the run ends.
+void EngineThread::pause() {
+    {
+        WdbWriter::Batch batch(*m_writer);
+        m_sim = m_backend->pause(m_sim, *m_writer);
+        if (m_sim > m_frontier) {
+            m_frontier = m_sim;
+            m_writer->setLatestTime(m_frontier);
+        }
+    }
+    m_time.store(m_sim);
 }
 
 void EngineThread::record(int64_t limit) {
@@ -324,6 +342,10 @@ void EngineThread::finishResult() {
     m_resultWritten = true;
     if (VcdDump* vcd = m_backend->vcdDump())
         vcd->close();
+    {
+        WdbWriter::Batch batch(*m_writer);
+        m_backend->end(*m_writer);
+    }
     try {
         m_writer->finish();
     } catch (const std::exception& e) {
@@ -352,10 +374,13 @@ uint64_t EngineThread::beginRun(int64_t length) {
         Osk_Common::LockGuard lock(m_mutex);
         m_running = true;
         m_breakRequested = false;
-        setStatusLocked(Event::Running, "Running", "running to " + formatTime(m_run.target()));
+        setStatusLocked(Event::Running, "Running",
+                        m_run.target() == Backend::kNoEnd
+                            ? std::string("running until the design ends")
+                            : "running to " + formatTime(m_run.target()));
         run = ++m_runStarted;
     }
-    send(Event::Running, formatTime(m_run.target()));
+    send(Event::Running, formatTime(m_run.target() == Backend::kNoEnd ? m_sim : m_run.target()));
     return run;
 }
 

@@ -120,6 +120,7 @@ private:
     void threadMain();
     // One step of a run; true when a paced run must wait for the wall clock.
     bool step(bool breakRequested);
+    void pause();
     // Advances the live result to `limit` (or less, as the back end goes).
     void record(int64_t limit);
     void dump();

@@ -26,9 +26,15 @@
 // blanks with double quotes):
 //   <design>        "sample" (the built-in sample design), a result file
 //                   (".wdb") or a value change dump (".vcd"), replayed in
-//                   simulated time;
+//                   simulated time; or a design compiled by iverilog
+//                   (".vvp"), simulated by vvp in the working folder;
 //   -dir <folder>   where the run's result "<design name>_live.wdb" is written
 //                   (default: the working folder);
+//   -follow         the ".vcd" is followed as a simulator writes it (a growing
+//                   file or a named pipe) instead of replayed; run, break and
+//                   restart are then the simulator's own;
+//   -top <name>     the design name of a simulator's run (default: its first
+//                   top module);
 //   -pace <time>    simulated time per second of wall time, "10 us" or "10us"
 //                   (default: full speed);
 //   -timeout <s>    a run still going after this many seconds of wall time is
@@ -328,6 +334,10 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
         const std::string& w = words[i];
         if (w == "-nolog")
             continue;
+        if (w == "-follow") {
+            options.follow = true;
+            continue;
+        }
         if (w == "-log") {
             ++i;
             continue;
@@ -342,7 +352,7 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
             }
             continue;
         }
-        if (w == "-dir" || w == "-pace") {
+        if (w == "-dir" || w == "-pace" || w == "-top") {
             if (i + 1 >= words.size()) {
                 error = "the option " + w + " needs a value";
                 return false;
@@ -350,6 +360,10 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
             std::string value = words[++i];
             if (w == "-dir") {
                 options.outputDir = value;
+                continue;
+            }
+            if (w == "-top") {
+                options.top = value;
                 continue;
             }
             if (isNumber(value) && i + 1 < words.size())

@@ -311,4 +311,47 @@ TEST_F(OskwaveLiveTest, SignalsEndAPacedRunAndTheResultIsWritten) {
     }
 }
 
+// The user's own Verilog design, compiled by iverilog and simulated by vvp.
+TEST_F(OskwaveLiveTest, SimulatesAVerilogDesignLikeItsOwnDump) {
+    const std::string design = std::string(OSK_TEST_DATA_DIR) + "/live/counter.v";
+    const std::string vcd = dir + "/counter.vcd";
+    const Result r = oskwave(
+        {"live", "--dir", dir, "-D", "OSK_VCD=\"" + vcd + "\"", design, "-o", dir + "/run.png"},
+        "run 100 ns\nshow value /tb/count\nrun all\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string result = dir + "/tb_live.wdb";
+    EXPECT_THAT(r.out, HasSubstr("the run is recorded in " + result + "\n"));
+    EXPECT_THAT(r.out, HasSubstr("\n08\n"));
+    EXPECT_THAT(r.out, HasSubstr("count wrapped at 655000\n"));
+    EXPECT_TRUE(fs::exists(dir + "/run.png"));
+    // The compiled design is gone with the run.
+    EXPECT_FALSE(fs::exists(dir + "/counter_live.vvp"));
+
+    // The result draws exactly like the simulator's own dump.
+    const std::vector<std::string> signals = {"clk",   "rst",   "count",  "bus",  "wide",
+                                              "delta", "level", "cycles", "mixed"};
+    std::vector<std::string> fromResult = {"render", "--db",         result,
+                                           "-o",     dir + "/a.png", "--signals"};
+    std::vector<std::string> fromVcd = {"render", "--vcd", vcd, "-o", dir + "/b.png", "--signals"};
+    fromResult.insert(fromResult.end(), signals.begin(), signals.end());
+    fromVcd.insert(fromVcd.end(), signals.begin(), signals.end());
+    ASSERT_EQ(oskwave(fromResult).code, 0);
+    ASSERT_EQ(oskwave(fromVcd).code, 0);
+    std::ifstream a(dir + "/a.png", std::ios::binary), b(dir + "/b.png", std::ios::binary);
+    const std::string pa((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string pb((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(pa.empty());
+    EXPECT_TRUE(pa == pb) << "the pictures differ";
+}
+
+TEST_F(OskwaveLiveTest, ADesignThatDoesNotCompileShowsIverilogsMessages) {
+    const std::string design = dir + "/broken.v";
+    std::ofstream(design) << "module tb;\n  reg x\nendmodule\n";
+    const Result r = oskwave({"live", "--dir", dir, design}, "run all\nquit\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr(design + ":3: syntax error\n"));
+    EXPECT_THAT(r.err, EndsWith("oskwave: the design could not be compiled\n"));
+    EXPECT_EQ(r.out, "");
+}
+
 }  // namespace

@@ -1,0 +1,408 @@
+// Live runs of designs of ours on Icarus Verilog through our VPI module: the
+// data recorded live against the simulator's own VCD, run control, $stop,
+// $display, breaks, restarts, and the simulator process killed and reaped
+// however the run ends.
+
+#include "../engine/EngineTestSupport.h"
+
+#include <Tolvan/Exceptions.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/ISimulationControl.h>
+#include <Tolvan/IcarusCompile.h>
+#include <Tolvan/StaticSimClient.h>
+#include <Tolvan/VcdImport.h>
+#include <Tolvan/VelkTcl.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace Tolvan;
+using livetest::ScriptedConsole;
+using testing::HasSubstr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kNs = 1000000;
+constexpr int64_t kCounterEnd = 905 * kNs;  // $finish of counter.v
+
+const std::string kDataDir = std::string(OSK_TEST_DATA_DIR) + "/live/";
+
+// Every transition of every leaf signal as lines of text, sorted: the
+// simulator's dump lists a scope's variables in an order of its own.
+void dumpSignal(const IReader& reader, const IDataObj* obj, int64_t end,
+                std::vector<std::string>& out) {
+    if (const auto* compound = dynamic_cast<const ICompoundDataObj*>(obj)) {
+        for (int i = 0; i < compound->getNumChildren(); ++i)
+            dumpSignal(reader, compound->getChild(i), end, out);
+        return;
+    }
+    std::vector<Transition> transitions;
+    reader.getTransitions(obj, 0, end, 0, ValueFormat(RadixBinary, 0, false), transitions);
+    std::ostringstream line;
+    line << obj->getFullName().str() << ":";
+    for (const Transition& t : transitions)
+        line << " " << t.time << "=" << t.value.getLogic() << t.value.getString();
+    out.push_back(line.str());
+}
+
+std::string dumpReader(const IReader& reader, int64_t end) {
+    std::vector<std::string> lines;
+    std::function<void(const IScope*)> walk = [&](const IScope* scope) {
+        for (int i = 0; i < scope->getNumSignals(); ++i)
+            dumpSignal(reader, scope->getSignal(i), end, lines);
+        for (int i = 0; i < scope->getNumChildren(); ++i)
+            walk(scope->getChild(i));
+    };
+    walk(reader.getTopScope());
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+// The processes whose parent is this test program, zombies included.
+std::vector<pid_t> children() {
+    std::vector<pid_t> pids;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return pids;
+    while (dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid())
+            pids.push_back(pid);
+    }
+    ::closedir(proc);
+    return pids;
+}
+
+bool processExists(pid_t pid) {
+    return fs::exists("/proc/" + std::to_string(pid));
+}
+
+class VpiRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(OSK_TEST_BINARY_DIR) / "vpi" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (tcl) {
+            console.close();
+            tcl->shutDown();
+        }
+        if (interpreter.joinable())
+            interpreter.join();
+        tcl.reset();
+        EXPECT_THAT(children(), testing::IsEmpty()) << "a simulator was left behind";
+    }
+
+    // Compiles a design of ours; with `vcd`, the simulation also writes its own dump there.
+    std::string compile(const std::string& design, const std::string& vcd = std::string()) {
+        IcarusCompileOptions options;
+        options.sources = {kDataDir + design};
+        if (!vcd.empty())
+            options.defines = {"OSK_VCD=\"" + vcd + "\""};
+        const std::string vvp = (dir / (fs::path(design).stem().string() + ".vvp")).string();
+        std::string messages;
+        EXPECT_TRUE(compileVerilog(options, vvp, messages)) << messages;
+        return vvp;
+    }
+
+    bool start(const std::string& design) {
+        tcl = std::make_unique<VelkTcl>("\"" + design + "\" -dir \"" + dir.string() + "\"", "",
+                                        &console, true, false);
+        control = tcl->changeSimControl(nullptr);
+        return tcl->startEngineProcess("", true);
+    }
+    void startInterpreter() {
+        interpreter = std::thread([this] {
+            try {
+                tcl->startTcl("Orvo", nullptr, nullptr);
+                ending = "returned";
+            } catch (const Orvo::EndOfInputException&) {
+                ending = "end of input";
+            } catch (const Orvo::InterruptException&) {
+                ending = "interrupted";
+            }
+        });
+    }
+    void startCounter() {
+        ASSERT_TRUE(start(compile("counter.v", vcdPath()))) << console.output();
+        startInterpreter();
+    }
+    std::string quit() {
+        console.type("quit");
+        interpreter.join();
+        return ending;
+    }
+    std::string vcdPath() const { return (dir / "counter.vcd").string(); }
+    std::string resultPath() const { return (dir / "tb_live.wdb").string(); }
+    // The simulator's own dump, imported by the project's VCD import.
+    std::string dumpOfVcd() const {
+        const std::string wdb = (dir / "reference.wdb").string();
+        importVcd(vcdPath(), wdb);
+        StaticSimClient reference(wdb);
+        return dumpReader(*reference.getReader(), kCounterEnd + 1);
+    }
+    std::string dumpOfResult() const {
+        StaticSimClient result(resultPath());
+        return dumpReader(*result.getReader(), kCounterEnd + 1);
+    }
+    std::string status() const { return control->getStatus().statusText.str(); }
+    int64_t time() const { return control->getStatus().time; }
+
+    livetest::Watchdog watchdog{"a live run on a simulator"};
+    fs::path dir;
+    ScriptedConsole<> console;
+    std::unique_ptr<VelkTcl> tcl;
+    ISimulationControl* control = nullptr;
+    std::thread interpreter;
+    std::string ending;  // written by the interpreter thread, read after join
+};
+
+TEST_F(VpiRunTest, RecordsLiveWhatTheSimulatorsOwnDumpHolds) {
+    startCounter();
+    IReader* live = tcl->getReader();
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->getDataFilePath().str(), resultPath());
+    EXPECT_EQ(live->getPrecision(), 3);  // `timescale 1ns / 1ps
+
+    ASSERT_TRUE(console.command("run 100 ns"));
+    EXPECT_EQ(time(), 100 * kNs);
+    EXPECT_EQ(live->getLatestTime(), 100 * kNs);
+    size_t mark = console.mark();
+    ASSERT_TRUE(console.command("show value /tb/count"));
+    ASSERT_TRUE(console.command("radix unsigned"));
+    ASSERT_TRUE(console.command("show value /tb/count"));
+    ASSERT_TRUE(console.command("show time"));
+    // Eight rising edges after the reset: 25, 35 ... 95 ns.
+    EXPECT_EQ(console.since(mark), "08\n8\n100 ns\n");
+
+    mark = console.mark();
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(time(), kCounterEnd);
+    // The design's $display output reaches the console.
+    EXPECT_THAT(console.since(mark), HasSubstr("count wrapped at 335000\n"));
+    mark = console.mark();
+    ASSERT_TRUE(console.command("run 10 ns"));
+    EXPECT_THAT(console.since(mark), HasSubstr("ERROR: the design has nothing more to simulate"));
+    EXPECT_EQ(quit(), "returned");
+
+    const std::string reference = dumpOfVcd();
+    EXPECT_THAT(reference, HasSubstr("/tb/rst: 0=1 23000000=0\n"));
+    EXPECT_EQ(dumpOfResult(), reference);
+    EXPECT_EQ(dumpReader(*live, kCounterEnd + 1), reference);
+}
+
+TEST_F(VpiRunTest, RunsInStepsGiveTheDataOfOneRun) {
+    startCounter();
+    for (int step = 1; status() != "Finished"; ++step) {
+        ASSERT_LT(step, 100);
+        ASSERT_TRUE(console.command("run 37 ns"));
+        if (status() != "Finished") {
+            ASSERT_EQ(time(), step * 37 * kNs);
+        }
+    }
+    EXPECT_EQ(time(), kCounterEnd);
+    EXPECT_EQ(quit(), "returned");
+    EXPECT_EQ(dumpOfResult(), dumpOfVcd());
+}
+
+TEST_F(VpiRunTest, RestartRunsANewSimulatorFromTimeZero) {
+    startCounter();
+    ASSERT_TRUE(console.command("run 300 ns"));
+    const std::vector<pid_t> first = children();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_TRUE(console.command("restart"));
+    EXPECT_EQ(time(), 0);
+    // The first simulator is gone, reaped: not even a zombie is left.
+    EXPECT_FALSE(processExists(first[0]));
+    const std::vector<pid_t> second = children();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(quit(), "returned");
+    // The new simulation wrote the dump again, from time 0.
+    EXPECT_EQ(dumpOfResult(), dumpOfVcd());
+}
+
+TEST_F(VpiRunTest, StopsAtStopAndBreaksABusyTimeStep) {
+    ASSERT_TRUE(start(compile("stop.v"))) << console.output();
+    startInterpreter();
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(time(), 10 * kNs);
+    EXPECT_EQ(status(), "Paused");
+    EXPECT_THAT(console.output(), HasSubstr("before the stop\n"));
+    EXPECT_THAT(console.output(), HasSubstr("Stopped by $stop at " + kDataDir +
+                                            "stop.v:11 in tb, "
+                                            "time 10 ns\n"));
+
+    // At 20 ns the design spins in one time step: only a break ends the run.
+    console.type("run all");
+    ASSERT_TRUE(livetest::waitUntil(
+        [&] { return time() == 20 * kNs && tcl->getReader()->getLatestTime() == 20 * kNs; }));
+    control->runBreak();
+    ASSERT_TRUE(livetest::waitUntil([&] { return status() == "Paused"; }));
+    EXPECT_EQ(control->getStatus().detailText.str(), "stopped by a break");
+    EXPECT_EQ(time(), 20 * kNs);
+    EXPECT_EQ(quit(), "returned");
+    // The spinning simulator did not hear the quit: it was killed.
+    StaticSimClient result((dir / "tb_live.wdb").string());
+    std::vector<Transition> spins;
+    const IDataObj* obj = result.getReader()->findDataObject("/tb/spins");
+    ASSERT_NE(obj, nullptr);
+    result.getReader()->getTransitions(obj, 0, 30 * kNs, 0,
+                                       ValueFormat(RadixUnsignedDecimal, 0, false), spins);
+    ASSERT_EQ(spins.size(), 2u);
+    EXPECT_EQ(spins[1].time, 20 * kNs);
+}
+
+TEST_F(VpiRunTest, ASimulatorThatDiesIsReportedAndItsDataKept) {
+    startCounter();
+    ASSERT_TRUE(console.command("run 200 ns"));
+    const std::vector<pid_t> pids = children();
+    ASSERT_EQ(pids.size(), 1u);
+    ::kill(pids[0], SIGSEGV);
+    const size_t mark = console.mark();
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_THAT(console.since(mark), HasSubstr("ERROR: the simulator was killed by signal 11"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(quit(), "returned");
+    // What was recorded up to where the simulator died is kept.
+    StaticSimClient result(resultPath());
+    EXPECT_EQ(result.getReader()->getLatestTime(), 200 * kNs);
+    const std::string recorded = dumpReader(*result.getReader(), 200 * kNs);
+    EXPECT_THAT(recorded, HasSubstr("/tb/count[4]: 0=X 5000000=0 175000000=1\n"));
+}
+
+TEST_F(VpiRunTest, ADesignThatCannotRunIsOneClearError) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> design;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing", [&] { return (dir / "missing.vvp").string(); }, "no such file"},
+        {"not compiled",
+         [&] {
+             std::ofstream((dir / "garbage.vvp").string()) << "this is not a compiled design\n";
+             return (dir / "garbage.vvp").string();
+         },
+         "the simulator ended before the simulation started"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(start(c.design()));
+        EXPECT_THAT(console.errors(), HasSubstr(c.error));
+        tcl->shutDown();
+        tcl.reset();
+    }
+}
+
+TEST_F(VpiRunTest, CompilingShowsIverilogsMessages) {
+    const std::string broken = (dir / "broken.v").string();
+    std::ofstream(broken) << "module tb;\n  reg x\nendmodule\n";
+    IcarusCompileOptions options;
+    options.sources = {broken};
+    std::string messages;
+    EXPECT_FALSE(compileVerilog(options, (dir / "broken.vvp").string(), messages));
+    EXPECT_THAT(messages, HasSubstr(broken + ":3: syntax error"));
+    EXPECT_FALSE(fs::exists(dir / "broken.vvp"));
+
+    // No iverilog to be found.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", dir.string().c_str(), 1);
+    const bool ran = compileVerilog(options, (dir / "broken.vvp").string(), messages);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(messages, "cannot run iverilog: No such file or directory");
+}
+
+// GHDL loads the same module. Its VPI shows no reals and gives values as text
+// only; what it shows must equal GHDL's own dump.
+TEST_F(VpiRunTest, RecordsAGhdlRunLikeGhdlsOwnDump) {
+    // GHDL keeps its work library in the current folder and runs from there.
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{previous};
+    auto ghdl = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "ghdl");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (::posix_spawnp(&pid, "ghdl", nullptr, nullptr, argv.data(), environ) != 0)
+            return false;
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(ghdl({"-a", kDataDir + "counter.vhd"}));
+    ASSERT_TRUE(ghdl({"-e", "tb"}));
+    ASSERT_TRUE(ghdl({"-r", "tb", "--vcd=" + (dir / "ghdl.vcd").string()}));
+
+    ASSERT_TRUE(start("ghdl:tb")) << console.output();
+    startInterpreter();
+    ASSERT_TRUE(console.command("run 100 ns"));
+    EXPECT_EQ(time(), 100 * kNs);
+    ASSERT_TRUE(console.command("run 37 ns"));
+    EXPECT_EQ(time(), 137 * kNs);
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(quit(), "returned");
+
+    importVcd((dir / "ghdl.vcd").string(), (dir / "reference.wdb").string());
+    StaticSimClient reference((dir / "reference.wdb").string());
+    const std::string expected = dumpReader(*reference.getReader(), kCounterEnd);
+    const std::string recorded = dumpOfResult();
+    EXPECT_THAT(recorded, HasSubstr("/tb/rst: 0=1 23000000=0\n"));
+    // Every logic signal GHDL shows, transition for transition. Its VPI shows
+    // the integer as 32 bits, which the dump writes as one number.
+    std::istringstream lines(recorded);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 11, "/tb/cycles[") == 0)
+            continue;
+        ++count;
+        EXPECT_THAT(expected, HasSubstr(line + "\n"));
+    }
+    EXPECT_EQ(count, 2 + 8);  // clk, rst, count[7:0]
+}
+
+}  // namespace
