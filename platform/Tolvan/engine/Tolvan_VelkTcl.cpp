@@ -102,7 +102,7 @@ std::once_flag g_tclInit;
 
 }  // namespace
 
-struct VelkTcl::Impl final : Engine::Output {
+struct TOLVAN_LOCAL VelkTcl::Impl final : Engine::Output {
     Impl(std::string line, std::string secondText, IConsole* out, bool isInteractive, bool isBatch)
         : commandLine(std::move(line))
         , second(std::move(secondText))
