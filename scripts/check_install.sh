@@ -57,7 +57,7 @@ for f in bin/oskwave lib/cmake/Osk_Model/Osk_ModelConfig.cmake \
     share/doc/Osk_Model/api/index.html; do
     [ -e "$prefix/$f" ] || fail "$f not installed"
 done
-"$prefix/bin/oskwave" --version | grep -qx "oskwave $version" || fail "oskwave --version"
+[ "$("$prefix/bin/oskwave" --version)" = "oskwave $version" ] || fail "oskwave --version"
 # Nothing of the build tree, the tests or their data.
 if find "$prefix" \( -name '*Test*' -o -name '*_tests' -o -name '*.o' -o -name '*.vcd' \
     -o -name 'CMakeCache.txt' -o -name '*Imp.h' -o -name '*Impl.h' \) | grep .; then
@@ -140,12 +140,12 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null
 deb=$(ls "$work"/deb/*.deb)
 dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\|Architecture\): /  &/p'
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "package version"
-dpkg-deb --field "$deb" Depends | grep -q 'libxerces-c' || fail "package lacks its dependencies"
+grep -q 'libxerces-c' <<<"$(dpkg-deb --field "$deb" Depends)" || fail "package lacks its dependencies"
 contents=$(dpkg-deb --contents "$deb")
 for f in ./usr/lib/libOsk_Model.so.$version ./usr/include/Osk_Model/Model.h \
     ./usr/include/Tolvan/IReader.h ./usr/lib/cmake/Osk_Model/Osk_ModelConfig.cmake \
     ./usr/lib/pkgconfig/osk_model.pc ./usr/bin/oskwave; do
-    echo "$contents" | grep -q " $f\( \|$\)" || fail "$f not in the package"
+    grep -q " $f\( \|$\)" <<<"$contents" || fail "$f not in the package"
 done
 # The package's files, unpacked into a folder, serve the example as well.
 dpkg-deb -x "$deb" "$work/unpacked"
