@@ -161,7 +161,7 @@ if [ "$install_deb" = 1 ]; then
     fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get install -y -qq "$deb" >/dev/null
-    remove() { apt-get remove -y -qq osk-model >/dev/null; }
+    remove() { apt-get purge -y -qq osk-model >/dev/null; }
     trap 'remove; rm -rf "$work"' EXIT
     cmake -S "$consumer" -B "$consumer/build-usr" >/dev/null
     cmake --build "$consumer/build-usr" -j"$jobs" >/dev/null
