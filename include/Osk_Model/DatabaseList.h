@@ -2,6 +2,17 @@
 // The databases open in the viewer: unique names, the active one, forwarding of
 // their events, and finding or opening a database by path. Knows its databases
 // but owns none.
+//
+// The viewer makes one list when it starts and keeps it as long as it runs.
+// A database lives from its getInstance() (or the factory's openSimulation())
+// until its close(), which takes it out of the list:
+// ```
+// Osk_Model::DatabaseList databases(fileFactory, dialogs);
+// Osk_Model::IDatabase* db = databases.getDatabaseByPath("sim/top.wdb", false);
+// // ... models of wave windows use it ...
+// // At the end: destroy the models, then close the databases, then the list.
+// db->close();
+// ```
 
 #include <Osk_Model/Export.h>
 #include <Osk_Model/IDatabaseList.h>

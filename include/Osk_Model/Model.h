@@ -3,6 +3,26 @@
 // references, creates and binds wave objects, edits the tree, answers marker
 // and signal data queries, reads and writes ".wcfg" files, and tells its
 // observers what changed. Used from the viewer's thread only; takes no locks.
+//
+// Rows are made from absolute names ("@db/path", or "/path" in the database
+// of the automatic reference) and bound at once: the row finds its data
+// object by name, and a name that is not found or not traced writes a
+// "WARNING: " line to the console and makes no row. Making registers a row;
+// addWVObject shows it:
+// ```
+// Osk_Model::Model model(databases, console);
+// model.getDbRefList().getAutoDbRef();            // connect to the active database
+// Osk_Model::WVDataObject* clk = model.getWVDataObject(model.createWVObject("/top/clk"));
+// Osk_Model::WVDataObject* count = model.getWVDataObject(model.createWVObject("/top/count"));
+// model.addWVObject(clk, nullptr, 0);             // null ref: append to the top level
+// model.addWVObject(count, clk, -1);              // just before clk
+// std::vector<Tolvan::Transition> changes;
+// model.getTransitions(count, 0, model.getLatestTime(), 1, Tolvan::ValueFormat(), changes);
+// model.write("window.wcfg");
+// ```
+// When a referenced database closes the model sends DisconnectedEvent; when a
+// reference connects again (or a live database turns into its result file) it
+// binds every row anew and sends UpdateEvent.
 
 #include <Osk_Common/Event.h>
 #include <Osk_Common/PtrArray.h>
@@ -120,7 +140,9 @@ public:
     void addTracedObjects();
 
     // Tree editing. `where`: 0 first child of ref, 1 after ref, -1 before ref;
-    // a null ref appends to the configuration.
+    // a null ref appends to the configuration. False when ref takes no
+    // children (0), has no parent (1, -1) or `where` is another number. A list
+    // keeps its order.
     bool addWVObject(WVDataObject* obj, WVDataObject* ref, int where);
     bool addWVObject(const std::vector<WVDataObject*>& objs, WVDataObject* ref, int where);
     bool insertWVObjectAt(WVDataObject* parent, int index, WVDataObject* obj);

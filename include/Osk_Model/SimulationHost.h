@@ -2,6 +2,20 @@
 // Runs one live simulation at a time: prepares it from a command line, runs the
 // engine and its interpreter on a thread of its own, creates the run's live
 // database, asks the user before it quits or overwrites a run, and ends it.
+//
+// A run, from the viewer's thread:
+// ```
+// Osk_Model::VelkTclFactory engine;
+// Osk_Model::SimulationHost host(nullptr, nullptr, dialogs, files, console, engine);
+// host.prepareSimulation("design.wdb -nolog", "", "", false);
+// host.runSimulation();  // the run thread starts the engine
+// // ... wait for StateChangedEvent with a state other than Idle ...
+// host.createLiveDatabase(databases, Osk_Common::StringArray());
+// Osk_Model::IDatabase* live = host.getLiveDatabase();  // in the list, active
+// // ... the interpreter reads its commands through the console's readLine() ...
+// host.cleanUpSimulation(true);  // the live database now reads the result file
+// live->close();
+// ```
 
 #include <Osk_Common/Event.h>
 #include <Osk_Common/StringArray.h>

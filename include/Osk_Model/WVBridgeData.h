@@ -1,6 +1,11 @@
 #pragma once
 // The link from a wave object to simulation data: the database reference its
 // data comes from and the data object that supplies its waveform. Neither is owned.
+// The model sets both when it makes or rebinds a row; a viewer reads them:
+// ```
+// const auto* bridge = dynamic_cast<const Osk_Model::WVBridgeData*>(row);
+// const Tolvan::IDataObj* data = bridge ? bridge->getDataObject() : nullptr;  // null: unbound
+// ```
 
 #include <Osk_Model/Export.h>
 

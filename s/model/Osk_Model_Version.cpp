@@ -2,17 +2,18 @@
 
 namespace Osk_Model {
 
+// The library's own numbers, from the header made when it was configured.
 const char* Version::getString() {
-    return "0.1.0";
+    return OSK_MODEL_VERSION_STRING;
 }
 int Version::getMajor() {
-    return 0;
+    return OSK_MODEL_VERSION_MAJOR;
 }
 int Version::getMinor() {
-    return 1;
+    return OSK_MODEL_VERSION_MINOR;
 }
 int Version::getPatch() {
-    return 0;
+    return OSK_MODEL_VERSION_PATCH;
 }
 
 }  // namespace Osk_Model

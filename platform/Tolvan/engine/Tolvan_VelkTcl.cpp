@@ -241,7 +241,7 @@ private:
     uint64_t m_began = 0;
 };
 
-struct VelkTcl::Impl final : Engine::Output {
+struct TOLVAN_LOCAL VelkTcl::Impl final : Engine::Output {
     Impl(std::string line, std::string secondText, IConsole* out, bool isInteractive, bool isBatch)
         : commandLine(std::move(line))
         , second(std::move(secondText))

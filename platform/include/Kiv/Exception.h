@@ -1,12 +1,14 @@
 #pragma once
 // Base of the exceptions thrown by the platform libraries: copyable, carries a message.
 
+#include <Kiv/Export.h>
+
 #include <exception>
 #include <string>
 
 namespace Kiv {
 
-class Exception : public std::exception {
+class KIV_API Exception : public std::exception {
 public:
     Exception() = default;
     explicit Exception(std::string message)

@@ -1,16 +1,18 @@
 #pragma once
 // File tests, and the guard that units using file functions keep alive statically.
 
+#include <Kiv/Export.h>
+
 namespace Kiv {
 
-class File {
+class KIV_API File {
 public:
     // True when a file or directory exists at the path.
     static bool exist(const char* path);
 };
 
 // Kept alive by each unit that uses file functions; counts its users.
-class FileInit {
+class KIV_API FileInit {
 public:
     FileInit();
     ~FileInit();
@@ -21,6 +23,6 @@ public:
 };
 
 // 0 when equal ignoring case (ASCII letters).
-int stricmp(const char* a, const char* b);
+KIV_API int stricmp(const char* a, const char* b);
 
 }  // namespace Kiv

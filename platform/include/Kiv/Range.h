@@ -1,9 +1,11 @@
 #pragma once
 // First and last index of a stretch of a string.
 
+#include <Kiv/Export.h>
+
 #include <cstddef>
 
-class Kiv_Range {
+class KIV_API Kiv_Range {
 public:
     static constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 

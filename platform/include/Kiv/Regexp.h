@@ -1,10 +1,12 @@
 #pragma once
 // A compiled regular expression (ECMAScript syntax).
 
+#include <Kiv/Export.h>
+
 #include <memory>
 #include <string>
 
-class Kiv_Regexp {
+class KIV_API Kiv_Regexp {
 public:
     explicit Kiv_Regexp(const char* pattern);
     ~Kiv_Regexp();

@@ -2,6 +2,7 @@
 // Byte string with the operations the model layer uses: formatting, ranges,
 // comparisons ignoring case, integer conversion and quoted splitting.
 
+#include <Kiv/Export.h>
 #include <Kiv/Range.h>
 
 #include <cstdarg>
@@ -21,7 +22,7 @@ enum TrimType { TrimLeft = 1, TrimRight = 2, TrimBoth = 3 };
 // Returned by the index searches when nothing is found: all bits set.
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-template <typename T> class StringBase {
+template <typename T> class KIV_API StringBase {
 public:
     using Std = std::basic_string<T>;
 

@@ -1,7 +1,9 @@
 #pragma once
 // Wildcard matching and comparisons ignoring case.
 
-class UT_STR {
+#include <Kiv/Export.h>
+
+class KIV_API UT_STR {
 public:
     // 1 when text matches pattern, where "*" stands for any run of characters
     // (other characters match themselves); else 0. Linear in the text.

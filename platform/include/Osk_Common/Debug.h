@@ -2,14 +2,16 @@
 // Diagnostic output; no effect on behaviour. Dropped unless the program names
 // a stream for it.
 
+#include <Osk_Common/Export.h>
+
 #include <cstdio>
 
 namespace Osk_Common {
 namespace Debug {
 
-void Trace(const char* text);
+OSK_COMMON_API void Trace(const char* text);
 // Where Trace writes; null (the default) drops the text. Not owned.
-void setTraceStream(std::FILE* stream);
+OSK_COMMON_API void setTraceStream(std::FILE* stream);
 
 }  // namespace Debug
 }  // namespace Osk_Common

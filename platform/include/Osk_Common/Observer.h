@@ -1,11 +1,13 @@
 #pragma once
 // Receives the events of the subjects it is attached to.
 
+#include <Osk_Common/Export.h>
+
 namespace Osk_Common {
 
 class Event;
 
-class Observer {
+class OSK_COMMON_API Observer {
 public:
     virtual ~Observer() = default;
     // Called on the sender's thread. Answering false refuses the event where

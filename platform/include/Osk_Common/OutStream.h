@@ -1,6 +1,8 @@
 #pragma once
 // Text output streams: to a file, or to memory.
 
+#include <Osk_Common/Export.h>
+
 #include <Kiv/StringBase.h>
 
 #include <cstdio>
@@ -8,7 +10,7 @@
 
 namespace Osk_Common {
 
-class OutStream {
+class OSK_COMMON_API OutStream {
 public:
     virtual ~OutStream() = default;
     virtual void write(const char* data, std::size_t length) = 0;
@@ -28,7 +30,7 @@ public:
 };
 
 // Writes into a file, replacing what was there.
-class TextFileOutStream : public OutStream {
+class OSK_COMMON_API TextFileOutStream : public OutStream {
 public:
     explicit TextFileOutStream(const char* path);
     ~TextFileOutStream() override;
@@ -48,7 +50,7 @@ private:
 };
 
 // Collects the text in memory.
-class TextMemOutStream : public OutStream {
+class OSK_COMMON_API TextMemOutStream : public OutStream {
 public:
     explicit TextMemOutStream(const char* initial = "");
     void write(const char* data, std::size_t length) override { m_text.append(data, length); }

@@ -2,6 +2,8 @@
 // Ordered arrays of pointers. PtrArray owns nothing; OwnPtrArray deletes its
 // elements when destroyed.
 
+#include <Osk_Common/Export.h>
+
 #include <cstddef>
 #include <type_traits>
 #include <vector>
@@ -9,7 +11,7 @@
 namespace Osk_Common {
 
 // Untyped store shared by every PtrArray.
-class PtrArrayBase {
+class OSK_COMMON_API PtrArrayBase {
 public:
     PtrArrayBase() = default;
     PtrArrayBase(const PtrArrayBase&) = default;

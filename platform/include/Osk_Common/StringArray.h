@@ -1,13 +1,15 @@
 #pragma once
 // Array of strings, with a constructor that splits a text at delimiter characters.
 
+#include <Osk_Common/Export.h>
+
 #include <Kiv/StringBase.h>
 
 #include <vector>
 
 namespace Osk_Common {
 
-class StringArray {
+class OSK_COMMON_API StringArray {
 public:
     using String = Kiv::StringBase<char>;
 

@@ -1,6 +1,8 @@
 #pragma once
 // Name/value pairs in order of addition; the attribute list of XmlWriter.
 
+#include <Osk_Common/Export.h>
+
 #include <Kiv/StringBase.h>
 
 #include <utility>
@@ -8,7 +10,7 @@
 
 namespace Osk_Common {
 
-class StringMap {
+class OSK_COMMON_API StringMap {
 public:
     using String = Kiv::StringBase<char>;
 

@@ -1,6 +1,8 @@
 #pragma once
 // Sends events to attached observers, synchronously on the caller's thread.
 
+#include <Osk_Common/Export.h>
+
 #include <memory>
 
 namespace Osk_Common {
@@ -8,7 +10,7 @@ namespace Osk_Common {
 class Event;
 class Observer;
 
-class Subject {
+class OSK_COMMON_API Subject {
 public:
     Subject();
     // A copy starts with no observers.

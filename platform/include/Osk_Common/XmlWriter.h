@@ -3,6 +3,8 @@
 // most 64 levels) and one element per line. Attribute values and text are escaped (& < > " '), so
 // every name and label reads back unchanged through an XML parser.
 
+#include <Osk_Common/Export.h>
+
 #include <Kiv/StringBase.h>
 
 namespace Osk_Common {
@@ -10,7 +12,7 @@ namespace Osk_Common {
 class OutStream;
 class StringMap;
 
-class XmlWriter {
+class OSK_COMMON_API XmlWriter {
 public:
     using String = Kiv::StringBase<char>;
 

@@ -1,6 +1,8 @@
 #pragma once
 // Exceptions of the simulation-data library and of the code built on it.
 
+#include <Tolvan/Export.h>
+
 #include <Kiv/Exception.h>
 #include <Kiv/StringBase.h>
 
@@ -8,14 +10,14 @@
 
 namespace Orvo {
 
-class Exception : public Kiv::Exception {
+class TOLVAN_API Exception : public Kiv::Exception {
 public:
     explicit Exception(std::string message = std::string())
         : Kiv::Exception(std::move(message)) {}
 };
 
 // A broken invariant: where it was found and by which component.
-class AssertException : public Exception {
+class TOLVAN_API AssertException : public Exception {
 public:
     AssertException(const char* component, const char* sourceFile, const char* revision, int line);
 
@@ -36,7 +38,7 @@ private:
 };
 
 // A file that cannot be opened; the reason says why in words for the user.
-class OpenException : public AssertException {
+class TOLVAN_API OpenException : public AssertException {
 public:
     OpenException(const char* component, const char* sourceFile, const char* revision, int line,
                   const char* reason);
@@ -48,21 +50,21 @@ private:
 };
 
 // A control call that was interrupted before it completed.
-class InterruptException : public Exception {
+class TOLVAN_API InterruptException : public Exception {
 public:
     explicit InterruptException(std::string message = "Interrupted")
         : Exception(std::move(message)) {}
 };
 
 // The interpreter's input has ended.
-class EndOfInputException : public Exception {
+class TOLVAN_API EndOfInputException : public Exception {
 public:
     explicit EndOfInputException(std::string message = "End of input")
         : Exception(std::move(message)) {}
 };
 
 // A control call or command the engine could not carry out.
-class CommandErrorException : public Exception {
+class TOLVAN_API CommandErrorException : public Exception {
 public:
     explicit CommandErrorException(std::string message)
         : Exception(std::move(message)) {}

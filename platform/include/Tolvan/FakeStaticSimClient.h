@@ -7,13 +7,15 @@
 // signal; about 4400 transitions from 0 to 5 us, time unit ps (precision 3),
 // always the same. Its data file path is "fakepath/fakeData.wdb".
 
+#include <Tolvan/Export.h>
+
 #include <memory>
 
 namespace Tolvan {
 
 class IReader;
 
-class FakeStaticSimClient {
+class TOLVAN_API FakeStaticSimClient {
 public:
     FakeStaticSimClient();
     ~FakeStaticSimClient();

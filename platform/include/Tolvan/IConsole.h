@@ -1,11 +1,13 @@
 #pragma once
 // The console of a run: text out, and the lines the user types for the interpreter.
 
+#include <Tolvan/Export.h>
+
 #include <Kiv/StringBase.h>
 
 namespace Tolvan {
 
-class IConsole {
+class TOLVAN_API IConsole {
 public:
     virtual void printText(const Kiv::String& text) = 0;
     // Error text of the engine; by default printed like any text.

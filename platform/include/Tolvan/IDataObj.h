@@ -1,13 +1,15 @@
 #pragma once
 // Design objects of a result: signals, their elements, and scopes.
 
+#include <Tolvan/Export.h>
+
 #include <Kiv/StringBase.h>
 
 namespace Tolvan {
 
 class IType;
 
-class IDataObj {
+class TOLVAN_API IDataObj {
 public:
     virtual ~IDataObj() = default;
 
@@ -31,7 +33,7 @@ public:
 };
 
 // An array or a record: its elements are data objects too.
-class ICompoundDataObj : public IDataObj {
+class TOLVAN_API ICompoundDataObj : public IDataObj {
 public:
     virtual int getNumChildren() const = 0;
     // Null outside 0 to getNumChildren() - 1.
@@ -40,7 +42,7 @@ public:
 
 // A scope of the design hierarchy (module instance, task, block, ...). The
 // reader's top scope is the root; its children are the top modules.
-class IScope : public IDataObj {
+class TOLVAN_API IScope : public IDataObj {
 public:
     virtual int getNumChildren() const = 0;
     virtual const IScope* getChild(int i) const = 0;

@@ -1,13 +1,15 @@
 #pragma once
 // Engine events, delivered on the engine's own thread.
 
+#include <Tolvan/Export.h>
+
 #include <Kiv/StringBase.h>
 
 #include <cstdint>
 
 namespace Tolvan {
 
-class Event {
+class TOLVAN_API Event {
 public:
     // Type codes.
     enum Type : int {
@@ -36,7 +38,7 @@ private:
     Kiv::String m_text;
 };
 
-class IEventHandler {
+class TOLVAN_API IEventHandler {
 public:
     virtual void handleEvent(const Event& event) = 0;
     virtual ~IEventHandler() = default;

@@ -3,6 +3,7 @@
 // Readers are safe to query from several threads at once.
 
 #include <Kiv/StringBase.h>
+#include <Tolvan/Export.h>
 #include <Tolvan/Value.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace Tolvan {
 class IDataObj;
 class IScope;
 
-class IReader {
+class TOLVAN_API IReader {
 public:
     virtual ~IReader() = default;
 

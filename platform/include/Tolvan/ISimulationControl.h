@@ -5,6 +5,7 @@
 // before it completed throws Orvo::InterruptException.
 
 #include <Kiv/StringBase.h>
+#include <Tolvan/Export.h>
 #include <Tolvan/SimulationTypes.h>
 #include <Tolvan/Value.h>
 
@@ -18,7 +19,7 @@ namespace Tolvan {
 class IDataObj;
 class IEventHandler;
 
-class ISimulationControl {
+class TOLVAN_API ISimulationControl {
 public:
     using String = Kiv::String;
 

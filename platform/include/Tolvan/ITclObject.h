@@ -2,6 +2,7 @@
 // The Tcl host of a run: starts the engine and runs the command interpreter.
 
 #include <Kiv/StringBase.h>
+#include <Tolvan/Export.h>
 #include <Tolvan/Value.h>
 
 namespace Tolvan {
@@ -9,7 +10,7 @@ namespace Tolvan {
 class IReader;
 class ISimulationControl;
 
-class ITclObject {
+class TOLVAN_API ITclObject {
 public:
     virtual ~ITclObject() = default;
 

@@ -2,6 +2,8 @@
 // Types of design objects. Each type class has an identifier and a class name;
 // the wave object factory maps class names to wave object classes.
 
+#include <Tolvan/Export.h>
+
 #include <Kiv/StringBase.h>
 
 #include <cstdint>
@@ -23,7 +25,7 @@ constexpr ITypeClassId kNullTypeId = 0x8011;
 constexpr ITypeClassId kScopeTypeId = 0x10011;    // a scope of the design hierarchy
 constexpr ITypeClassId kAbsentTypeId = 0x100011;  // the object looked up does not exist
 
-class IType {
+class TOLVAN_API IType {
 public:
     virtual ~IType() = default;
 
@@ -38,12 +40,12 @@ public:
     virtual const IType* getElementType() const { return nullptr; }
 };
 
-class ILogicType : public IType {
+class TOLVAN_API ILogicType : public IType {
 public:
     static const char* getStaticClassName() { return "ILogicType"; }
 };
 
-class IArrayType : public IType {
+class TOLVAN_API IArrayType : public IType {
 public:
     static const char* getStaticClassName() { return "IArrayType"; }
     // Declared bounds: [left:right] (Verilog) or (left to/downto right).
@@ -52,7 +54,7 @@ public:
     virtual uint64_t getLength() const = 0;
 };
 
-class IRecordType : public IType {
+class TOLVAN_API IRecordType : public IType {
 public:
     static const char* getStaticClassName() { return "IRecordType"; }
     virtual int getNumFields() const = 0;
@@ -60,36 +62,36 @@ public:
     virtual const IType* getFieldType(int i) const = 0;
 };
 
-class IIntType : public IType {
+class TOLVAN_API IIntType : public IType {
 public:
     static const char* getStaticClassName() { return "IIntType"; }
     virtual int getBitWidth() const = 0;  // 32 or 64
 };
 
-class IFloatType : public IType {
+class TOLVAN_API IFloatType : public IType {
 public:
     static const char* getStaticClassName() { return "IFloatType"; }
 };
 
-class IEnumType : public IType {
+class TOLVAN_API IEnumType : public IType {
 public:
     static const char* getStaticClassName() { return "IEnumType"; }
     virtual int getNumLiterals() const = 0;
     virtual Kiv::String getLiteral(int i) const = 0;
 };
 
-class IStringType : public IType {
+class TOLVAN_API IStringType : public IType {
 public:
     static const char* getStaticClassName() { return "IStringType"; }
 };
 
-class IPhysicalType : public IType {
+class TOLVAN_API IPhysicalType : public IType {
 public:
     static const char* getStaticClassName() { return "IPhysicalType"; }
     virtual Kiv::String getUnit() const = 0;  // the primary unit, "fs" for time
 };
 
-class INullType : public IType {
+class TOLVAN_API INullType : public IType {
 public:
     static const char* getStaticClassName() { return "INullType"; }
 };

@@ -2,6 +2,7 @@
 // Value types taken and returned by the simulation control.
 
 #include <Kiv/StringBase.h>
+#include <Tolvan/Export.h>
 #include <Tolvan/Value.h>
 
 #include <cstdint>
@@ -9,14 +10,14 @@
 namespace Tolvan {
 
 // A design object of the engine: a process, an instance, a signal.
-class IObject {
+class TOLVAN_API IObject {
 public:
     virtual ~IObject() = default;
     virtual Kiv::String getFullName() const = 0;
 };
 
 // A scope of the engine (an instance, a block).
-class IBlock : public IObject {};
+class TOLVAN_API IBlock : public IObject {};
 
 struct BreakPoint {
     Kiv::String file;

@@ -1,6 +1,8 @@
 #pragma once
 // Opens a result file (".wdb") and serves its reader.
 
+#include <Tolvan/Export.h>
+
 #include <Kiv/StringBase.h>
 
 #include <memory>
@@ -9,7 +11,7 @@ namespace Tolvan {
 
 class IReader;
 
-class StaticSimClient {
+class TOLVAN_API StaticSimClient {
 public:
     // Throws Orvo::OpenException with a reason when the file cannot be opened
     // (missing, truncated, corrupt or of another format).

@@ -1,12 +1,14 @@
 #pragma once
 // Runs a function on a new thread; join waits a bounded time.
 
+#include <Tolvan/Export.h>
+
 #include <functional>
 #include <memory>
 
 namespace Tolvan {
 
-class TimedThread {
+class TOLVAN_API TimedThread {
 public:
     explicit TimedThread(std::function<void()> function);
     // Waits for the function only when it has finished; a thread still running

@@ -1,6 +1,8 @@
 #pragma once
 // Values, transitions and value formats of signal data.
 
+#include <Tolvan/Export.h>
+
 #include <cstdint>
 #include <string>
 
@@ -42,7 +44,7 @@ enum SummaryState : int {
     SummaryUninitialized = 6,  // holds U
 };
 
-class Value {
+class TOLVAN_API Value {
 public:
     enum Kind : int { None = 0, Logic = 1, String = 5, Box = 6 };
 

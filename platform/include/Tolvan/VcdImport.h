@@ -1,6 +1,8 @@
 #pragma once
 // Converts a value change dump (VCD, IEEE 1364, four-state) into a result file.
 
+#include <Tolvan/Export.h>
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -10,7 +12,7 @@ namespace Tolvan {
 
 // A VCD that cannot be converted: the message names the line and the fault,
 // "file.vcd:12: unknown identifier code '%q'".
-class VcdImportError : public std::runtime_error {
+class TOLVAN_API VcdImportError : public std::runtime_error {
 public:
     VcdImportError(const std::string& message, uint64_t line)
         : std::runtime_error(message)
@@ -35,7 +37,7 @@ using VcdProgress = std::function<void(uint64_t done, uint64_t total)>;
 // complete; on any failure nothing is left at wdbPath and an existing file
 // there is untouched. Throws VcdImportError for malformed input and
 // std::runtime_error when a file cannot be read or written.
-VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
-                          const VcdProgress& progress = VcdProgress());
+TOLVAN_API VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
+                                     const VcdProgress& progress = VcdProgress());
 
 }  // namespace Tolvan

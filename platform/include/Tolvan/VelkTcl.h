@@ -1,6 +1,7 @@
 #pragma once
 // The Tcl host of a run on the built-in simulation engine.
 
+#include <Tolvan/Export.h>
 #include <Tolvan/ITclObject.h>
 
 #include <cstddef>
@@ -18,7 +19,7 @@ class IConsole;
 // it is written when the run quits or the engine shuts down. "-pace <time>"
 // paces the replay at that much simulated time per second of wall time.
 // Commands and the time syntax: see Tolvan_VelkTcl.cpp.
-class VelkTcl : public ITclObject {
+class TOLVAN_API VelkTcl : public ITclObject {
 public:
     // commandLine names what to simulate and the options of the run; `second`
     // holds more options, read after those of the command line. The console

@@ -18,6 +18,8 @@
 // memory of long runs and imports; without, everything stays in memory until
 // finish().
 
+#include <Tolvan/Export.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +32,7 @@ namespace Wdb {
 class Store;
 }
 
-class WdbWriter {
+class TOLVAN_API WdbWriter {
 public:
     using TypeId = uint32_t;
     using SignalId = uint32_t;  // a signal's data; aliases share one
