@@ -332,6 +332,15 @@ void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uin
     out.data.assign(bytes, 0);
     uint8_t* d = out.data.data();
     const uint32_t width = stream.width;
+    // Single bits (clocks, enables: the most common streams) are a byte each.
+    if (width == 1) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const unsigned code =
+                perState == 1 ? (p[i >> 3] >> (i & 7)) & 1 : (p[i >> 2] >> (2 * (i & 3))) & 3;
+            d[i] = perState == 1 ? static_cast<uint8_t>(k0 + code) : kCodeOfTwoBits[code];
+        }
+        return;
+    }
     // Values that start on a byte of the packed form expand a byte at a time.
     if (perState == 1 && width % 8 == 0) {
         for (size_t k = 0; k < bytes / 4; ++k) {
