@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as a result file and queries everything in it: a
-// damaged file must be refused with Orvo::OpenException or read as (partly)
-// empty data, never crash or read outside the file.
+// damaged file must be refused with Orvo::OpenException, at open or by the
+// queries that meet the damage, never crash or read outside the file.
 
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
@@ -22,12 +22,17 @@ void visit(const Tolvan::IReader& reader, const Tolvan::IDataObj* obj, int depth
     obj->getElementShortName(true, false);
     reader.findDataObject(obj->getFullName());
     const int64_t end = reader.getLatestTime();
-    reader.getTransitions(obj, 0, end + 1, 0,
-                          Tolvan::ValueFormat(Tolvan::RadixHexadecimal, 4, true), out);
-    reader.getTransitions(obj, -5, end + 1, end / 100 + 1, Tolvan::ValueFormat(), out);
-    reader.getValue(obj, end / 2, Tolvan::ValueFormat(Tolvan::RadixSignedDecimal, 0, false), value);
-    reader.getNextTransitionTime(obj, end / 3);
-    reader.getPrevTransitionTime(obj, end / 3);
+    try {
+        reader.getTransitions(obj, 0, end + 1, 0,
+                              Tolvan::ValueFormat(Tolvan::RadixHexadecimal, 4, true), out);
+        reader.getTransitions(obj, -5, end + 1, end / 100 + 1, Tolvan::ValueFormat(), out);
+        reader.getValue(obj, end / 2, Tolvan::ValueFormat(Tolvan::RadixSignedDecimal, 0, false),
+                        value);
+        reader.getNextTransitionTime(obj, end / 3);
+        reader.getPrevTransitionTime(obj, end / 3);
+    } catch (const Orvo::OpenException&) {
+        // damage in this object's data: the others are still read
+    }
     if (depth > 3)
         return;
     if (const auto* c = dynamic_cast<const Tolvan::ICompoundDataObj*>(obj))

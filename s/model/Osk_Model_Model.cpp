@@ -496,7 +496,12 @@ void Model::getTransitions(const WVDataObject* obj, int64_t start, int64_t end, 
         out.emplace_back();
         return;
     }
-    r.reader->getTransitions(r.data, start, end, resolution, format, out);
+    try {
+        r.reader->getTransitions(r.data, start, end, resolution, format, out);
+    } catch (const Orvo::OpenException& e) {
+        m_imp->reportDataError(e.getReason());
+        out.clear();
+    }
     const int64_t latest = r.database->getLatestTime();
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (out[i].time >= latest) {
@@ -521,7 +526,12 @@ Tolvan::Value Model::getValue(const WVDataObject* obj, int64_t time, const Tolva
     const bool integer = type && type->getClassId() == Tolvan::kIntTypeId;
     if ((compound || integer) && format.radix == Tolvan::RadixDefault)
         format.radix = radix;
-    r.reader->getValue(r.data, time, format, value);
+    try {
+        r.reader->getValue(r.data, time, format, value);
+    } catch (const Orvo::OpenException& e) {
+        m_imp->reportDataError(e.getReason());
+        value.clear();
+    }
     return value;
 }
 
@@ -530,7 +540,12 @@ int64_t Model::getNextTransitionTime(const WVDataObject* obj, int64_t time) cons
     if (!resolve(obj, r))
         return time;
     const int64_t latest = r.database->getLatestTime();
-    const int64_t next = r.reader->getNextTransitionTime(r.data, time);
+    int64_t next = time;
+    try {
+        next = r.reader->getNextTransitionTime(r.data, time);
+    } catch (const Orvo::OpenException& e) {
+        m_imp->reportDataError(e.getReason());
+    }
     if (next > latest || next == time)
         return latest;
     return next;
@@ -541,7 +556,12 @@ int64_t Model::getPrevTransitionTime(const WVDataObject* obj, int64_t time) cons
     if (!resolve(obj, r))
         return time;
     const int64_t latest = r.database->getLatestTime();
-    int64_t previous = r.reader->getPrevTransitionTime(r.data, time);
+    int64_t previous = time;
+    try {
+        previous = r.reader->getPrevTransitionTime(r.data, time);
+    } catch (const Orvo::OpenException& e) {
+        m_imp->reportDataError(e.getReason());
+    }
     if (previous == time)
         previous = 0;
     return previous > latest ? latest : previous;

@@ -67,6 +67,12 @@ void ModelImp::writeConsole(const StringBase& text) const {
         m_console->printText(text);
 }
 
+void ModelImp::reportDataError(const std::string& reason) const {
+    if (!m_console || !m_dataErrors.insert(reason).second)
+        return;
+    m_console->printError(StringBase("WARNING: " + reason + "\n"));
+}
+
 void ModelImp::addWVObject(WVDataObject* obj) {
     m_configuration->addWVObject(obj);
 }

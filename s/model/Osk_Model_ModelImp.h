@@ -13,6 +13,8 @@
 #include <Osk_Model/ZoomLevel.h>
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace Tolvan {
@@ -71,6 +73,9 @@ public:
 
     void send(const Osk_Common::Event& event) const;
     void writeConsole(const StringBase& text) const;
+    // A data query that the reader refused (a damaged result file): a console
+    // warning, once per reason, so that repainting does not repeat it.
+    void reportDataError(const std::string& reason) const;
 
     Model& m_owner;
     DbRefList m_references;
@@ -80,6 +85,7 @@ public:
     StringBase m_fileName;
     mutable ZoomLevel m_precision;
     mutable bool m_precisionStale = true;
+    mutable std::set<std::string> m_dataErrors;  // reasons already reported
     WVDataObjectFactory& m_factory;
     std::vector<std::unique_ptr<WVDataObject>> m_retired;  // left the index; owned
     // Markers read from files: configurations do not own markers, the model does.

@@ -11,6 +11,7 @@
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/Marker.h>
+#include <Osk_Model/StaticDatabase.h>
 #include <Osk_Model/WVArray.h>
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDataObjectFactory.h>
@@ -24,6 +25,7 @@
 #include <Tolvan/WdbWriter.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,49 @@ TEST_F(ModelTest, ABoundObjectWithoutDatabaseIsABrokenInvariant) {
         EXPECT_EQ(e.getSourceFile(), "Osk_Model_Model");
     }
     EXPECT_TRUE(out.empty());
+}
+
+// Data that a result file holds damaged: the data queries show the reason on
+// the console, once, and answer as if there were no data.
+TEST(ModelDataTest, DamagedDataIsOneConsoleWarning) {
+    const std::string path = std::string(OSK_TEST_BINARY_DIR) + "/model_damaged.wdb";
+    {
+        Tolvan::WdbWriter writer(path);
+        writer.setPrecision(0);
+        writer.beginScope("chip");
+        const auto clk = writer.addSignal("clk", writer.logicType());
+        writer.endScope();
+        for (int i = 0; i < 5000; ++i)
+            writer.appendLogic(clk, i * 5 * kNs, i % 2 ? "1" : "0");
+        writer.setLatestTime(25000 * kNs);
+        writer.finish();
+    }
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(160);  // the first byte of the first block
+        char byte = 0;
+        file.get(byte);
+        file.seekp(160);
+        file.put(static_cast<char>(byte ^ 0x10));
+    }
+    RecordingFileFactory factory;
+    RecordingLiaison liaison;
+    RecordingConsole console;
+    DatabaseList databases(factory, liaison);
+    IDatabase* database = StaticDatabase::getInstance(path);
+    databases.addDatabase(database);
+    Model model(databases, console);
+    WVDataObject* obj = model.getWVDataObject(model.createWVObject("/chip/clk"));
+    ASSERT_NE(obj, nullptr);
+    model.addWVObject(obj, nullptr, 0);
+    std::vector<Tolvan::Transition> out;
+    for (int repaint = 0; repaint < 3; ++repaint)
+        model.getTransitions(obj, 0, 100 * kNs, 0, Tolvan::ValueFormat(), out);
+    EXPECT_TRUE(model.getValue(obj, 7 * kNs, Tolvan::RadixDefault).isEmpty());
+    EXPECT_EQ(model.getNextTransitionTime(obj, 7 * kNs), model.getLatestTime());
+    EXPECT_EQ(console.all(), "WARNING: The file " + path +
+                                 " is corrupt (data of /chip/clk: damaged block 0 of 2)\n");
+    database->close();
 }
 
 TEST(ModelLiveTest, ALiveDatabaseTurningStaticRebindsToTheNewReader) {

@@ -213,18 +213,42 @@ std::string describeType(const Tolvan::IType* type) {
     return text;
 }
 
-void listScope(const Tolvan::IScope* scope, int depth, std::ostream& out) {
-    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-    for (int i = 0; i < scope->getNumSignals(); ++i) {
-        const Tolvan::IDataObj* obj = scope->getSignal(i);
-        out << std::left << std::setw(32) << (indent + obj->getName().str()) << " "
-            << describeType(obj->getType()) << "\n";
-    }
-    for (int i = 0; i < scope->getNumChildren(); ++i) {
-        const Tolvan::IScope* child = scope->getChild(i);
-        out << std::left << std::setw(32) << (indent + child->getName().str()) << " "
-            << child->getKind().str() << "\n";
-        listScope(child, depth + 1, out);
+std::string printable(const std::string& text);
+
+// The hierarchy, depth first, without recursion: designs may nest scopes
+// thousands deep. Indentation stops growing at kMaxIndent levels; deeper lines
+// say their level instead.
+void listScope(const Tolvan::IScope* top, std::ostream& out) {
+    constexpr std::size_t kMaxIndent = 32;
+    auto line = [&](std::size_t depth, const std::string& name, const std::string& what) {
+        std::string head(std::min(depth, kMaxIndent) * 2, ' ');
+        if (depth > kMaxIndent)
+            head += "(level " + std::to_string(depth) + ") ";
+        out << std::left << std::setw(32) << (head + printable(name)) << " " << what << "\n";
+    };
+    struct Level {
+        const Tolvan::IScope* scope;
+        int next;  // the child scope to list next
+    };
+    std::vector<Level> stack{{top, 0}};
+    auto signals = [&](const Tolvan::IScope* scope, std::size_t depth) {
+        for (int i = 0; i < scope->getNumSignals(); ++i) {
+            const Tolvan::IDataObj* obj = scope->getSignal(i);
+            line(depth, obj->getName().str(), describeType(obj->getType()));
+        }
+    };
+    signals(top, 0);
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.scope->getNumChildren()) {
+            stack.pop_back();
+            continue;
+        }
+        const Tolvan::IScope* child = level.scope->getChild(level.next++);
+        const std::size_t depth = stack.size() - 1;
+        line(depth, child->getName().str(), child->getKind().str());
+        signals(child, depth + 1);
+        stack.push_back({child, 0});
     }
 }
 
@@ -312,6 +336,7 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
     }
     CairoPainter painter(format, a.out, view.getWidth(), view.getHeight(), options.radix);
     view.paint(painter);
+    session.checkData();  // no picture of damaged data
     std::string reason;
     if (!painter.finish(reason))
         throw Error("cannot write " + a.out + ": " + reason);
@@ -353,7 +378,7 @@ int list(const QueryArgs& a, const Streams& s) {
     session.openDatabase(a.db);
     Tolvan::IReader* reader = session.getReader();
     if (a.pattern.empty()) {
-        listScope(reader->getTopScope(), 0, s.out);
+        listScope(reader->getTopScope(), s.out);
         return 0;
     }
     for (const Tolvan::IDataObj* obj : session.findSignals({a.pattern}))
@@ -372,6 +397,7 @@ int value(const QueryArgs& a, const Streams& s) {
         throw Error("cannot show signal '" + a.signal + "'");
     const std::string text =
         valueText(session.getModel().getValue(objects[0], time, radixOf(a.radix)));
+    session.checkData();
     const ExactTimes times({time}, session.getModel().getPrecision().getPower());
     s.out << data->getFullName().str() << " @ " << times.format(time) << " = "
           << (text.empty() ? "(no value)" : text) << "\n";
@@ -411,6 +437,7 @@ int edges(const QueryArgs& a, const Streams& s) {
             break;
         t = next;
     }
+    session.checkData();
     std::vector<int64_t> times;
     for (const auto& edge : found)
         times.push_back(edge.first);

@@ -274,4 +274,9 @@ Osk_Model::Measure* Session::addMeasure(const Osk_Model::Marker* a, const Osk_Mo
     return m_measures.back().get();
 }
 
+void Session::checkData() const {
+    if (!m_console.firstError().empty())
+        throw Error(m_console.firstError());
+}
+
 }  // namespace Oskwave

@@ -81,6 +81,9 @@ public:
     Osk_Model::Measure* addMeasure(const Osk_Model::Marker* a, const Osk_Model::Marker* b);
 
     Osk_Model::Model& getModel() { return *m_model; }
+    // Throws Error with the first data error that the model reported (a
+    // damaged result file), so that the command fails instead of showing less.
+    void checkData() const;
     // The database of the automatic reference; null when none is open.
     Osk_Model::IDatabase* getDatabase() const;
     Tolvan::IReader* getReader() const;

@@ -16,6 +16,17 @@ void TerminalConsole::printText(const StringBase& text) {
     m_out << text.str();
 }
 
+void TerminalConsole::printError(const StringBase& text) {
+    if (!m_error.empty())
+        return;
+    m_error = text.str();
+    const std::string prefix = "WARNING: ";
+    if (m_error.compare(0, prefix.size(), prefix) == 0)
+        m_error.erase(0, prefix.size());
+    while (!m_error.empty() && m_error.back() == '\n')
+        m_error.pop_back();
+}
+
 void TerminalConsole::flush() {
     m_out.flush();
 }

@@ -15,18 +15,23 @@ namespace Oskwave {
 // The path of the built-in sample data (FakeDatabase).
 constexpr char kSamplePath[] = "fakepath/fake.wdb";
 
-// Warnings of the library go to standard error as they come.
+// Warnings of the library go to standard error as they come. Errors (data that
+// cannot be read) are kept: the command ends with the first one.
 class TerminalConsole : public Osk_Model::IConsole {
 public:
     explicit TerminalConsole(std::ostream& out)
         : m_out(out) {}
     void printText(const Osk_Model::StringBase& text) override;
+    void printError(const Osk_Model::StringBase& text) override;
     void runStarted() override {}
     void runEnded() override {}
     void flush() override;
+    // The first error, without its "WARNING: " and line break; empty when none.
+    const std::string& firstError() const { return m_error; }
 
 private:
     std::ostream& m_out;
+    std::string m_error;
 };
 
 // Asks on the terminal. Without one (input not a terminal) nobody can answer:

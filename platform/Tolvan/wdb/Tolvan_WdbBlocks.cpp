@@ -2,8 +2,11 @@
 
 #include <Tolvan/Value.h>
 
+#define XXH_INLINE_ALL  // header only: the library needs no further link dependency
+#include <xxhash.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -75,6 +78,7 @@ void putIndexEntry(const BlockInfo& info, uint8_t* out) {
     putU32(out + 40, info.count);
     out[44] = info.summaryMask;
     out[45] = out[46] = out[47] = 0;
+    putU64(out + 48, info.checksum);
 }
 
 BlockInfo getIndexEntry(const uint8_t* in) {
@@ -87,40 +91,198 @@ BlockInfo getIndexEntry(const uint8_t* in) {
     info.rawSize = getU32(in + 36);
     info.count = getU32(in + 40);
     info.summaryMask = in[44];
+    info.checksum = getU64(in + 48);
     return info;
 }
 
-// Layout: the times as zig-zag deltas (the first one from 0), then the values:
-// Bits, Real and Word as `stride` bytes each; Text as a length before each value.
-void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::string& out) {
-    out.clear();
-    int64_t prev = 0;
-    for (int64_t t : block.times) {
-        putVarint(out, zigzag(wrappingAdd(t, -prev)));
-        prev = t;
+namespace {
+
+// The first byte of a raw block.
+constexpr uint8_t kPackMask = 3;          // how logic states are packed:
+constexpr uint8_t kPackNibble = 0;        //   a nibble per state, `stride` bytes per value
+constexpr uint8_t kPackTwoBits = 1;       //   two bits per state: 0 1 X Z
+constexpr uint8_t kPackOneBit = 2;        //   one bit per state: 0 1
+constexpr uint8_t kSteadyTimes = 1 << 2;  // times at one constant step: the step once
+constexpr uint8_t kKnownFlags = kPackMask | kSteadyTimes;
+
+// Two-bit codes of the states 0 1 X Z, and back.
+const uint8_t kTwoBitOf[16] = {0xFF, 2,    0,    1,    3,    0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const uint8_t kCodeOfTwoBits[4] = {k0, k1, kX, kZ};
+
+// Two packed nibbles (a byte of a value) in the packings: bit 0 set when both
+// states are 0 or 1, bit 1 when both are 0, 1, X or Z (a missing high nibble
+// of an odd width counts as 0); the one-bit and two-bit forms of the byte.
+struct PackTables {
+    uint8_t fits[256];
+    uint8_t oneBit[256];
+    uint8_t twoBits[256];
+    uint32_t expandOne[256];  // 8 one-bit states to 4 bytes of nibbles
+    uint16_t expandTwo[256];  // 4 two-bit states to 2 bytes of nibbles
+    PackTables() {
+        for (int b = 0; b < 256; ++b) {
+            const uint8_t lo = b & 15, hi = static_cast<uint8_t>(b >> 4);
+            const bool twoState = (lo == k0 || lo == k1) && (hi == k0 || hi == k1);
+            const bool fourState = kTwoBitOf[lo] != 0xFF && kTwoBitOf[hi] != 0xFF;
+            fits[b] = static_cast<uint8_t>((twoState ? 1 : 0) | (fourState ? 2 : 0));
+            oneBit[b] = static_cast<uint8_t>((lo == k1) | ((hi == k1) << 1));
+            twoBits[b] = static_cast<uint8_t>((kTwoBitOf[lo] & 3) | ((kTwoBitOf[hi] & 3) << 2));
+            uint32_t one = 0;
+            for (int k = 0; k < 8; ++k)
+                one |= static_cast<uint32_t>(k0 + ((b >> k) & 1)) << (4 * k);
+            expandOne[b] = one;
+            uint16_t two = 0;
+            for (int k = 0; k < 4; ++k)
+                two = static_cast<uint16_t>(two | (kCodeOfTwoBits[(b >> (2 * k)) & 3] << (4 * k)));
+            expandTwo[b] = two;
+        }
     }
-    if (stream.encoding == Encoding::Text) {
-        for (size_t i = 0; i < block.size(); ++i) {
+};
+const PackTables kPack;
+
+// The packing of a block: one bit per state when its values hold 0 and 1
+// only, two bits for 0, 1, X and Z, else a nibble.
+uint8_t packingFor(const DecodedBlock& block, uint32_t width) {
+    const size_t full = width / 2;
+    unsigned fits = 3;
+    const size_t n = block.size();
+    for (size_t i = 0; i < n && fits; ++i) {
+        const uint8_t* v = block.valueData(i);
+        for (size_t k = 0; k < full; ++k)
+            fits &= kPack.fits[v[k]];
+        if (width & 1)
+            fits &= kPack.fits[(v[full] & 15) | (k0 << 4)];
+    }
+    return (fits & 1) ? kPackOneBit : (fits & 2) ? kPackTwoBits : kPackNibble;
+}
+
+// Appends `bits` bits (LSB first) to a bit stream.
+class BitWriter {
+public:
+    explicit BitWriter(std::string& out)
+        : m_out(out) {}
+    void put(uint32_t value, unsigned bits) {
+        m_acc |= static_cast<uint64_t>(value) << m_used;
+        m_used += bits;
+        while (m_used >= 8) {
+            m_out.push_back(static_cast<char>(m_acc & 0xFF));
+            m_acc >>= 8;
+            m_used -= 8;
+        }
+    }
+    void finish() {
+        if (m_used)
+            m_out.push_back(static_cast<char>(m_acc & 0xFF));
+        m_acc = 0;
+        m_used = 0;
+    }
+
+private:
+    std::string& m_out;
+    uint64_t m_acc = 0;
+    unsigned m_used = 0;
+};
+
+}  // namespace
+
+uint64_t maxRawBlockSize(const StreamDesc& stream, uint32_t count) {
+    const uint64_t n = count;
+    const uint64_t head = 1 + 10 * n;  // flags and times
+    switch (stream.encoding) {
+    case Encoding::Bits: {
+        const uint64_t stride = (stream.width + 1) / 2;
+        return head + std::min<uint64_t>(n * stride, kBlockBytes - 1 + stride);
+    }
+    case Encoding::Real:
+    case Encoding::Word:
+        return head + 8 * n;
+    case Encoding::Text:
+        return head + 10 * n + kBlockBytes - 1 + kMaxTextValue;
+    }
+    return 0;
+}
+
+// Layout: a flags byte; the first time (zig-zag varint), then the steps to the
+// next times (varints; one step only for times at a constant step); then the
+// values: logic states packed by the flags, Real and Word 8 bytes each, Text a
+// length before each value.
+void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::string& out,
+                 bool packed) {
+    out.clear();
+    const size_t n = block.size();
+    uint8_t flags = 0;
+    bool steady = n > 2;
+    for (size_t i = 2; i < n && steady; ++i)
+        steady = block.times[i] - block.times[i - 1] == block.times[1] - block.times[0];
+    if (steady)
+        flags |= kSteadyTimes;
+    if (stream.encoding == Encoding::Bits && packed)
+        flags |= packingFor(block, stream.width);
+    out.push_back(static_cast<char>(flags));
+    if (n)
+        putVarint(out, zigzag(block.times[0]));
+    for (size_t i = 1; i < (steady ? 2 : n); ++i)
+        putVarint(out, static_cast<uint64_t>(block.times[i]) -
+                           static_cast<uint64_t>(block.times[i - 1]));
+    switch (stream.encoding) {
+    case Encoding::Text:
+        for (size_t i = 0; i < n; ++i) {
             putVarint(out, block.valueSize(i));
             out.append(reinterpret_cast<const char*>(block.valueData(i)), block.valueSize(i));
         }
         return;
+    case Encoding::Bits:
+        break;
+    default:
+        out.append(reinterpret_cast<const char*>(block.data.data()), n * block.stride);
+        return;
     }
-    out.append(reinterpret_cast<const char*>(block.data.data()), block.size() * block.stride);
+    const uint8_t pack = flags & kPackMask;
+    if (pack == kPackNibble) {
+        out.append(reinterpret_cast<const char*>(block.data.data()), n * block.stride);
+        return;
+    }
+    BitWriter bits(out);
+    const size_t full = stream.width / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* v = block.valueData(i);
+        if (pack == kPackOneBit) {
+            for (size_t k = 0; k < full; ++k)
+                bits.put(kPack.oneBit[v[k]], 2);
+            if (stream.width & 1)
+                bits.put(kPack.oneBit[v[full] & 15] & 1, 1);
+        } else {
+            for (size_t k = 0; k < full; ++k)
+                bits.put(kPack.twoBits[v[k]], 4);
+            if (stream.width & 1)
+                bits.put(kPack.twoBits[v[full] & 15] & 3, 2);
+        }
+    }
+    bits.finish();
 }
 
 void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uint32_t count,
                  DecodedBlock& out) {
     ByteReader in(data, size);
-    if (count > size)
-        throw std::runtime_error("block count exceeds its size");
+    if (count > kBlockTransitions)
+        throw std::runtime_error("block count out of range");
+    const uint8_t flags = *in.bytes(1);
+    if (flags & ~kKnownFlags)
+        throw std::runtime_error("unknown block coding");
+    const bool steady = (flags & kSteadyTimes) != 0;
     out.times.resize(count);
-    int64_t prev = 0;
+    uint64_t step = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        prev = wrappingAdd(prev, in.s64());
-        if (i && prev < out.times[i - 1])
-            throw std::runtime_error("times out of order");
-        out.times[i] = prev;
+        if (i == 0) {
+            out.times[0] = in.s64();
+            continue;
+        }
+        if (!steady || i == 1)
+            step = in.varint();
+        const int64_t prev = out.times[i - 1];
+        if (step > static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(prev))
+            throw std::runtime_error("times out of range");
+        out.times[i] = wrappingAdd(prev, static_cast<int64_t>(step));
     }
     out.offsets.clear();
     out.data.clear();
@@ -137,8 +299,11 @@ void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uin
         out.offsets.resize(static_cast<size_t>(count) + 1);
         out.offsets[0] = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            std::string s = in.string();
-            out.data.insert(out.data.end(), s.begin(), s.end());
+            const uint64_t length = in.varint();
+            if (length > in.remaining() || length > kMaxTextValue)
+                throw std::runtime_error("text value out of range");
+            const uint8_t* p = in.bytes(static_cast<size_t>(length));
+            out.data.insert(out.data.end(), p, p + length);
             out.offsets[i + 1] = static_cast<uint32_t>(out.data.size());
         }
         if (in.remaining())
@@ -148,11 +313,62 @@ void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uin
     default:
         throw std::runtime_error("unknown value encoding");
     }
-    size_t bytes = static_cast<size_t>(count) * out.stride;
-    if (in.remaining() != bytes)
+    const uint8_t pack = stream.encoding == Encoding::Bits ? flags & kPackMask : kPackNibble;
+    const size_t bytes = static_cast<size_t>(count) * out.stride;
+    if (pack == kPackNibble) {
+        if (in.remaining() != bytes)
+            throw std::runtime_error("block size does not match its values");
+        const uint8_t* p = in.bytes(bytes);
+        out.data.assign(p, p + bytes);
+        return;
+    }
+    if (pack != kPackOneBit && pack != kPackTwoBits)
+        throw std::runtime_error("unknown block coding");
+    const unsigned perState = pack == kPackOneBit ? 1 : 2;
+    const uint64_t states = static_cast<uint64_t>(count) * stream.width;
+    if (in.remaining() != (states * perState + 7) / 8)
         throw std::runtime_error("block size does not match its values");
-    const uint8_t* p = in.bytes(bytes);
-    out.data.assign(p, p + bytes);
+    const uint8_t* p = in.bytes(in.remaining());
+    out.data.assign(bytes, 0);
+    uint8_t* d = out.data.data();
+    const uint32_t width = stream.width;
+    // Single bits (clocks, enables: the most common streams) are a byte each.
+    if (width == 1) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const unsigned code =
+                perState == 1 ? (p[i >> 3] >> (i & 7)) & 1 : (p[i >> 2] >> (2 * (i & 3))) & 3;
+            d[i] = perState == 1 ? static_cast<uint8_t>(k0 + code) : kCodeOfTwoBits[code];
+        }
+        return;
+    }
+    // Values that start on a byte of the packed form expand a byte at a time.
+    if (perState == 1 && width % 8 == 0) {
+        for (size_t k = 0; k < bytes / 4; ++k) {
+            const uint32_t e = kPack.expandOne[p[k]];
+            for (int j = 0; j < 4; ++j)
+                d[4 * k + j] = static_cast<uint8_t>(e >> (8 * j));
+        }
+        return;
+    }
+    if (perState == 2 && width % 4 == 0) {
+        for (size_t k = 0; k < bytes / 2; ++k) {
+            const uint16_t e = kPack.expandTwo[p[k]];
+            d[2 * k] = static_cast<uint8_t>(e);
+            d[2 * k + 1] = static_cast<uint8_t>(e >> 8);
+        }
+        return;
+    }
+    uint64_t bit = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* v = d + static_cast<size_t>(i) * out.stride;
+        if (perState == 1) {
+            for (uint32_t k = 0; k < width; ++k, ++bit)
+                setNibble(v, k, static_cast<uint8_t>(k0 + ((p[bit >> 3] >> (bit & 7)) & 1)));
+        } else {
+            for (uint32_t k = 0; k < width; ++k, bit += 2)
+                setNibble(v, k, kCodeOfTwoBits[(p[bit >> 3] >> (bit & 7)) & 3]);
+        }
+    }
 }
 
 void compressBlock(const std::string& raw, std::string& out) {
@@ -195,12 +411,7 @@ void uncompressBlock(const uint8_t* data, size_t size, size_t rawSize, std::stri
 }
 
 uint64_t checksum(const uint8_t* data, size_t size) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= data[i];
-        h *= 1099511628211ull;
-    }
-    return h;
+    return XXH3_64bits(data, size);
 }
 
 }  // namespace Wdb

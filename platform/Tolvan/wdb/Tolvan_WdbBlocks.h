@@ -52,9 +52,21 @@ struct BlockInfo {
     uint32_t rawSize = 0;
     uint32_t count = 0;       // transitions
     uint8_t summaryMask = 0;  // (1 << summary state) of every value inside
+    uint64_t checksum = 0;    // of the compressed bytes
 };
 
-constexpr size_t kIndexEntrySize = 48;
+constexpr size_t kIndexEntrySize = 56;
+// A block holds at most this many transitions.
+constexpr uint32_t kBlockTransitions = 4096;
+// A block is sealed when its values take this many bytes (in memory: a nibble per state).
+constexpr size_t kBlockBytes = 64 * 1024;
+// The longest text value a stream takes.
+constexpr size_t kMaxTextValue = 16u << 20;
+// The largest raw size a block of `count` transitions of the stream can have,
+// and the largest a compressed block of `size` bytes can expand to: anything
+// above is damage (and would make a small file allocate and decode gigabytes).
+uint64_t maxRawBlockSize(const StreamDesc& stream, uint32_t count);
+constexpr uint64_t kMaxExpansion = 32768;  // zstd: at most 128 KiB from a 4-byte block
 void putIndexEntry(const BlockInfo& info, uint8_t* out);
 BlockInfo getIndexEntry(const uint8_t* in);
 
@@ -86,8 +98,12 @@ inline void setNibble(uint8_t* packed, size_t i, uint8_t code) {
 }
 
 // Raw (uncompressed) block bytes; decode throws std::runtime_error when the
-// bytes do not hold `count` values of the stream.
-void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::string& out);
+// bytes do not hold `count` values of the stream. Logic values are packed by
+// the states the block holds: one bit per state for 0 and 1 only, two for 0,
+// 1, X and Z, else a nibble.
+// `packed` false keeps logic values at a nibble per state.
+void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::string& out,
+                 bool packed = true);
 void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uint32_t count,
                  DecodedBlock& out);
 // Compresses raw bytes; small blocks stay plain (the result is then the input).
@@ -185,7 +201,7 @@ inline uint32_t getU32(const uint8_t* p) {
         v |= static_cast<uint32_t>(p[i]) << (8 * i);
     return v;
 }
-// FNV-1a, 64 bits: guards the header, hierarchy and index against damage.
+// XXH3, 64 bits: guards the header, hierarchy, indexes and blocks against damage.
 uint64_t checksum(const uint8_t* data, size_t size);
 
 }  // namespace Wdb

@@ -21,7 +21,6 @@ constexpr char kComponent[] = "Tolvan";
 constexpr char kSourceFile[] = "Tolvan_WdbFile";
 constexpr char kRevision[] = "$Revision: 1.0 $";
 constexpr size_t kCacheBytes = 64u << 20;
-constexpr uint32_t kMaxRawBlock = 1u << 30;
 
 [[noreturn]] void refuse(const std::string& reason, int line) {
     throw Orvo::OpenException(kComponent, kSourceFile, kRevision, line, reason.c_str());
@@ -62,14 +61,23 @@ FileSource::~FileSource() {
 std::shared_ptr<FileSource> FileSource::open(const std::string& path) {
     std::shared_ptr<FileSource> source(new FileSource());
     source->m_path = path;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device would block open() or read() until someone writes: only
+    // regular files are taken, checked before anything can wait.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            refuse("The file " + path + " does not exist", __LINE__);
+        refuse("The file " + path + " cannot be read: " + std::strerror(errno), __LINE__);
+    }
+    if (!S_ISREG(st.st_mode))
+        refuse("The file " + path + " is not a regular file", __LINE__);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             refuse("The file " + path + " does not exist", __LINE__);
         refuse("The file " + path + " cannot be read: " + std::strerror(errno), __LINE__);
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced since the first look
         ::close(fd);
         refuse("The file " + path + " is not a regular file", __LINE__);
     }
@@ -122,6 +130,10 @@ void FileSource::load() {
         throw Corrupt("damaged header");
     }
     const uint32_t major = getU32(h + 8);
+    if (major < kVersionMajor)
+        throw Corrupt("made by an older version: format version " + std::to_string(major) +
+                      "; this reader reads version " + std::to_string(kVersionMajor) +
+                      ", import the simulation again");
     if (major != kVersionMajor)
         throw Corrupt("format version " + std::to_string(major) +
                       " is not supported; this reader reads version " +
@@ -174,7 +186,7 @@ void FileSource::load() {
     }
 }
 
-// Read and checked on the first query of the stream; a damaged index reads as no data.
+// Read and checked on the first query of the stream; a damaged index throws.
 const std::vector<BlockInfo>& FileSource::index(uint32_t stream) const {
     StreamIndex& s = m_streams[stream];
     if (const std::vector<BlockInfo>* p = s.loaded.load(std::memory_order_acquire))
@@ -185,19 +197,29 @@ const std::vector<BlockInfo>& FileSource::index(uint32_t stream) const {
     auto list = std::make_unique<std::vector<BlockInfo>>();
     const uint8_t* p = m_data + s.offset;
     const size_t bytes = static_cast<size_t>(s.blocks) * kIndexEntrySize;
-    bool good = !kVerifyChecksums || checksum(p, bytes) == s.checksum;
+    if (kVerifyChecksums && checksum(p, bytes) != s.checksum)
+        reportDamage(m_path, m_design, stream, "damaged block index");
+    const StreamDesc& desc = m_design.streams[stream];
     uint64_t total = 0;
-    for (uint32_t b = 0; good && b < s.blocks; ++b) {
+    list->reserve(s.blocks);
+    for (uint32_t b = 0; b < s.blocks; ++b) {
         BlockInfo info = getIndexEntry(p + static_cast<size_t>(b) * kIndexEntrySize);
-        good = info.count > 0 && info.first <= info.last && info.maxGap >= 0 &&
-               info.rawSize <= kMaxRawBlock && info.offset >= m_dataOffset &&
-               inside(info.offset, info.size, m_dataEnd) &&
-               (list->empty() || info.first >= list->back().last);
+        const bool good =
+            info.count > 0 && info.count <= kBlockTransitions && info.first <= info.last &&
+            info.maxGap >= 0 && info.rawSize <= maxRawBlockSize(desc, info.count) &&
+            (info.size == info.rawSize ||
+             (info.size < info.rawSize && info.rawSize <= info.size * kMaxExpansion)) &&
+            info.offset >= m_dataOffset && inside(info.offset, info.size, m_dataEnd) &&
+            (list->empty() || info.first >= list->back().last);
+        if (!good)
+            reportDamage(m_path, m_design, stream,
+                         "bad entry " + std::to_string(b) + " of " + std::to_string(s.blocks) +
+                             " in the block index");
         total += info.count;
         list->push_back(info);
     }
-    if (!good || total != s.transitions)
-        list->clear();
+    if (total != s.transitions)
+        reportDamage(m_path, m_design, stream, "block index does not add up");
     m_loaded[stream] = std::move(list);
     s.loaded.store(m_loaded[stream].get(), std::memory_order_release);
     return *m_loaded[stream];
@@ -217,21 +239,24 @@ BlockPtr FileSource::block(uint32_t stream, size_t i) const {
     const uint64_t key = BlockCache::key(stream, i);
     if (BlockPtr hit = m_cache.find(key))
         return hit;
-    auto decoded = std::make_shared<DecodedBlock>();
     const std::vector<BlockInfo>& list = index(stream);
-    if (i < list.size()) {
-        const BlockInfo& info = list[i];
-        try {
-            std::string raw;
-            uncompressBlock(m_data + info.offset, info.size, info.rawSize, raw);
-            decodeBlock(m_design.streams[stream], reinterpret_cast<const uint8_t*>(raw.data()),
-                        raw.size(), info.count, *decoded);
-            if (decoded->size() &&
-                (decoded->times.front() != info.first || decoded->times.back() != info.last))
-                throw std::runtime_error("block times differ from the index");
-        } catch (const std::exception&) {
-            decoded = std::make_shared<DecodedBlock>();  // damaged: no data
-        }
+    if (i >= list.size())
+        return std::make_shared<DecodedBlock>();
+    const BlockInfo& info = list[i];
+    const std::string where = "block " + std::to_string(i) + " of " + std::to_string(list.size());
+    const uint8_t* bytes = m_data + info.offset;
+    if (kVerifyChecksums && checksum(bytes, info.size) != info.checksum)
+        reportDamage(m_path, m_design, stream, "damaged " + where);
+    auto decoded = std::make_shared<DecodedBlock>();
+    try {
+        std::string raw;
+        uncompressBlock(bytes, info.size, info.rawSize, raw);
+        decodeBlock(m_design.streams[stream], reinterpret_cast<const uint8_t*>(raw.data()),
+                    raw.size(), info.count, *decoded);
+        if (decoded->times.front() != info.first || decoded->times.back() != info.last)
+            throw std::runtime_error("times differ from the index");
+    } catch (const std::runtime_error& e) {
+        reportDamage(m_path, m_design, stream, where + ": " + e.what());
     }
     m_cache.insert(key, decoded);
     return decoded;

@@ -48,19 +48,6 @@ std::string elementPart(const Design& d, uint32_t v, bool reversed, bool& isFiel
     return indexText(index);
 }
 
-// The last name: "pc", "mem[2]", "cfg.mode".
-std::string shortName(const Design& d, uint32_t v, bool withIndices, bool reversed) {
-    const VarDesc& var = d.vars[v];
-    if (var.parent == kNone)
-        return var.name;
-    bool field;
-    std::string part = elementPart(d, v, reversed, field);
-    std::string base = shortName(d, var.parent, withIndices, reversed);
-    if (field)
-        return base + "." + part;
-    return withIndices ? base + part : base;
-}
-
 }  // namespace
 
 std::string scopeFullName(const Design& design, uint32_t scope) {
@@ -70,9 +57,26 @@ std::string scopeFullName(const Design& design, uint32_t scope) {
     return joinPath(names);
 }
 
+std::string signalShortName(const Design& design, uint32_t var, bool withIndices, bool reversed) {
+    // Elements of elements: from the signal of the scope inwards, without recursion.
+    std::vector<uint32_t> chain;
+    for (uint32_t v = var; v != kNone; v = design.vars[v].parent)
+        chain.push_back(v);
+    std::string name = design.vars[chain.back()].name;
+    for (size_t k = chain.size() - 1; k-- > 0;) {
+        bool field;
+        const std::string part = elementPart(design, chain[k], reversed, field);
+        if (field)
+            name += "." + part;
+        else if (withIndices)
+            name += part;
+    }
+    return name;
+}
+
 std::string signalFullName(const Design& design, uint32_t var, bool withIndices, bool reversed) {
     return scopeFullName(design, design.vars[var].scope) + "/" +
-           shortName(design, var, withIndices, reversed);
+           signalShortName(design, var, withIndices, reversed);
 }
 
 // ---------------------------------------------------------------- no data
@@ -164,7 +168,7 @@ Kiv::String VarObj<Base>::getFullPathName(bool withIndices, bool reversed) const
 
 template <class Base>
 Kiv::String VarObj<Base>::getObjectShortName(bool withIndices, bool reversed) const {
-    return shortName(m_reader.design(), m_var, withIndices, reversed);
+    return signalShortName(m_reader.design(), m_var, withIndices, reversed);
 }
 
 template <class Base>

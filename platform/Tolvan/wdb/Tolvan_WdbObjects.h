@@ -24,6 +24,8 @@ struct VarDesc;
 // Full names: "/top/cpu" of a scope, "/top/cpu/pc[3]" or "/top/cfg.mode" of a signal.
 std::string scopeFullName(const Design& design, uint32_t scope);
 std::string signalFullName(const Design& design, uint32_t var, bool withIndices, bool reversed);
+// The name of a signal inside its scope: "pc", "mem[2]", "cfg.mode".
+std::string signalShortName(const Design& design, uint32_t var, bool withIndices, bool reversed);
 
 // What every object of a reader knows: its reader, and how to answer queries.
 // An object without data (a scope, the absent object) has no transitions.

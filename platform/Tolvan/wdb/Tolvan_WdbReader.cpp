@@ -53,12 +53,83 @@ const IScope* Reader::getTopScope() const {
     return m_root.get();
 }
 
+namespace {
+
+std::string nameKey(uint32_t scope, char kind, const char* name, size_t size) {
+    std::string key;
+    key.reserve(5 + size);
+    for (int i = 0; i < 4; ++i)
+        key.push_back(static_cast<char>(scope >> (8 * i)));
+    key.push_back(kind);
+    key.append(name, size);
+    return key;
+}
+
+}  // namespace
+
 void Reader::buildNameMapLocked() const {
-    for (uint32_t s = 0; s < m_design.scopes.size(); ++s)
-        m_names.emplace(scopeFullName(m_design, s), kScopeFlag | s);
-    for (uint32_t v = 0; v < m_design.vars.size(); ++v)
-        m_names.emplace(signalFullName(m_design, v, true, false), v);
+    m_slashNames.assign(m_design.scopes.size(), false);
+    for (uint32_t s = 0; s < m_design.scopes.size(); ++s) {
+        const ScopeDesc& scope = m_design.scopes[s];
+        m_names.emplace(nameKey(scope.parent, 's', scope.name.data(), scope.name.size()), s);
+    }
+    for (uint32_t v = 0; v < m_design.vars.size(); ++v) {
+        const std::string name = signalShortName(m_design, v, true, false);
+        const uint32_t scope = m_design.vars[v].scope;
+        m_names.emplace(nameKey(scope, 'v', name.data(), name.size()), v);
+        if (name.find('/') != std::string::npos)
+            m_slashNames[scope] = true;
+    }
     m_namesBuilt = true;
+}
+
+bool Reader::findLocked(uint32_t scope, char kind, const char* name, size_t size,
+                        uint32_t& index) const {
+    auto it = m_names.find(nameKey(scope, kind, name, size));
+    if (it == m_names.end())
+        return false;
+    index = it->second;
+    return true;
+}
+
+bool Reader::lookUpLocked(const std::string& name, Ref& ref) const {
+    if (name.empty() || name[0] != '/')
+        return false;
+    // Scopes with signals named "a/b" may also end a name early: tried last,
+    // innermost first.
+    std::vector<std::pair<uint32_t, size_t>> earlyEnds;
+    uint32_t scope = kNone;  // the root
+    size_t pos = 1;
+    for (;;) {
+        const size_t slash = name.find('/', pos);
+        const size_t size = (slash == std::string::npos ? name.size() : slash) - pos;
+        uint32_t index;
+        if (slash == std::string::npos) {
+            if (findLocked(scope, 's', name.data() + pos, size, index)) {
+                ref = Ref{true, index};
+                return true;
+            }
+            if (scope != kNone && findLocked(scope, 'v', name.data() + pos, size, index)) {
+                ref = Ref{false, index};
+                return true;
+            }
+            break;
+        }
+        if (scope != kNone && m_slashNames[scope])
+            earlyEnds.emplace_back(scope, pos);
+        if (!findLocked(scope, 's', name.data() + pos, size, index))
+            break;
+        scope = index;
+        pos = slash + 1;
+    }
+    for (auto it = earlyEnds.rbegin(); it != earlyEnds.rend(); ++it) {
+        uint32_t index;
+        if (findLocked(it->first, 'v', name.data() + it->second, name.size() - it->second, index)) {
+            ref = Ref{false, index};
+            return true;
+        }
+    }
+    return false;
 }
 
 const IDataObj* Reader::findDataObject(const Kiv::String& name) const {
@@ -69,25 +140,19 @@ const IDataObj* Reader::findDataObject(const Kiv::String& name) const {
         return base.empty() ? static_cast<const IDataObj*>(m_absent.get()) : m_root.get();
     std::vector<std::string> suffixes;  // element indices after the signal, innermost first
     for (;;) {
-        uint64_t ref = 0;
+        Ref ref;
         bool found = false;
         {
             Osk_Common::LockGuard lock(m_objMutex);
             if (!m_namesBuilt)
                 buildNameMapLocked();
-            auto it = m_names.find(base);
-            if (it != m_names.end()) {
-                ref = it->second;
-                found = true;
-            }
+            found = lookUpLocked(base, ref);
         }
         if (found) {
-            if (ref & kScopeFlag)
-                return suffixes.empty()
-                           ? static_cast<const IDataObj*>(
-                                 m_scopes[static_cast<size_t>(ref & ~kScopeFlag)].get())
-                           : m_absent.get();
-            const IDataObj* obj = varObject(static_cast<uint32_t>(ref));
+            if (ref.scope)
+                return suffixes.empty() ? static_cast<const IDataObj*>(m_scopes[ref.index].get())
+                                        : m_absent.get();
+            const IDataObj* obj = varObject(ref.index);
             for (auto it = suffixes.rbegin(); it != suffixes.rend() && obj; ++it) {
                 const auto* comp = dynamic_cast<const ICompoundDataObj*>(obj);
                 const IDataObj* child = nullptr;

@@ -50,7 +50,15 @@ public:
     const ScopeObj* scopeObject(uint32_t scope) const { return m_scopes[scope].get(); }
 
 private:
+    struct Ref {
+        bool scope = false;
+        uint32_t index = 0;
+    };
     void buildNameMapLocked() const OSK_REQUIRES(m_objMutex);
+    // The scope or signal of a full name without element suffixes beyond its own.
+    bool lookUpLocked(const std::string& name, Ref& ref) const OSK_REQUIRES(m_objMutex);
+    bool findLocked(uint32_t scope, char kind, const char* name, size_t size, uint32_t& index) const
+        OSK_REQUIRES(m_objMutex);
     const IDataObj* varObjectLocked(uint32_t var) const OSK_REQUIRES(m_objMutex);
 
     std::shared_ptr<DataSource> m_source;
@@ -65,9 +73,13 @@ private:
     mutable Osk_Common::Mutex m_objMutex;  // protects the objects made on demand and the name map
     mutable std::vector<std::unique_ptr<IDataObj>> m_vars OSK_GUARDED_BY(m_objMutex);
     mutable bool m_namesBuilt OSK_GUARDED_BY(m_objMutex) = false;
-    static constexpr uint64_t kScopeFlag = 1ull << 63;
-    // Full name: var index, or scope index with kScopeFlag.
-    mutable std::unordered_map<std::string, uint64_t> m_names OSK_GUARDED_BY(m_objMutex);
+    // The names inside each scope (key: the scope's index, a kind letter, the
+    // name): child scopes ('s') and signals ('v', with their element part, as
+    // "mem[2]" or "cfg.mode"). A full name is looked up one level at a time:
+    // linear in its depth, however deep the hierarchy.
+    mutable std::unordered_map<std::string, uint32_t> m_names OSK_GUARDED_BY(m_objMutex);
+    // Scopes with a signal whose name holds '/' (escaped names of a dump).
+    mutable std::vector<bool> m_slashNames OSK_GUARDED_BY(m_objMutex);
 };
 
 }  // namespace Wdb

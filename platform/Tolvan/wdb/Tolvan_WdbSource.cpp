@@ -1,7 +1,34 @@
 #include "wdb/Tolvan_WdbSource.h"
 
+#include "wdb/Tolvan_WdbObjects.h"
+
+#include <Tolvan/Exceptions.h>
+
 namespace Tolvan {
 namespace Wdb {
+
+namespace {
+
+constexpr char kComponent[] = "Tolvan";
+constexpr char kSourceFile[] = "Tolvan_WdbSource";
+constexpr char kRevision[] = "$Revision: 1.0 $";
+constexpr int kDamageLine = 30;  // the line that OpenException reports for damaged data
+
+}  // namespace
+
+void reportDamage(const std::string& path, const Design& design, uint32_t stream,
+                  const std::string& what) {
+    std::string signal = "stream " + std::to_string(stream);
+    for (uint32_t v = 0; v < design.vars.size(); ++v) {
+        if (design.vars[v].stream == stream) {
+            signal = signalFullName(design, v, true, false);
+            break;
+        }
+    }
+    const std::string reason =
+        "The file " + path + " is corrupt (data of " + signal + ": " + what + ")";
+    throw Orvo::OpenException(kComponent, kSourceFile, kRevision, kDamageLine, reason.c_str());
+}
 
 BlockPtr BlockCache::find(uint64_t key) {
     Osk_Common::LockGuard lock(m_mutex);

@@ -39,6 +39,11 @@ private:
     const size_t m_budget;
 };
 
+// Damage found in the data of a stream: throws Orvo::OpenException naming the
+// file and the signal ("The file x.wdb is corrupt (data of /top/cnt: ...)").
+[[noreturn]] void reportDamage(const std::string& path, const Design& design, uint32_t stream,
+                               const std::string& what);
+
 class DataSource {
 public:
     virtual ~DataSource() = default;
@@ -48,9 +53,10 @@ public:
     virtual std::string path() const = 0;
     // Held for the span of one query: appends wait for it.
     virtual std::shared_lock<std::shared_mutex> lockForQuery() const = 0;
-    // The block summaries of a stream in time order; valid while the query lock is held.
+    // The block summaries of a stream in time order; valid while the query lock is
+    // held. Throws Orvo::OpenException when the stream's index is damaged.
     virtual const BlockInfo* blocks(uint32_t stream, size_t& count) const = 0;
-    // Block i decoded; an empty block when its bytes are damaged.
+    // Block i decoded; throws Orvo::OpenException when its bytes are damaged.
     virtual BlockPtr block(uint32_t stream, size_t i) const = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ Store::~Store() {
     endBatch();
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_finished && !m_tempPath.empty())
+    if (!m_finished && !m_anonymous && !m_tempPath.empty())
         ::unlink(m_tempPath.c_str());
 }
 
@@ -85,18 +86,46 @@ void Store::openTemp() {
         dir = slash ? m_path.substr(0, slash) : "/";
         base = m_path.substr(slash + 1);
     }
-    std::string templ = dir + "/." + base + ".XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw ioError("Cannot create a temporary file in", dir);
-    m_fd = fd;
-    m_tempPath = name.data();
-    ::fchmod(fd, 0644);
+    m_tempDir = dir;
+    m_tempBase = base;
+    // A file without a name vanishes with the process, even after kill -9; it
+    // gets its name in finish(). Where the file system cannot, a hidden name.
+    int fd = ::access("/proc/self/fd", X_OK) == 0
+                 ? ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644)
+                 : -1;
+    if (fd >= 0) {
+        m_fd = fd;
+        m_anonymous = true;
+        m_tempPath = dir + "/(temporary file)";
+    } else {
+        std::string templ = dir + "/." + base + ".XXXXXX";
+        std::vector<char> name(templ.begin(), templ.end());
+        name.push_back('\0');
+        fd = ::mkstemp(name.data());
+        if (fd < 0)
+            throw ioError("Cannot create a temporary file in", dir);
+        m_fd = fd;
+        m_tempPath = name.data();
+        ::fchmod(fd, 0644);
+    }
     uint8_t zero[kHeaderSize] = {};
     writeAll(m_fd, zero, sizeof zero, 0, m_tempPath);  // no valid header until complete
     m_fileEnd = kHeaderSize;
+}
+
+// Gives the unnamed temporary file a hidden name beside the target.
+std::string Store::nameTemp() {
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(m_fd);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            m_tempDir + "/." + m_tempBase + "." + std::to_string(random() % 1000000000u);
+        if (::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST)
+            throw ioError("Cannot name the result in", m_tempDir);
+    }
+    throw ioError("Cannot name the result in", m_tempDir);
 }
 
 void Store::appendBits(uint32_t stream, int64_t time, const uint8_t* codes, size_t n) {
@@ -152,6 +181,8 @@ void Store::appendBytes(uint32_t stream, int64_t time, const void* data, size_t 
     if (d.encoding == Encoding::Bits ? size != (d.width + 1) / 2
                                      : (d.encoding != Encoding::Text && size != 8))
         throw std::invalid_argument("value of the wrong size");
+    if (size > kMaxTextValue)
+        throw std::invalid_argument("text value longer than 16 MiB");
     auto lock = appendLock();
     appendLocked(stream, time, static_cast<const uint8_t*>(data), size);
 }
@@ -232,11 +263,24 @@ void Store::sealLocked(uint32_t stream) {
     if (!s.open || s.open->size() == 0)
         return;
     std::string raw, packed;
-    encodeBlock(m_design.streams[stream], *s.open, raw);
+    const StreamDesc& desc = m_design.streams[stream];
+    encodeBlock(desc, *s.open, raw);
     compressBlock(raw, packed);
+    if (desc.encoding == Encoding::Bits && desc.width > 1 && (raw[0] & 3) != 0) {
+        // Packed states hide the byte-aligned repeats of shifting values from the
+        // compressor: the nibble form, when it compresses smaller, wins.
+        std::string nibbleRaw, nibblePacked;
+        encodeBlock(desc, *s.open, nibbleRaw, false);
+        compressBlock(nibbleRaw, nibblePacked);
+        if (nibblePacked.size() < packed.size()) {
+            raw.swap(nibbleRaw);
+            packed.swap(nibblePacked);
+        }
+    }
     BlockInfo& info = s.infos.back();
     info.rawSize = static_cast<uint32_t>(raw.size());
     info.size = static_cast<uint32_t>(packed.size());
+    info.checksum = checksum(reinterpret_cast<const uint8_t*>(packed.data()), packed.size());
     if (m_spill) {
         info.offset = m_fileEnd;
         writeAll(m_fd, packed.data(), packed.size(), m_fileEnd, m_tempPath);
@@ -292,8 +336,9 @@ BlockPtr Store::block(uint32_t stream, size_t i) const {
         }
         decodeBlock(m_design.streams[stream], reinterpret_cast<const uint8_t*>(raw.data()),
                     raw.size(), info.count, *decoded);
-    } catch (const std::runtime_error&) {
-        decoded = std::make_shared<DecodedBlock>();
+    } catch (const std::runtime_error& e) {
+        reportDamage(m_path, m_design, stream,
+                     "block " + std::to_string(i) + " of the temporary file: " + e.what());
     }
     m_cache.insert(key, decoded);
     return decoded;
@@ -401,6 +446,11 @@ void Store::finish() {
     if (::fsync(m_fd) != 0)
         throw ioError("Cannot write", m_tempPath);
 #endif
+    if (m_anonymous) {
+        // link() cannot replace the target: a hidden name first, then the rename.
+        m_tempPath = nameTemp();
+        m_anonymous = false;
+    }
     if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         throw ioError("Cannot rename the result to", m_path);
     m_finished = true;

@@ -2,8 +2,9 @@
 // The signal data of a result while it is being produced: the back end of the
 // writer. Transitions are appended stream by stream in time order; full blocks
 // are sealed, compressed and kept in memory or spilled to the temporary file
-// that finish() completes and renames. Readers query the data so far while a
-// producer appends (a shared mutex: appends exclusive, queries shared).
+// that finish() completes and renames (a file without a name, where the file
+// system allows, so that nothing is left behind by a killed process). Readers query the data so far
+// while a producer appends (a shared mutex: appends exclusive, queries shared).
 
 #include "wdb/Tolvan_WdbSource.h"
 
@@ -15,9 +16,6 @@
 
 namespace Tolvan {
 namespace Wdb {
-
-constexpr uint32_t kBlockTransitions = 4096;  // a block is sealed at this many transitions
-constexpr size_t kBlockBytes = 64 * 1024;     // or at this many bytes of values
 
 class Store : public DataSource {
 public:
@@ -67,6 +65,7 @@ private:
     void sealLocked(uint32_t stream);
     void writeSpill(const std::string& bytes, uint64_t& offset);
     void openTemp();
+    std::string nameTemp();
 
     std::unique_lock<std::shared_mutex> appendLock();
 
@@ -78,16 +77,18 @@ private:
     std::atomic<int64_t> m_latest{0};  // the latest time: set, or of the last transition
     std::string m_path;
     bool m_spill;
-    std::string m_tempPath;
-    int m_fd = -1;           // the temporary file
-    uint64_t m_fileEnd = 0;  // bytes written to it
+    std::string m_tempPath;  // the temporary file's name, or a description while it has none
+    std::string m_tempDir, m_tempBase;  // where it goes: the target's folder and name
+    bool m_anonymous = false;           // an O_TMPFILE file without a name yet
+    int m_fd = -1;                      // the temporary file
+    uint64_t m_fileEnd = 0;             // bytes written to it
     mutable BlockCache m_cache;
     bool m_finished = false;
 };
 
 // File layout shared by the store and the file reader.
 constexpr uint8_t kMagic[8] = {0x89, 'W', 'D', 'B', '\r', '\n', 0x1A, '\n'};
-constexpr uint32_t kVersionMajor = 1;
+constexpr uint32_t kVersionMajor = 2;
 constexpr uint32_t kVersionMinor = 0;
 constexpr size_t kHeaderSize = 160;
 constexpr size_t kStreamEntrySize = 32;

@@ -12,15 +12,28 @@
 
 #include <gtest/gtest.h>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <thread>
+
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Tolvan;
 
@@ -71,6 +84,86 @@ std::string dump(const std::vector<Transition>& list) {
                                                 : t.value.getString()) +
              ":" + std::to_string(t.value.getSummaryState()) + " ";
     return s;
+}
+
+uint64_t getU64(const std::string& b, size_t at) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= static_cast<uint64_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+    return v;
+}
+
+void putU32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+void putU64(std::string& b, size_t at, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+uint64_t hashOf(const std::string& b, size_t at, size_t size) {
+    return XXH3_64bits(b.data() + at, size);
+}
+
+// Makes the checksums of the stream table, of the first stream's index and of
+// the header match again after an edit: a file made to look valid.
+void resealIndex(std::string& b) {
+    const size_t streams = getU64(b, 104);
+    const size_t indexAt = getU64(b, streams);
+    const size_t blocks = static_cast<uint32_t>(getU64(b, streams + 8));
+    putU64(b, streams + 24, hashOf(b, indexAt, blocks * 56));
+    putU64(b, 120, hashOf(b, streams, getU64(b, 112)));
+    putU64(b, 152, hashOf(b, 0, 152));
+}
+
+// Every answer a reader gives about every object, or the reason it refused.
+std::string everything(const std::string& path) {
+    std::string text;
+    try {
+        StaticSimClient file(path);
+        IReader& r = *file.getReader();
+        std::vector<const IDataObj*> objs;
+        allObjects(r.getTopScope(), objs);
+        std::vector<Transition> out;
+        Value v;
+        for (const IDataObj* o : objs) {
+            r.getTransitions(o, 0, r.getLatestTime() + 1, 0, ValueFormat(), out);
+            text += dump(out);
+            for (int64_t t : {int64_t(0), int64_t(55555), r.getLatestTime()}) {
+                r.getValue(o, t, ValueFormat(), v);
+                text += v.getString() + std::to_string(r.getNextTransitionTime(o, t)) + " " +
+                        std::to_string(r.getPrevTransitionTime(o, t));
+            }
+        }
+    } catch (const Orvo::OpenException& e) {
+        return "refused: " + e.getReason();
+    }
+    return text;
+}
+
+// A counter, a clock and a rare signal: several blocks each, every encoding.
+void writeSmallDesign(const std::string& path) {
+    WdbWriter writer(path);
+    writer.setPrecision(0);
+    writer.beginScope("top");
+    const auto clk = writer.addSignal("clk", writer.logicType());
+    const auto count = writer.addSignal("count", writer.integerType(32));
+    const auto bus = writer.addSignal("bus", writer.vectorType(3, 0));
+    const auto name = writer.addSignal("name", writer.stringType());
+    writer.endScope();
+    for (int i = 0; i < 10000; ++i) {
+        writer.appendLogic(clk, i * 5, i % 2 ? "1" : "0");
+        if (i % 2 == 0)
+            writer.appendNumber(count, i * 5, static_cast<uint64_t>(i / 2));
+        if (i % 700 == 0)
+            writer.appendLogic(bus, i * 5, i % 1400 ? "01XZ" : "0H1L");
+        if (i % 2500 == 0)
+            writer.appendText(name, i * 5, "phase " + std::to_string(i / 2500));
+    }
+    writer.setLatestTime(50000);
+    writer.finish();
 }
 
 class WdbFileTest : public ::testing::Test {
@@ -148,22 +241,96 @@ TEST_F(WdbFileTest, RefusesFilesItCannotRead) {
     EXPECT_NE(openError(scratch("missing.wdb")).find("does not exist"), std::string::npos);
 }
 
-TEST_F(WdbFileTest, DamagedBlocksReadAsNoDataWithoutCrashing) {
-    std::string bytes = readFile(path());
-    for (size_t i = 200; i < bytes.size() / 2; i += 97)
-        bytes[i] = static_cast<char>(bytes[i] ^ 0xA5);  // data blocks only: the index stays valid
-    writeFile(scratch("blocks.wdb"), bytes);
-    StaticSimClient file(scratch("blocks.wdb"));
-    std::vector<const IDataObj*> objs;
-    allObjects(file.getReader()->getTopScope(), objs);
-    std::vector<Transition> out;
-    Value v;
-    for (const IDataObj* o : objs) {
-        file.getReader()->getTransitions(o, 0, 6000000000, 1000000, ValueFormat(), out);
-        file.getReader()->getValue(o, 2000000000, ValueFormat(), v);
-        file.getReader()->getNextTransitionTime(o, 100);
-        file.getReader()->getPrevTransitionTime(o, 3000000000);
+// One changed byte anywhere (data blocks, block indexes, tables, header) is
+// found and reported with the file and the signal: never a plausible wrong
+// answer, never "no data".
+TEST(WdbDamageTest, EveryChangedByteIsReported) {
+    const std::string good = scratch("small.wdb");
+    writeSmallDesign(good);
+    const std::string intact = everything(good);
+    ASSERT_EQ(intact.find("refused"), std::string::npos) << intact;
+    const std::string bytes = readFile(good);
+    const std::string damaged = scratch("small-damaged.wdb");
+    const uint64_t dataSize = getU64(bytes, 56);
+    const uint64_t indexEnd = getU64(bytes, 64) + getU64(bytes, 72);
+    ASSERT_GT(dataSize, 2000u);  // blocks of all four streams
+    for (size_t at = 0; at < bytes.size(); at += at < indexEnd ? 23 : 31) {
+        std::string copy = bytes;
+        copy[at] = static_cast<char>(copy[at] ^ (1 << (at % 8)));
+        writeFile(damaged, copy);
+        const std::string seen = everything(damaged);
+        SCOPED_TRACE("byte " + std::to_string(at));
+        ASSERT_EQ(seen.rfind("refused: The file " + damaged, 0), 0u) << seen.substr(0, 200);
+        if (at >= 160 && at < indexEnd) {
+            EXPECT_NE(seen.find("is corrupt (data of /top/"), std::string::npos) << seen;
+        }
     }
+}
+
+// A block index that claims more than a block can hold (a decompression bomb,
+// checksums made to match) is refused at once.
+TEST(WdbDamageTest, BlocksClaimingTooMuchAreRefused) {
+    const std::string good = scratch("bomb-source.wdb");
+    writeSmallDesign(good);
+    const std::string bytes = readFile(good);
+    const size_t entry = getU64(bytes, getU64(bytes, 104));  // the first block of the clock
+    struct Claim {
+        const char* what;
+        size_t field;
+        uint32_t value;
+    };
+    const Claim claims[] = {
+        {"raw size of a gigabyte", 36, (1u << 30) - 1},
+        {"raw size beyond what zstd can expand", 36, 4000000},
+        {"more transitions than a block holds", 40, 5000},
+    };
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.what);
+        std::string copy = bytes;
+        putU32(copy, entry + c.field, c.value);
+        resealIndex(copy);
+        writeFile(scratch("bomb.wdb"), copy);
+        const auto begin = std::chrono::steady_clock::now();
+        const std::string seen = everything(scratch("bomb.wdb"));
+        EXPECT_NE(seen.find("is corrupt (data of /top/clk: bad entry 0 of"), std::string::npos)
+            << seen.substr(0, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    }
+}
+
+TEST(WdbDamageTest, FilesOfAnOlderFormatAreRefusedWithTheReason) {
+    const std::string good = scratch("old-source.wdb");
+    writeSmallDesign(good);
+    std::string bytes = readFile(good);
+    putU32(bytes, 8, 1);
+    putU64(bytes, 152, hashOf(bytes, 0, 152));
+    writeFile(scratch("old.wdb"), bytes);
+    EXPECT_NE(openError(scratch("old.wdb")).find("is corrupt (made by an older version"),
+              std::string::npos)
+        << openError(scratch("old.wdb"));
+}
+
+// A FIFO named as a result file would block open() until a writer comes.
+TEST(WdbDamageTest, FifosAndOtherNonRegularFilesAreRefusedAtOnce) {
+    const std::string fifo = scratch("pipe.wdb");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const std::string& path :
+         {fifo, std::string(OSK_TEST_BINARY_DIR), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        auto result = std::async(std::launch::async, [&] { return openError(path); });
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Release the blocked open so that the test fails instead of hanging.
+            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "opening blocked";
+            result.wait();
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        EXPECT_NE(result.get().find("is not a regular file"), std::string::npos);
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST_F(WdbFileTest, UnfinishedWriteLeavesNoFileAndKeepsTheOldOne) {
@@ -189,6 +356,39 @@ TEST_F(WdbFileTest, UnfinishedWriteLeavesNoFileAndKeepsTheOldOne) {
         EXPECT_NE(std::system(cmd.c_str()), 0) << name;
     }
     EXPECT_THROW(WdbWriter("/nonexistent-folder/x.wdb").finish(), std::runtime_error);
+}
+
+// A writer killed with SIGKILL leaves no temporary file behind where the file
+// system has files without names.
+TEST(WdbWriterTest, KilledWriterLeavesNothingBehind) {
+    const int probe = ::open(OSK_TEST_BINARY_DIR, O_TMPFILE | O_RDWR, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "no O_TMPFILE here: a hidden temporary file may remain";
+    ::close(probe);
+    const std::string target = scratch("killed.wdb");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WdbWriter writer(target);
+        writeSampleData(writer);
+        writer.prepare();
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string cmd =
+        "ls -a " + std::string(OSK_TEST_BINARY_DIR) + " | grep -q '^\\.killed\\.wdb'";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_FALSE(std::ifstream(target).good());
+    // Finished, the file has its name and nothing else is left.
+    {
+        WdbWriter writer(target);
+        writeSampleData(writer);
+        writer.finish();
+    }
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(everything(target).find("refused"), std::string::npos);
 }
 
 TEST(WdbLiveTest, ReadersQueryWhileTheProducerAppends) {

@@ -503,11 +503,25 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
     ASSERT_EQ(oskwave({"save", "--db", gone, "--signals", "clk", "-o", orphan}).code, 0);
     std::filesystem::remove(gone);
 
+    // A result file whose first data block was damaged after it was written.
+    const std::string damaged = kDir + "/damaged.wdb";
+    std::filesystem::copy_file(kWdb, damaged, std::filesystem::copy_options::overwrite_existing);
+    {
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(160);
+        char byte = 0;
+        file.get(byte);
+        file.seekp(160);
+        file.put(static_cast<char>(byte ^ 0x08));
+    }
+    const std::string corrupt = "oskwave: The file " + damaged + " is corrupt (data of /";
+
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case kCases[] = {
+        {{"render", "--db", damaged, "-o", kDir + "/damaged.png"}, corrupt},
         {{"value", kWdb, "nosuch", "10ns"}, "oskwave: unknown signal 'nosuch'\n"},
         {{"value", kWdb, "clk", "10"}, "oskwave: bad time for TIME '10': Time units missing\n"},
         {{"edges", kWdb, "clk", "--from", "-5 ns"},
@@ -539,6 +553,7 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(kDir + "/bad.wdb"));
+    EXPECT_FALSE(std::filesystem::exists(kDir + "/damaged.png"));
     const Result usage = oskwave({"value", kWdb, "clk", "10ns", "--radix", "decimal"});
     EXPECT_EQ(usage.code, 2);
     EXPECT_EQ(usage.err, "oskwave: --radix: decimal not in {ascii,bin,hex,oct,signed,unsigned} "
