@@ -163,6 +163,7 @@ enum class Kind : uint8_t { Bits, Real, Text };
 
 struct Code {
     Kind kind = Kind::Bits;
+    bool event = false;  // its values in $dumpvars and the like are no triggers
     uint32_t width = 1;
     uint32_t signal = 0;  // writer signal
 };
@@ -238,9 +239,13 @@ struct TimeMark {
 // from this state.
 struct ParseState {
     bool inComment = false;
+    bool inDump = false;  // between $dumpvars (or $dumpall, ...) and its $end
     std::string pending;  // a value still waiting for its identifier code
     size_t pendingOffset = 0;
-    bool clean() const { return !inComment && pending.empty(); }
+    bool clean() const { return !inComment && !inDump && pending.empty(); }
+    bool operator==(const ParseState& o) const {
+        return inComment == o.inComment && inDump == o.inDump && pending == o.pending;
+    }
 };
 
 struct Part {
@@ -324,6 +329,7 @@ public:
             return;
         }
         state.inComment = false;
+        m_inDump = state.inDump;
         if (!state.pending.empty()) {
             if (!nextToken(pos, end, t, n)) {
                 p.end = state;
@@ -333,6 +339,7 @@ public:
                 return;
         }
         p.end = ParseState();
+        const auto finish = [&] { p.end.inDump = m_inDump; };
         while (nextToken(pos, end, t, n)) {
             switch (t[0]) {
             case '#': {
@@ -375,6 +382,8 @@ public:
                     return fail(t, "unknown identifier code '" + quote(t + 1, n - 1) + "'");
                 if (c->kind != Kind::Bits)
                     return fail(t, "logic value for a variable of another type");
+                if (c->event && m_inDump)
+                    break;  // the state of an event, not a trigger
                 if (c->width == 1) {
                     p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
                     p.data.push_back(Wdb::logicCode(t[0]));
@@ -396,7 +405,7 @@ public:
                         return fail(t, "value '" + quote(t, n) + "' without identifier code");
                     p.end.pending.assign(t, n);  // its code is in the next part
                     p.end.pendingOffset = static_cast<size_t>(t - base);
-                    return;
+                    return finish();
                 }
                 if (!valueWithCode(t, n, id, idn))
                     return;
@@ -404,14 +413,20 @@ public:
             }
             case '$':
                 if (equals(t, n, "$dumpvars") || equals(t, n, "$dumpon") ||
-                    equals(t, n, "$dumpoff") || equals(t, n, "$dumpall") || equals(t, n, "$end"))
-                    break;  // their values follow as ordinary changes
+                    equals(t, n, "$dumpoff") || equals(t, n, "$dumpall")) {
+                    m_inDump = true;  // their values follow as ordinary changes
+                    break;
+                }
+                if (equals(t, n, "$end")) {
+                    m_inDump = false;
+                    break;
+                }
                 if (equals(t, n, "$comment")) {
                     if (!skipComment(pos, end)) {
                         if (p.last)
                             return fail(t, "missing $end after $comment");
                         p.end.inComment = true;
-                        return;
+                        return finish();
                     }
                     break;
                 }
@@ -420,6 +435,7 @@ public:
                 return fail(t, "unexpected '" + quote(t, n) + "'");
             }
         }
+        finish();
     }
 
 private:
@@ -461,6 +477,8 @@ private:
         }
         Part& p = *m_part;
         const char kind = static_cast<char>(t[0] | 0x20);
+        if (c->event && m_inDump)
+            return true;  // the state of an event, not a trigger
         if (kind == 'b') {
             if (c->kind != Kind::Bits) {
                 fail(t, "vector value for a variable of another type");
@@ -566,6 +584,7 @@ private:
     const char* m_base = nullptr;
     std::vector<uint8_t> m_codes;
     std::string m_number;
+    bool m_inDump = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -918,8 +937,10 @@ private:
             c.kind = kind;
             c.width = width;
             c.signal = m_out.addSignal(name, type);
-            if (v.type == "event")
+            if (v.type == "event") {
+                c.event = true;
                 m_events.push_back(c.signal);
+            }
             m_codes.add(v.code, c);
         }
     }
@@ -989,7 +1010,7 @@ private:
             raise(m_name,
                   m_line + static_cast<uint64_t>(std::count(p.text.begin(), p.text.end(), '\n')),
                   "a token longer than " + std::to_string(kMaxToken) + " bytes");
-        if (m_state.inComment != p.start.inComment || m_state.pending != p.start.pending) {
+        if (!(m_state == p.start)) {
             // The part before ended in the middle of a command: parse again
             // from there (rare: a comment or a value split across lines).
             p.start = m_state;

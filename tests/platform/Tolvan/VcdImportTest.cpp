@@ -60,9 +60,12 @@ RefDump walk(const std::string& path) {
     std::vector<std::string> scopes;
     std::map<std::string, std::vector<std::string>> byCode;
     int64_t time = 0;
+    bool inDump = false;  // in $dumpvars ... $end: states, not triggers of events
     auto record = [&](const std::string& code, const std::string& value) {
         for (const std::string& name : byCode[code]) {
             RefSignal& s = d.signals[name];
+            if (inDump && s.varType == "event")
+                continue;
             std::string v = value;
             if (s.kind == "real") {
                 char buf[40];
@@ -131,6 +134,11 @@ RefDump walk(const std::string& path) {
             record(code, tok.substr(1));
         } else if (std::string("01xzXZ").find(tok[0]) != std::string::npos && tok.size() > 1) {
             record(tok.substr(1), tok.substr(0, 1));
+        } else if (tok == "$dumpvars" || tok == "$dumpall" || tok == "$dumpon" ||
+                   tok == "$dumpoff") {
+            inDump = true;
+        } else if (tok == "$end") {
+            inDump = false;
         } else if (tok == "$date" || tok == "$version" || tok == "$comment") {
             while (in >> tok && tok != "$end") {
             }
@@ -511,7 +519,7 @@ TEST(VcdImportTest, TakesUnusualButValidDeclarations) {
 TEST(VcdImportTest, KeepsEveryTriggerOfAnEvent) {
     writeFile(scratch("event.vcd"),
               "$scope module m $end\n$var event 1 ! ev $end\n$var wire 1 \" w $end\n$upscope $end\n"
-              "$enddefinitions $end\n#0 1\" #1 1! #2 1! 1\" #3 1! 1! #7 1!\n");
+              "$enddefinitions $end\n#0 $dumpvars 1! 1\" $end #1 1! #2 1! 1\" #3 1! 1! #7 1!\n");
     importVcd(scratch("event.vcd"), scratch("event.wdb"));
     StaticSimClient client(scratch("event.wdb"));
     const std::vector<std::string> triggers = {"1=1", "2=1", "3=1", "7=1"};

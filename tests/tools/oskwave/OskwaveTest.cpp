@@ -557,3 +557,24 @@ TEST_F(OskwaveTest, HelpForEveryCommandWithExamples) {
     EXPECT_EQ(top.code, 0);
     EXPECT_THAT(top.out, HasSubstr("Examples:"));
 }
+
+// An event keeps its value: every trigger is an edge, the last one at the end
+// of the data too.
+TEST(OskwaveEventTest, EdgesListsEveryTriggerOfAnEvent) {
+    if (std::system("command -v iverilog >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "iverilog is not installed";
+    const std::string v = kDir + "/event.v", vcd = kDir + "/event.vcd", wdb = kDir + "/event.wdb";
+    std::ofstream(v) << "`timescale 1ns/1ns\nmodule top; event ev;\n"
+                        "initial begin $dumpfile(\"" +
+                            vcd +
+                            "\"); $dumpvars(0, top);\n"
+                            "#1 ->ev; #1 ->ev; #1 ->ev; #4 ->ev; end\nendmodule\n";
+    ASSERT_EQ(std::system(("cd " + kDir + " && iverilog -o event.vvp " + v +
+                           " && vvp -n event.vvp >/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(oskwave({"import", vcd, "-o", wdb}).code, 0);
+    const Result edges = oskwave({"edges", wdb, "ev"});
+    ASSERT_EQ(edges.code, 0) << edges.err;
+    EXPECT_EQ(edges.out, "1 ns  1\n2 ns  1\n3 ns  1\n7 ns  1\n");
+}
