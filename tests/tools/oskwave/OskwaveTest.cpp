@@ -529,7 +529,7 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
         {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"},
          "oskwave: the window is empty"},
         {{"render", "--vcd", kWdb, "-o", kDir + "/x.png"},
-         "oskwave: " + kWdb + ":1: unexpected '?WDB"},
+         "oskwave: " + kWdb + ":1: unexpected '\\x89WDB' in the declarations"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
