@@ -27,9 +27,12 @@ void BM_ImportVcd(benchmark::State& state) {
         return;
     }
     const std::string out = std::string(vcd) + ".wdb";
+    const char* threads = std::getenv("ENGINE_THREADS");  // default: one per core
     uint64_t bytes = 0, transitions = 0;
     for (auto _ : state) {
-        Tolvan::VcdImportResult r = Tolvan::importVcd(vcd, out);
+        Tolvan::VcdImportResult r = Tolvan::importVcd(
+            vcd, out, Tolvan::VcdProgress(),
+            threads ? static_cast<unsigned>(std::strtoul(threads, nullptr, 10)) : 0);
         bytes += r.bytes;
         transitions += r.transitions;
     }

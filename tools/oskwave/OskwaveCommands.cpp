@@ -404,6 +404,19 @@ int value(const QueryArgs& a, const Streams& s) {
     return 0;
 }
 
+// Whether the signal's data hold a transition at `time`.
+bool transitionAt(Session& session, const Tolvan::IDataObj* data, int64_t time) {
+    Tolvan::IReader* reader = session.getReader();
+    if (!reader)
+        return false;
+    std::vector<Tolvan::Transition> out;
+    reader->getTransitions(data, time, time + 1, 0, Tolvan::ValueFormat(), out);
+    for (const Tolvan::Transition& t : out)
+        if (t.time == time)
+            return true;
+    return false;
+}
+
 int edges(const QueryArgs& a, const Streams& s) {
     Session session(s.in, s.err, s.interactive);
     session.openDatabase(a.db);
@@ -430,7 +443,9 @@ int edges(const QueryArgs& a, const Streams& s) {
         if (next <= t || next > to)
             break;
         const std::string v = valueText(model.getValue(obj, next, radix));
-        if (v != previous || next < latest)
+        // The end of the data counts as an edge of its own: listed only when the
+        // data hold a transition there (an event triggered again holds its value).
+        if (v != previous || next < latest || transitionAt(session, data, next))
             found.emplace_back(next, v);
         previous = v;
         if (next >= latest)

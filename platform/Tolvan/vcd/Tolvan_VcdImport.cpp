@@ -4,13 +4,18 @@
 
 #include "wdb/Tolvan_WdbBlocks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -19,9 +24,13 @@ namespace Tolvan {
 
 namespace {
 
-constexpr size_t kBufferSize = 4u << 20;       // bytes read at a time
+constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the declarations
+constexpr size_t kChunkSize = 1u << 20;        // bytes of value changes parsed as one part
+constexpr size_t kInFlight = 6;                // parts read ahead of the writer, at most
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
 constexpr size_t kMaxToken = 64u << 20;
+constexpr size_t kMaxQuoted = 40;  // characters of input quoted in a message
+constexpr uint32_t kMaxWidth = 1u << 24;
 
 struct SpaceTable {
     bool space[256] = {};
@@ -32,35 +41,82 @@ struct SpaceTable {
 };
 const SpaceTable kSpace;
 
-// Whitespace-separated tokens of a file read in chunks, with line numbers.
+inline bool isSpace(char c) {
+    return kSpace.space[static_cast<unsigned char>(c)];
+}
+
+// Input text as shown in a message: at most a short excerpt, with control
+// characters, quotes and bytes beyond ASCII escaped, so that a huge token or
+// a terminal escape sequence never reaches the user raw.
+std::string quote(const char* text, size_t n) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    const size_t shown = std::min(n, kMaxQuoted);
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 32 && c < 127 && c != '\\' && c != '\'') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (shown < n)
+        out += "... (" + std::to_string(n) + " bytes)";
+    return out;
+}
+std::string quote(const std::string& text) {
+    return quote(text.data(), text.size());
+}
+
+[[noreturn]] void raise(const std::string& file, uint64_t line, const std::string& what) {
+    throw VcdImportError(file + ":" + std::to_string(line) + ": " + what, line);
+}
+
+// Reads a file in large pieces; `carry` bytes at the front of the buffer are
+// kept from the previous read.
+bool readMore(int fd, const std::string& name, std::vector<char>& buffer, size_t& used) {
+    if (used == buffer.size())
+        buffer.resize(buffer.size() * 2);
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw std::runtime_error("Cannot read " + name + ": " + std::strerror(errno));
+        used += static_cast<size_t>(n);
+        return n > 0;
+    }
+}
+
+// Whitespace-separated tokens of the declarations, with line numbers. What
+// is left in its buffer after $enddefinitions starts the value changes.
 class Tokenizer {
 public:
     Tokenizer(int fd, const std::string& name)
         : m_fd(fd)
         , m_name(name)
-        , m_buffer(kBufferSize) {}
+        , m_buffer(kHeaderBuffer) {}
 
     // False at the end of the input.
     bool next(const char*& token, size_t& length) {
         for (;;) {
             const char* buf = m_buffer.data();
-            while (m_pos < m_end) {
-                unsigned char c = static_cast<unsigned char>(buf[m_pos]);
-                if (!kSpace.space[c])
-                    break;
-                m_line += c == '\n';
+            while (m_pos < m_end && isSpace(buf[m_pos])) {
+                m_line += buf[m_pos] == '\n';
                 ++m_pos;
             }
             if (m_pos < m_end) {
                 size_t start = m_pos;
-                while (m_pos < m_end && !kSpace.space[static_cast<unsigned char>(buf[m_pos])])
+                while (m_pos < m_end && !isSpace(buf[m_pos]))
                     ++m_pos;
                 if (m_pos < m_end || m_eof) {
                     token = m_buffer.data() + start;
                     length = m_pos - start;
                     return true;
                 }
-                m_pos = start;  // the token may go on in the next chunk
+                m_pos = start;  // the token may go on in the next piece
             }
             if (m_eof)
                 return false;
@@ -69,10 +125,16 @@ public:
     }
     uint64_t line() const { return m_line; }
     uint64_t bytesRead() const { return m_read; }
-    [[noreturn]] void fail(const std::string& what) const { failAt(m_line, what); }
+    [[noreturn]] void fail(const std::string& what) const { raise(m_name, m_line, what); }
     [[noreturn]] void failAt(uint64_t line, const std::string& what) const {
-        throw VcdImportError(m_name + ":" + std::to_string(line) + ": " + what, line);
+        raise(m_name, line, what);
     }
+    // The bytes read but not yet tokenized.
+    std::vector<char> rest() const {
+        return std::vector<char>(m_buffer.begin() + static_cast<ptrdiff_t>(m_pos),
+                                 m_buffer.begin() + static_cast<ptrdiff_t>(m_end));
+    }
+    bool atEof() const { return m_eof; }
 
 private:
     void fill() {
@@ -81,23 +143,11 @@ private:
             std::memmove(m_buffer.data(), m_buffer.data() + m_pos, keep);
         m_pos = 0;
         m_end = keep;
-        if (m_end == m_buffer.size()) {
-            if (m_buffer.size() >= kMaxToken)
-                fail("a token longer than " + std::to_string(kMaxToken) + " bytes");
-            m_buffer.resize(m_buffer.size() * 2);
-        }
-        for (;;) {
-            ssize_t n = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw std::runtime_error("Cannot read " + m_name + ": " + std::strerror(errno));
-            if (n == 0)
-                m_eof = true;
-            m_end += static_cast<size_t>(n);
-            m_read += static_cast<uint64_t>(n);
-            return;
-        }
+        if (m_end == m_buffer.size() && m_buffer.size() >= kMaxToken)
+            fail("a token longer than " + std::to_string(kMaxToken) + " bytes");
+        const size_t before = m_end;
+        m_eof = !readMore(m_fd, m_name, m_buffer, m_end);
+        m_read += m_end - before;
     }
 
     int m_fd;
@@ -109,35 +159,469 @@ private:
     uint64_t m_read = 0;
 };
 
-enum class Kind { Bits, Real, Text };
+enum class Kind : uint8_t { Bits, Real, Text };
 
 struct Code {
     Kind kind = Kind::Bits;
+    bool event = false;  // its values in $dumpvars and the like are no triggers
     uint32_t width = 1;
     uint32_t signal = 0;  // writer signal
-};
-
-struct PendingVar {
-    std::string scopePath;
-    std::string type;
-    uint32_t size;
-    std::string code;
-    std::string name;
-    std::string range;
-    uint64_t line = 0;
 };
 
 bool equals(const char* token, size_t length, const char* word) {
     return std::strlen(word) == length && std::memcmp(token, word, length) == 0;
 }
 
+// Identifier codes: those of up to three printable characters index a table,
+// longer ones a map. Read-only once the declarations are done, so that the
+// parsing threads share it.
+class CodeTable {
+public:
+    const Code* find(const char* s, size_t n) const {
+        if (n <= 3 && isShort(s, n)) {
+            const uint32_t k = key(s, n);
+            return k < m_table.size() && m_table[k] ? &m_codes[m_table[k] - 1] : nullptr;
+        }
+        auto it = m_long.find(std::string(s, n));
+        return it == m_long.end() ? nullptr : &m_codes[it->second];
+    }
+    uint32_t indexOf(const Code* c) const { return static_cast<uint32_t>(c - m_codes.data()); }
+    const Code& at(uint32_t i) const { return m_codes[i]; }
+    void add(const std::string& code, const Code& c) {
+        m_codes.push_back(c);
+        if (code.size() <= 3 && isShort(code.data(), code.size())) {
+            if (m_table.empty())
+                m_table.assign(95u * 95u * 95u + 95u * 95u + 95u + 1, 0);
+            m_table[key(code.data(), code.size())] = static_cast<uint32_t>(m_codes.size());
+        } else {
+            m_long[code] = static_cast<uint32_t>(m_codes.size() - 1);
+        }
+    }
+
+private:
+    static bool isShort(const char* s, size_t n) {
+        bool ok = true;
+        for (size_t i = 0; i < n; ++i)
+            ok = ok && static_cast<unsigned char>(s[i]) > 32 &&
+                 static_cast<unsigned char>(s[i]) < 127;
+        return ok;
+    }
+    static uint32_t key(const char* s, size_t n) {
+        uint32_t k = 0;
+        for (size_t i = 0; i < n; ++i)
+            k = k * 95 + static_cast<uint32_t>(static_cast<unsigned char>(s[i]) - 32);
+        return k;
+    }
+
+    std::vector<Code> m_codes;
+    std::vector<uint32_t> m_table;  // short code: index + 1 into m_codes
+    std::unordered_map<std::string, uint32_t> m_long;
+};
+
+// ---------------------------------------------------------------------------
+// Value changes. The section is cut at line ends into parts that are parsed
+// independently (on as many threads as there are cores) into compact
+// operations, then handed to the writer one part after the other, in file
+// order: the result is the same whatever the number of threads.
+
+struct Op {
+    uint32_t code;  // index of the identifier code, or kTimeOp
+    uint32_t at;    // offset of the value in Part::data, or index in Part::times
+};
+constexpr uint32_t kTimeOp = UINT32_MAX;
+
+struct TimeMark {
+    int64_t time;
+    size_t offset;  // of the time token in the part, for messages
+};
+
+// Where a part ends in the middle of a command, the next part is parsed again
+// from this state.
+struct ParseState {
+    bool inComment = false;
+    bool inDump = false;  // between $dumpvars (or $dumpall, ...) and its $end
+    std::string pending;  // a value still waiting for its identifier code
+    size_t pendingOffset = 0;
+    bool clean() const { return !inComment && !inDump && pending.empty(); }
+    bool operator==(const ParseState& o) const {
+        return inComment == o.inComment && inDump == o.inDump && pending == o.pending;
+    }
+};
+
+struct Part {
+    std::vector<char> text;
+    uint64_t offset = 0;   // of the part in the file
+    bool last = false;     // the end of the file
+    bool tooLong = false;  // reading stopped at a token too long to take
+    // Parse results.
+    ParseState start;
+    std::vector<Op> ops;
+    std::vector<uint8_t> data;
+    std::vector<TimeMark> times;
+    uint64_t newlines = 0;
+    bool failed = false;
+    size_t errorOffset = 0;  // where in text
+    std::string error;
+    ParseState end;
+};
+
+struct ParseContext {
+    const CodeTable& codes;
+    int64_t scale;  // femtoseconds per VCD time unit
+};
+
+// The value in a logic variable of a real number: rounded to the nearest
+// integer (halves away from zero) and its low `width` bits kept in two's
+// complement, as when a real is assigned to a vector. Infinities and NaN have
+// no such value.
+bool realToCodes(double d, uint32_t width, uint8_t* codes) {
+    if (!std::isfinite(d))
+        return false;
+    const double r = std::round(d);
+    const bool negative = r < 0;
+    int exponent = 0;
+    const double mantissa = std::frexp(std::fabs(r), &exponent);  // |r| = mantissa * 2^exponent
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(mantissa, 53));  // exact: 53 bits
+    const int shift = exponent - 53;                                     // |r| = m * 2^shift
+    // Bit i of |r|, least significant first (with shift < 0 the low -shift
+    // bits of m are zero: r is whole).
+    auto bit = [&](uint32_t i) -> bool {
+        const int64_t k = static_cast<int64_t>(i) - shift;
+        return k >= 0 && k < 64 && ((m >> k) & 1);
+    };
+    bool carry = true;  // two's complement: invert and add one
+    for (uint32_t i = 0; i < width; ++i) {
+        bool b = bit(i);
+        if (negative) {
+            const bool inv = !b;
+            b = inv != carry;
+            carry = inv && carry;
+        }
+        codes[width - 1 - i] = b ? Wdb::k1 : Wdb::k0;
+    }
+    return true;
+}
+
+class Parser {
+public:
+    explicit Parser(const ParseContext& ctx)
+        : m_ctx(ctx) {}
+
+    void parse(Part& p) {
+        p.ops.clear();
+        p.data.clear();
+        p.times.clear();
+        p.failed = false;
+        p.error.clear();
+        const char* const base = p.text.data();
+        const char* const end = base + p.text.size();
+        p.newlines = static_cast<uint64_t>(std::count(base, end, '\n'));
+        if (p.tooLong)
+            return;
+        m_part = &p;
+        m_base = base;
+        const char* pos = base;
+        ParseState state = p.start;
+        const char* t;
+        size_t n;
+        if (state.inComment && !skipComment(pos, end)) {
+            p.end = state;
+            return;
+        }
+        state.inComment = false;
+        m_inDump = state.inDump;
+        if (!state.pending.empty()) {
+            if (!nextToken(pos, end, t, n)) {
+                p.end = state;
+                return;
+            }
+            if (!valueWithCode(state.pending.data(), state.pending.size(), t, n))
+                return;
+        }
+        p.end = ParseState();
+        const auto finish = [&] { p.end.inDump = m_inDump; };
+        while (nextToken(pos, end, t, n)) {
+            switch (t[0]) {
+            case '#': {
+                uint64_t v = 0;
+                if (n < 2)
+                    return fail(t, "time without digits");
+                const uint64_t limit = static_cast<uint64_t>(INT64_MAX) / m_ctx.scale;
+                for (size_t i = 1; i < n; ++i) {
+                    const unsigned d = static_cast<unsigned>(t[i] - '0');
+                    if (d > 9)
+                        return fail(t, "bad time '" + quote(t, n) + "'");
+                    if (v > (limit - d) / 10)
+                        return fail(t, "time '" + quote(t, n) + "' out of range");
+                    v = v * 10 + d;
+                }
+                p.ops.push_back({kTimeOp, static_cast<uint32_t>(p.times.size())});
+                p.times.push_back(
+                    {static_cast<int64_t>(v) * m_ctx.scale, static_cast<size_t>(t - base)});
+                break;
+            }
+            case '0':
+            case '1':
+            case 'x':
+            case 'X':
+            case 'z':
+            case 'Z':
+            case 'u':
+            case 'U':
+            case 'w':
+            case 'W':
+            case 'l':
+            case 'L':
+            case 'h':
+            case 'H':
+            case '-': {
+                if (n < 2)
+                    return fail(t, "value '" + quote(t, n) + "' without identifier code");
+                const Code* c = m_ctx.codes.find(t + 1, n - 1);
+                if (!c)
+                    return fail(t, "unknown identifier code '" + quote(t + 1, n - 1) + "'");
+                if (c->kind != Kind::Bits)
+                    return fail(t, "logic value for a variable of another type");
+                if (c->event && m_inDump)
+                    break;  // the state of an event, not a trigger
+                if (c->width == 1) {
+                    p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
+                    p.data.push_back(Wdb::logicCode(t[0]));
+                } else if (!bits(*c, t, t, 1)) {
+                    return;
+                }
+                break;
+            }
+            case 'b':
+            case 'B':
+            case 'r':
+            case 'R':
+            case 's':
+            case 'S': {
+                const char* id;
+                size_t idn;
+                if (!nextToken(pos, end, id, idn)) {
+                    if (p.last)
+                        return fail(t, "value '" + quote(t, n) + "' without identifier code");
+                    p.end.pending.assign(t, n);  // its code is in the next part
+                    p.end.pendingOffset = static_cast<size_t>(t - base);
+                    return finish();
+                }
+                if (!valueWithCode(t, n, id, idn))
+                    return;
+                break;
+            }
+            case '$':
+                if (equals(t, n, "$dumpvars") || equals(t, n, "$dumpon") ||
+                    equals(t, n, "$dumpoff") || equals(t, n, "$dumpall")) {
+                    m_inDump = true;  // their values follow as ordinary changes
+                    break;
+                }
+                if (equals(t, n, "$end")) {
+                    m_inDump = false;
+                    break;
+                }
+                if (equals(t, n, "$comment")) {
+                    if (!skipComment(pos, end)) {
+                        if (p.last)
+                            return fail(t, "missing $end after $comment");
+                        p.end.inComment = true;
+                        return finish();
+                    }
+                    break;
+                }
+                return fail(t, "unexpected '" + quote(t, n) + "'");
+            default:
+                return fail(t, "unexpected '" + quote(t, n) + "'");
+            }
+        }
+        finish();
+    }
+
+private:
+    static bool nextToken(const char*& pos, const char* end, const char*& t, size_t& n) {
+        while (pos < end && isSpace(*pos))
+            ++pos;
+        if (pos == end)
+            return false;
+        t = pos;
+        while (pos < end && !isSpace(*pos))
+            ++pos;
+        n = static_cast<size_t>(pos - t);
+        return true;
+    }
+    // Past the $end of a comment; false when the part ends first.
+    static bool skipComment(const char*& pos, const char* end) {
+        const char* t;
+        size_t n;
+        while (nextToken(pos, end, t, n))
+            if (equals(t, n, "$end"))
+                return true;
+        return false;
+    }
+
+    void fail(const char* where, const std::string& what) {
+        // A value carried over from the part before is reported at its start.
+        const bool carried = where < m_base || where > m_base + m_part->text.size();
+        m_part->failed = true;
+        m_part->errorOffset = carried ? 0 : static_cast<size_t>(where - m_base);
+        m_part->error = what;
+    }
+
+    // "b0101 !", "r1.5 #", "shello $".
+    bool valueWithCode(const char* t, size_t n, const char* id, size_t idn) {
+        const Code* c = m_ctx.codes.find(id, idn);
+        if (!c) {
+            fail(id, "unknown identifier code '" + quote(id, idn) + "'");
+            return false;
+        }
+        Part& p = *m_part;
+        const char kind = static_cast<char>(t[0] | 0x20);
+        if (c->event && m_inDump)
+            return true;  // the state of an event, not a trigger
+        if (kind == 'b') {
+            if (c->kind != Kind::Bits) {
+                fail(t, "vector value for a variable of another type");
+                return false;
+            }
+            if (n < 2) {
+                fail(t, "vector value without bits");
+                return false;
+            }
+            return bits(*c, t, t + 1, n - 1);
+        }
+        if (kind == 's') {
+            if (c->kind != Kind::Text) {
+                fail(t, "string value for a variable of another type");
+                return false;
+            }
+            p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
+            const uint32_t len = static_cast<uint32_t>(n - 1);
+            p.data.insert(p.data.end(), reinterpret_cast<const uint8_t*>(&len),
+                          reinterpret_cast<const uint8_t*>(&len) + 4);
+            p.data.insert(p.data.end(), t + 1, t + n);
+            return true;
+        }
+        // A real number.
+        m_number.assign(t + 1, n - 1);
+        char* endp = nullptr;
+        const double d = std::strtod(m_number.c_str(), &endp);
+        if (m_number.empty() || *endp) {
+            fail(t, "bad real value '" + quote(t + 1, n - 1) + "'");
+            return false;
+        }
+        if (c->kind == Kind::Text) {
+            fail(t, "real value for a string variable");
+            return false;
+        }
+        p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
+        if (c->kind == Kind::Real) {
+            p.data.insert(p.data.end(), reinterpret_cast<const uint8_t*>(&d),
+                          reinterpret_cast<const uint8_t*>(&d) + 8);
+            return true;
+        }
+        m_codes.resize(c->width);
+        if (!realToCodes(d, c->width, m_codes.data())) {
+            p.ops.pop_back();
+            fail(t, "real value '" + quote(t + 1, n - 1) + "' does not fit the " +
+                        std::to_string(c->width) + "-bit variable");
+            return false;
+        }
+        pack(*c, m_codes.data());
+        return true;
+    }
+
+    // Packs a vector value, extended on the left by the VCD rules.
+    bool bits(const Code& c, const char* token, const char* bits, size_t n) {
+        if (n > c.width) {
+            // Leading zeros beyond the width are harmless; other bits are not.
+            const size_t extra = n - c.width;
+            for (size_t i = 0; i < extra; ++i)
+                if (bits[i] != '0') {
+                    fail(token, "vector value wider than its variable");
+                    return false;
+                }
+            bits += extra;
+            n = c.width;
+        }
+        m_codes.resize(c.width + 1);
+        uint8_t* codes = m_codes.data();
+        const uint8_t first = Wdb::logicCode(bits[0]);
+        const uint8_t pad = first == Wdb::kX || first == Wdb::kZ ? first : Wdb::k0;
+        const size_t fill = c.width - n;
+        std::memset(codes, pad, fill);
+        uint8_t bad = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t code = Wdb::logicCode(bits[i]);
+            bad |= code;
+            codes[fill + i] = code;
+        }
+        if (bad > 15)
+            for (size_t i = 0; i < n; ++i)
+                if (Wdb::logicCode(bits[i]) > 8) {
+                    fail(token, "bad bit '" + quote(bits + i, 1) + "' in vector value");
+                    return false;
+                }
+        m_part->ops.push_back(
+            {m_ctx.codes.indexOf(&c), static_cast<uint32_t>(m_part->data.size())});
+        pack(c, codes);
+        return true;
+    }
+    // One code per state to two per byte, leftmost state in the low nibble.
+    void pack(const Code& c, const uint8_t* codes) {
+        std::vector<uint8_t>& data = m_part->data;
+        const size_t at = data.size();
+        data.resize(at + (c.width + 1) / 2);
+        uint8_t* out = data.data() + at;
+        for (uint32_t i = 0; i + 1 < c.width; i += 2)
+            out[i / 2] = static_cast<uint8_t>(codes[i] | (codes[i + 1] << 4));
+        if (c.width & 1)
+            out[c.width / 2] = codes[c.width - 1];
+    }
+
+    const ParseContext& m_ctx;
+    Part* m_part = nullptr;
+    const char* m_base = nullptr;
+    std::vector<uint8_t> m_codes;
+    std::string m_number;
+    bool m_inDump = false;
+};
+
+// ---------------------------------------------------------------------------
+// Declarations: scopes and variables are gathered into a tree first, so that
+// a scope opened again adds to the first one, variables declared before any
+// scope get one, and no two objects of a scope share a name.
+
+struct PendingVar {
+    std::string type;
+    uint32_t size = 0;
+    std::string code;
+    std::string name;
+    std::string range;
+    uint64_t line = 0;
+};
+
+struct ScopeNode {
+    std::string name, kind;
+    std::vector<uint32_t> children;  // scope nodes
+    std::vector<uint32_t> vars;      // indices of PendingVar
+    std::unordered_map<std::string, uint32_t> childByName;
+};
+
+// Variables declared outside any scope go into a top scope of this name.
+const char kRootScope[] = "root";
+
 class Importer {
 public:
-    Importer(Tokenizer& in, WdbWriter& out, const VcdProgress& progress, uint64_t total)
-        : m_in(in)
+    Importer(int fd, const std::string& name, WdbWriter& out, const VcdProgress& progress,
+             uint64_t total, unsigned threads)
+        : m_fd(fd)
+        , m_name(name)
+        , m_in(fd, name)
         , m_out(out)
         , m_progress(progress)
-        , m_total(total) {
+        , m_total(total)
+        , m_threads(threads) {
         m_out.setPrecision(0);  // without $timescale the unit is 1 fs
     }
 
@@ -146,7 +630,7 @@ public:
         values();
         m_out.setLatestTime(m_time);
         VcdImportResult r;
-        r.bytes = m_in.bytesRead();
+        r.bytes = m_bytes;
         r.signals = m_signals;
         r.transitions = m_transitions;
         return r;
@@ -191,7 +675,7 @@ private:
         else if (number == "100")
             magnitude = 2;
         else
-            m_in.fail("bad $timescale '" + text + "': the number must be 1, 10 or 100");
+            m_in.fail("bad $timescale '" + quote(text) + "': the number must be 1, 10 or 100");
         static const struct {
             const char* unit;
             int exponent;
@@ -205,14 +689,27 @@ private:
                     m_scale *= 10;
                 return;
             }
-        m_in.fail("bad $timescale '" + text + "': unknown unit '" + unit + "'");
+        m_in.fail("bad $timescale '" + quote(text) + "': unknown unit '" + quote(unit) + "'");
+    }
+
+    uint32_t childScope(uint32_t parent, const std::string& name, const std::string& kind) {
+        ScopeNode& p = m_nodes[parent];
+        auto it = p.childByName.find(name);
+        if (it != p.childByName.end())
+            return it->second;  // opened again: the same scope
+        const uint32_t index = static_cast<uint32_t>(m_nodes.size());
+        m_nodes[parent].childByName.emplace(name, index);
+        m_nodes[parent].children.push_back(index);
+        ScopeNode node;
+        node.name = name;
+        node.kind = kind;
+        m_nodes.push_back(std::move(node));
+        return index;
     }
 
     void header() {
-        std::vector<std::string> scopes;
-        std::vector<PendingVar> vars;
-        std::vector<std::pair<int, std::string>>
-            events;  // +1 scope (kind, name), -1 upscope, 0 var index
+        m_nodes.emplace_back();  // node 0: above the top scopes
+        std::vector<uint32_t> open{0};
         for (;;) {
             std::string t = token();
             if (t == "$enddefinitions") {
@@ -227,29 +724,31 @@ private:
                 std::vector<std::string> w = untilEnd("$scope");
                 if (w.size() != 2)
                     m_in.fail("$scope needs a kind and a name");
-                events.emplace_back(1, w[0] + " " + w[1]);
-                scopes.push_back(w[1]);
+                open.push_back(childScope(open.back(), w[1], w[0]));
             } else if (t == "$upscope") {
                 untilEnd("$upscope");
-                if (scopes.empty())
+                if (open.size() == 1)
                     m_in.fail("$upscope without $scope");
-                scopes.pop_back();
-                events.emplace_back(-1, std::string());
+                open.pop_back();
             } else if (t == "$var") {
                 std::vector<std::string> w = untilEnd("$var");
                 if (w.size() < 4 || w.size() > 5)
                     m_in.fail("$var needs a type, a size, an identifier code and a name");
-                if (scopes.empty())
-                    m_in.fail("$var outside any $scope");
                 PendingVar v;
                 v.type = w[0];
-                char* endp = nullptr;
-                unsigned long size = std::strtoul(w[1].c_str(), &endp, 10);
-                if (w[1].empty() || *endp || size == 0 || size > (1u << 24))
-                    m_in.fail("bad size '" + w[1] + "' of $var " + w[3]);
-                v.size = static_cast<uint32_t>(size);
                 v.code = w[2];
                 v.name = w[3];
+                v.line = m_in.line();
+                checkType(v);
+                char* endp = nullptr;
+                errno = 0;
+                const unsigned long long size = std::strtoull(w[1].c_str(), &endp, 10);
+                // Strings and reals have no bits: some tools write size 0 for them.
+                const bool sizeless = v.type == "string" || isReal(v.type);
+                if (w[1].empty() || *endp || w[1][0] == '-' || errno == ERANGE ||
+                    size > kMaxWidth || (size == 0 && !sizeless))
+                    m_in.fail("bad size '" + quote(w[1]) + "' of $var " + quote(w[3]));
+                v.size = static_cast<uint32_t>(size);
                 if (w.size() == 5)
                     v.range = w[4];
                 else if (v.name.size() > 1 && v.name.back() == ']' &&
@@ -257,15 +756,16 @@ private:
                     v.range = v.name.substr(v.name.find('['));  // "name[7:0]" written as one word
                     v.name.erase(v.name.find('['));
                 }
-                v.line = m_in.line();
-                checkType(v);
-                events.emplace_back(0, std::to_string(vars.size()));
-                vars.push_back(std::move(v));
+                uint32_t scope = open.back();
+                if (scope == 0)  // before any scope
+                    scope = childScope(0, kRootScope, "module");
+                m_nodes[scope].vars.push_back(static_cast<uint32_t>(m_vars.size()));
+                m_vars.push_back(std::move(v));
             } else {
-                m_in.fail("unexpected '" + t + "' in the declarations");
+                m_in.fail("unexpected '" + quote(t) + "' in the declarations");
             }
         }
-        declare(events, vars);
+        declare();
     }
 
     static constexpr const char* kRealTypes[] = {"real", "realtime", "shortreal", "real_parameter"};
@@ -275,25 +775,53 @@ private:
         "trireg", "wand",      "wor",   "supply0", "supply1", "uwire",   "logic",
         "bit",    "parameter", "event", "time",    "port",    "sparray", "enum"};
 
+    static bool isReal(const std::string& type) {
+        for (const char* r : kRealTypes)
+            if (type == r)
+                return true;
+        return false;
+    }
+
     void checkType(const PendingVar& v) const {
-        bool known = v.type == "string";
+        bool known = v.type == "string" || isReal(v.type);
         for (const char* l : kLogic)
             known = known || v.type == l;
         for (const char* i : kInts)
             known = known || v.type == i;
-        for (const char* r : kRealTypes)
-            known = known || v.type == r;
         if (!known)
-            m_in.fail("unknown variable type '" + v.type + "' of $var " + v.name);
+            m_in.fail("unknown variable type '" + quote(v.type) + "' of $var " + quote(v.name));
+    }
+
+    // "[7:0]" or "[3]"; false when it is neither or a bound does not fit.
+    static bool parseRange(const std::string& text, long long& a, long long& b, bool& single) {
+        if (text.size() < 3 || text.front() != '[' || text.back() != ']')
+            return false;
+        const char* p = text.c_str() + 1;
+        char* endp = nullptr;
+        errno = 0;
+        a = std::strtoll(p, &endp, 10);
+        if (endp == p || errno == ERANGE)
+            return false;
+        if (*endp == ']') {
+            single = true;
+            b = a;
+            return endp + 1 == text.c_str() + text.size();
+        }
+        if (*endp != ':')
+            return false;
+        p = endp + 1;
+        b = std::strtoll(p, &endp, 10);
+        single = false;
+        return endp != p && errno != ERANGE && *endp == ']' &&
+               endp + 1 == text.c_str() + text.size();
     }
 
     WdbWriter::TypeId typeFor(const PendingVar& v, Kind& kind, bool& scalarName) {
         scalarName = false;
-        for (const char* r : kRealTypes)
-            if (v.type == r) {
-                kind = Kind::Real;
-                return m_out.realType(v.type);
-            }
+        if (isReal(v.type)) {
+            kind = Kind::Real;
+            return m_out.realType(v.type);
+        }
         if (v.type == "string") {
             kind = Kind::Text;
             return m_out.stringType(v.type);
@@ -302,18 +830,20 @@ private:
         for (const char* i : kInts)
             if (v.type == i && v.size <= 64)
                 return m_out.integerType(static_cast<int>(v.size), v.type);
-        int64_t left = v.size - 1, right = 0;
-        if (!v.range.empty()) {
-            long a = 0, b = 0;
-            char tail = 0;
-            if (std::sscanf(v.range.c_str(), "[%ld:%ld%c", &a, &b, &tail) == 3 && tail == ']') {
-                if (static_cast<uint64_t>(a > b ? a - b : b - a) + 1 == v.size) {
+        int64_t left = static_cast<int64_t>(v.size) - 1, right = 0;
+        long long a = 0, b = 0;
+        bool single = false;
+        if (!v.range.empty() && parseRange(v.range, a, b, single)) {
+            if (single) {
+                scalarName = v.size == 1;  // one bit of a vector: "name[3]"
+            } else {
+                // The distance of the bounds, without overflow.
+                const uint64_t span = a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                                            : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+                if (span < kMaxWidth && span + 1 == v.size) {
                     left = a;
                     right = b;
                 }
-            } else if (std::sscanf(v.range.c_str(), "[%ld%c", &a, &tail) == 2 && tail == ']' &&
-                       v.size == 1) {
-                scalarName = true;  // one bit of a vector: "name[3]"
             }
         }
         if (v.size == 1 && (v.range.empty() || scalarName))
@@ -321,29 +851,84 @@ private:
         return m_out.vectorType(left, right, v.type);
     }
 
-    void declare(const std::vector<std::pair<int, std::string>>& events,
-                 const std::vector<PendingVar>& vars) {
-        for (const auto& e : events) {
-            if (e.first == 1) {
-                size_t sp = e.second.find(' ');
-                m_out.beginScope(e.second.substr(sp + 1), e.second.substr(0, sp));
-                continue;
+    // A name not yet used in the scope: a variable whose name is taken (by
+    // another variable or by a scope; "a/b" beside a scope "a" holding "b")
+    // gets "~2", "~3", ... after its name.
+    std::string uniqueName(uint32_t scope, const std::string& name,
+                           std::unordered_map<std::string, uint32_t>& used) const {
+        auto taken = [&](const std::string& n) {
+            if (used.count(n) || m_nodes[scope].childByName.count(n))
+                return true;
+            // A name with slashes reads as a path into the child scopes.
+            size_t start = 0, slash;
+            uint32_t at = scope;
+            while ((slash = n.find('/', start)) != std::string::npos) {
+                auto it = m_nodes[at].childByName.find(n.substr(start, slash - start));
+                if (it == m_nodes[at].childByName.end())
+                    return false;
+                at = it->second;
+                start = slash + 1;
             }
-            if (e.first == -1) {
-                m_out.endScope();
-                continue;
+            if (at == scope)
+                return false;
+            const std::string leaf = n.substr(start);
+            if (m_nodes[at].childByName.count(leaf))
+                return true;
+            for (uint32_t v : m_nodes[at].vars)
+                if (m_vars[v].name == leaf || (m_vars[v].name + m_vars[v].range) == leaf)
+                    return true;
+            return false;
+        };
+        if (!taken(name))
+            return name;
+        uint32_t& count = used[name];
+        for (;;) {
+            const std::string candidate = name + "~" + std::to_string(++count + 1);
+            if (!taken(candidate))
+                return candidate;
+        }
+    }
+
+    // Declares the tree depth first, without recursion: hierarchies can be deep.
+    void declare() {
+        std::vector<std::pair<uint32_t, size_t>> walk;  // node, next child
+        for (uint32_t top : m_nodes[0].children) {
+            walk.push_back({top, 0});
+            openScope(top);
+            while (!walk.empty()) {
+                auto& [node, next] = walk.back();
+                if (next < m_nodes[node].children.size()) {
+                    const uint32_t child = m_nodes[node].children[next++];
+                    walk.push_back({child, 0});
+                    openScope(child);
+                } else {
+                    m_out.endScope();
+                    walk.pop_back();
+                }
             }
-            const PendingVar& v = vars[std::strtoul(e.second.c_str(), nullptr, 10)];
+        }
+        m_out.prepare();
+        for (uint32_t signal : m_events)
+            m_out.keepRepeats(signal);
+    }
+
+    void openScope(uint32_t node) {
+        const ScopeNode& s = m_nodes[node];
+        m_out.beginScope(s.name, s.kind);
+        std::unordered_map<std::string, uint32_t> used;
+        for (uint32_t index : s.vars) {
+            const PendingVar& v = m_vars[index];
             Kind kind;
             bool scalarName;
             WdbWriter::TypeId type = typeFor(v, kind, scalarName);
-            std::string name = scalarName ? v.name + v.range : v.name;
-            uint32_t width = kind == Kind::Bits ? v.size : 0;
-            Code* existing = findCode(v.code.data(), v.code.size());
+            const std::string name = uniqueName(node, scalarName ? v.name + v.range : v.name, used);
+            used.emplace(name, 0);
+            const uint32_t width = kind == Kind::Bits ? v.size : 0;
+            const Code* existing = m_codes.find(v.code.data(), v.code.size());
             ++m_signals;
             if (existing) {
                 if (existing->kind != kind || existing->width != width)
-                    m_in.failAt(v.line, "identifier code '" + v.code +
+                    m_in.failAt(v.line, "identifier code '" + quote(v.code) +
                                             "' shared by variables of different sizes");
                 m_out.addAlias(name, type, existing->signal);
                 continue;
@@ -352,246 +937,306 @@ private:
             c.kind = kind;
             c.width = width;
             c.signal = m_out.addSignal(name, type);
-            addCode(v.code, c);
+            if (v.type == "event") {
+                c.event = true;
+                m_events.push_back(c.signal);
+            }
+            m_codes.add(v.code, c);
         }
-        m_out.prepare();  // scopes left open at $enddefinitions end here
     }
 
-    // Identifier codes of up to three characters index a table; longer ones a map.
-    static uint32_t shortKey(const char* s, size_t n) {
-        uint32_t k = 0;
-        for (size_t i = 0; i < n; ++i)
-            k = k * 95 + static_cast<uint32_t>(static_cast<unsigned char>(s[i]) - 32);
-        return k;
-    }
-    Code* findCode(const char* s, size_t n) {
-        if (n <= 3) {
-            uint32_t k = shortKey(s, n);
-            bool ok = true;
-            for (size_t i = 0; i < n; ++i)
-                ok = ok && static_cast<unsigned char>(s[i]) > 32 &&
-                     static_cast<unsigned char>(s[i]) < 127;
-            if (ok && k < m_table.size() && m_table[k] != 0)
-                return &m_codes[m_table[k] - 1];
-            if (ok)
-                return nullptr;
+    // Reads the next part: up to the last line end of a piece of the file.
+    bool readPart(Part& p) {
+        if (m_readEof && m_carry.empty())
+            return false;
+        p.text.swap(m_carry);
+        m_carry.clear();
+        p.offset = m_readOffset;
+        size_t used = p.text.size();
+        p.text.resize(std::max(used + kChunkSize, p.text.capacity()));
+        size_t cut = 0;
+        for (;;) {
+            if (!m_readEof) {
+                const size_t before = used;
+                m_readEof = !readMore(m_fd, m_name, p.text, used);
+                m_bytes += used - before;
+            }
+            // Cut after the last line end (or other space) of what was read.
+            const size_t from = used > kChunkSize / 2 && !m_readEof ? used - kChunkSize / 2 : 0;
+            if (m_readEof) {
+                cut = used;
+                break;
+            }
+            const void* nl = ::memrchr(p.text.data() + from, '\n', used - from);
+            if (nl) {
+                cut = static_cast<size_t>(static_cast<const char*>(nl) - p.text.data()) + 1;
+                break;
+            }
+            for (size_t i = used; i-- > from;)
+                if (isSpace(p.text[i])) {
+                    cut = i + 1;
+                    break;
+                }
+            if (cut)
+                break;
+            if (used >= kMaxToken) {
+                // Reported when the parts before are applied, on the line it is in.
+                p.text.resize(used);
+                p.tooLong = p.last = true;
+                m_readEof = true;
+                m_carry.clear();
+                return true;
+            }
+            if (used == p.text.size())
+                p.text.resize(p.text.size() * 2);
         }
-        auto it = m_long.find(std::string(s, n));
-        return it == m_long.end() ? nullptr : &m_codes[it->second];
+        m_carry.assign(p.text.begin() + static_cast<ptrdiff_t>(cut),
+                       p.text.begin() + static_cast<ptrdiff_t>(used));
+        p.text.resize(cut);
+        m_readOffset += cut;
+        p.last = m_readEof && m_carry.empty();
+        return true;
     }
-    void addCode(const std::string& code, const Code& c) {
-        m_codes.push_back(c);
-        bool ok = code.size() <= 3;
-        for (char ch : code)
-            ok = ok && static_cast<unsigned char>(ch) > 32 && static_cast<unsigned char>(ch) < 127;
-        if (ok) {
-            if (m_table.empty())
-                m_table.assign(95u * 95u * 95u + 95u * 95u + 95u + 1, 0);
-            m_table[shortKey(code.data(), code.size())] = static_cast<uint32_t>(m_codes.size());
-        } else {
-            m_long[code] = static_cast<uint32_t>(m_codes.size() - 1);
+
+    // The line of a byte of a part being applied.
+    uint64_t lineOf(const Part& p, size_t offset) const {
+        return m_line + static_cast<uint64_t>(std::count(
+                            p.text.data(), p.text.data() + std::min(offset, p.text.size()), '\n'));
+    }
+
+    // Hands a parsed part to the writer.
+    void apply(Part& p) {
+        if (p.tooLong)
+            raise(m_name,
+                  m_line + static_cast<uint64_t>(std::count(p.text.begin(), p.text.end(), '\n')),
+                  "a token longer than " + std::to_string(kMaxToken) + " bytes");
+        if (!(m_state == p.start)) {
+            // The part before ended in the middle of a command: parse again
+            // from there (rare: a comment or a value split across lines).
+            p.start = m_state;
+            Parser(*m_ctx).parse(p);
         }
-    }
-    Code& code(const char* s, size_t n) {
-        Code* c = findCode(s, n);
-        if (!c)
-            m_in.fail("unknown identifier code '" + std::string(s, n) + "'");
-        return *c;
+        for (const Op& op : p.ops) {
+            if (op.code == kTimeOp) {
+                const TimeMark& mark = p.times[op.at];
+                if (mark.time < m_time) {
+                    const char* t = p.text.data() + mark.offset;
+                    size_t n = 0;
+                    while (mark.offset + n < p.text.size() && !isSpace(t[n]))
+                        ++n;
+                    raise(m_name, lineOf(p, mark.offset),
+                          "time '" + quote(t, n) + "' goes backwards");
+                }
+                m_time = mark.time;
+                continue;
+            }
+            const Code& c = m_codes.at(op.code);
+            const uint8_t* value = p.data.data() + op.at;
+            switch (c.kind) {
+            case Kind::Bits:
+                m_out.appendPackedLogic(c.signal, m_time, value);
+                break;
+            case Kind::Real: {
+                double d;
+                std::memcpy(&d, value, 8);
+                m_out.appendReal(c.signal, m_time, d);
+                break;
+            }
+            case Kind::Text: {
+                uint32_t len;
+                std::memcpy(&len, value, 4);
+                m_out.appendText(c.signal, m_time,
+                                 std::string(reinterpret_cast<const char*>(value) + 4, len));
+                break;
+            }
+            }
+            if (++m_transitions % 65536 == 0) {  // the writer's lock, once per many
+                m_batch.reset();
+                m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+            }
+        }
+        if (p.failed)
+            raise(m_name, lineOf(p, p.errorOffset), p.error);
+        m_state = p.end;
+        if (p.last && !m_state.clean())
+            raise(m_name, lineOf(p, m_state.pendingOffset),
+                  m_state.inComment
+                      ? "missing $end after $comment"
+                      : "value '" + quote(m_state.pending) + "' without identifier code");
+        m_line += p.newlines;
+        if (m_progress && p.offset + p.text.size() >= m_nextProgress) {
+            m_progress(std::min(p.offset + p.text.size(), m_total), m_total);
+            m_nextProgress = p.offset + p.text.size() + kProgressStep;
+        }
     }
 
     void values() {
+        ParseContext ctx{m_codes, m_scale};
+        m_ctx = &ctx;
+        m_line = m_in.line();
+        m_carry = m_in.rest();
+        m_readEof = m_in.atEof();
+        m_bytes = m_in.bytesRead();
+        m_readOffset = m_bytes - m_carry.size();
+        m_nextProgress = kProgressStep;
         m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-        const char* t;
-        size_t n;
-        uint64_t nextProgress = kProgressStep;
-        while (m_in.next(t, n)) {
-            if (m_progress && m_in.bytesRead() >= nextProgress) {
-                m_progress(m_in.bytesRead(), m_total);
-                nextProgress = m_in.bytesRead() + kProgressStep;
-            }
-            switch (t[0]) {
-            case '#': {
-                uint64_t v = 0;
-                if (n < 2)
-                    m_in.fail("time without digits");
-                for (size_t i = 1; i < n; ++i) {
-                    unsigned d = static_cast<unsigned>(t[i] - '0');
-                    if (d > 9)
-                        m_in.fail("bad time '" + std::string(t, n) + "'");
-                    if (v > (static_cast<uint64_t>(INT64_MAX) / m_scale - d) / 10)
-                        m_in.fail("time '" + std::string(t, n) + "' out of range");
-                    v = v * 10 + d;
-                }
-                int64_t time = static_cast<int64_t>(v) * m_scale;
-                if (time < m_time)
-                    m_in.fail("time '" + std::string(t, n) + "' goes backwards");
-                m_time = time;
-                break;
-            }
-            case '0':
-            case '1':
-            case 'x':
-            case 'X':
-            case 'z':
-            case 'Z':
-            case 'u':
-            case 'U':
-            case 'w':
-            case 'W':
-            case 'l':
-            case 'L':
-            case 'h':
-            case 'H':
-            case '-': {
-                if (n < 2)
-                    m_in.fail("value '" + std::string(t, n) + "' without identifier code");
-                Code& c = code(t + 1, n - 1);
-                if (c.kind != Kind::Bits)
-                    m_in.fail("logic value for a variable of another type");
-                if (c.width == 1) {
-                    const uint8_t packed = Wdb::logicCode(t[0]);
-                    m_out.appendPackedLogic(c.signal, m_time, &packed);
-                } else {
-                    appendBits(c, t, 1);  // a scalar value for a vector: extended
-                }
-                count();
-                break;
-            }
-            case 'b':
-            case 'B': {
-                const char* bits = t + 1;
-                const size_t nbits = n - 1;
-                std::string& saved = m_saved;  // the next token may reuse the buffer
-                saved.assign(bits, nbits);
-                const char* id;
-                size_t idn;
-                if (!m_in.next(id, idn))
-                    m_in.fail("vector value without identifier code");
-                Code& c = code(id, idn);
-                if (c.kind != Kind::Bits)
-                    m_in.fail("vector value for a variable of another type");
-                if (saved.empty())
-                    m_in.fail("vector value without bits");
-                appendBits(c, saved.data(), saved.size());
-                count();
-                break;
-            }
-            case 'r':
-            case 'R': {
-                std::string number(t + 1, n - 1);
-                const char* id;
-                size_t idn;
-                if (!m_in.next(id, idn))
-                    m_in.fail("real value without identifier code");
-                Code& c = code(id, idn);
-                char* endp = nullptr;
-                double d = std::strtod(number.c_str(), &endp);
-                if (number.empty() || *endp)
-                    m_in.fail("bad real value '" + number + "'");
-                if (c.kind == Kind::Real)
-                    m_out.appendReal(c.signal, m_time, d);
-                else if (c.kind == Kind::Bits)
-                    m_out.appendNumber(c.signal, m_time,
-                                       static_cast<uint64_t>(static_cast<int64_t>(d)));
-                else
-                    m_in.fail("real value for a string variable");
-                count();
-                break;
-            }
-            case 's':
-            case 'S': {
-                std::string text(t + 1, n - 1);
-                const char* id;
-                size_t idn;
-                if (!m_in.next(id, idn))
-                    m_in.fail("string value without identifier code");
-                Code& c = code(id, idn);
-                if (c.kind != Kind::Text)
-                    m_in.fail("string value for a variable of another type");
-                m_out.appendText(c.signal, m_time, text);
-                count();
-                break;
-            }
-            case '$':
-                if (equals(t, n, "$dumpvars") || equals(t, n, "$dumpon") ||
-                    equals(t, n, "$dumpoff") || equals(t, n, "$dumpall") || equals(t, n, "$end"))
-                    break;  // their values follow as ordinary changes
-                if (equals(t, n, "$comment")) {
-                    untilEnd("$comment");
-                    break;
-                }
-                m_in.fail("unexpected '" + std::string(t, n) + "'");
-            default:
-                m_in.fail("unexpected '" + std::string(t, n) + "'");
-            }
-        }
+        if (m_threads <= 1)
+            valuesInOrder();
+        else
+            valuesInParallel();
         m_batch.reset();
         if (m_progress)
-            m_progress(m_in.bytesRead(), m_total);
+            m_progress(m_bytes, m_total);
     }
 
-    // Packs a vector value, extended on the left by the VCD rules.
-    void appendBits(const Code& c, const char* bits, size_t n) {
-        if (n > c.width) {
-            // Leading zeros beyond the width are harmless; other bits are not.
-            size_t extra = n - c.width;
-            for (size_t i = 0; i < extra; ++i)
-                if (bits[i] != '0')
-                    m_in.fail("vector value wider than its variable");
-            bits += extra;
-            n = c.width;
-        }
-        if (m_packed.size() < c.width + 1)
-            m_packed.resize(c.width + 1);
-        uint8_t* codes = m_packed.data();  // one code per state first, packed in place after
-        const uint8_t first = Wdb::logicCode(bits[0]);
-        const uint8_t pad = first == Wdb::kX || first == Wdb::kZ ? first : Wdb::k0;
-        const size_t fill = c.width - n;
-        std::memset(codes, pad, fill);
-        uint8_t bad = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t code = Wdb::logicCode(bits[i]);
-            bad |= code;
-            codes[fill + i] = code;
-        }
-        if (bad > 15)
-            for (size_t i = 0; i < n; ++i)
-                if (Wdb::logicCode(bits[i]) > 8)
-                    m_in.fail("bad bit '" + std::string(1, bits[i]) + "' in vector value");
-        codes[c.width] = 0;
-        for (size_t i = 0; i < c.width; i += 2)
-            codes[i / 2] = static_cast<uint8_t>(codes[i] | (codes[i + 1] << 4));
-        m_out.appendPackedLogic(c.signal, m_time, codes);
-    }
-
-    // Counts a value change; the writer's lock is taken once per many.
-    void count() {
-        if (++m_transitions % 65536 == 0) {
-            m_batch.reset();
-            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+    void valuesInOrder() {
+        Parser parser(*m_ctx);
+        Part p;
+        while (readPart(p)) {
+            p.start = m_state;
+            parser.parse(p);
+            apply(p);
         }
     }
 
-    Tokenizer& m_in;
+    // Worker threads read parts in turn and parse them; this thread applies
+    // them in file order. At most kInFlight parts wait, which bounds memory.
+    void valuesInParallel() {
+        struct Shared {
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::deque<std::unique_ptr<Part>> done;  // by sequence, from `applied`
+            std::vector<std::unique_ptr<Part>> spare;
+            uint64_t nextRead = 0, applied = 0;
+            bool end = false, stop = false;
+            std::exception_ptr error;
+        } sh;
+        std::mutex readMutex;
+        auto worker = [&] {
+            Parser parser(*m_ctx);
+            for (;;) {
+                std::unique_ptr<Part> part;
+                uint64_t seq;
+                {
+                    std::unique_lock<std::mutex> lock(sh.mutex);
+                    sh.changed.wait(lock, [&] {
+                        return sh.stop || sh.end || sh.nextRead < sh.applied + kInFlight;
+                    });
+                    if (sh.stop || sh.end)
+                        return;
+                    if (!sh.spare.empty()) {
+                        part = std::move(sh.spare.back());
+                        sh.spare.pop_back();
+                    }
+                }
+                if (!part)
+                    part = std::make_unique<Part>();
+                bool got;
+                {
+                    std::lock_guard<std::mutex> read(readMutex);
+                    try {
+                        got = readPart(*part);
+                    } catch (...) {
+                        std::lock_guard<std::mutex> lock(sh.mutex);
+                        if (!sh.error)
+                            sh.error = std::current_exception();
+                        sh.end = true;
+                        sh.changed.notify_all();
+                        return;
+                    }
+                    std::lock_guard<std::mutex> lock(sh.mutex);
+                    seq = sh.nextRead;
+                    if (got)
+                        ++sh.nextRead;
+                    else
+                        sh.end = true;
+                }
+                if (!got) {
+                    sh.changed.notify_all();
+                    return;
+                }
+                part->start = ParseState();
+                parser.parse(*part);
+                std::lock_guard<std::mutex> lock(sh.mutex);
+                const size_t slot = static_cast<size_t>(seq - sh.applied);
+                if (sh.done.size() <= slot)
+                    sh.done.resize(slot + 1);
+                sh.done[slot] = std::move(part);
+                sh.changed.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        struct Joiner {
+            Shared& sh;
+            std::vector<std::thread>& workers;
+            ~Joiner() {
+                {
+                    std::lock_guard<std::mutex> lock(sh.mutex);
+                    sh.stop = true;
+                }
+                sh.changed.notify_all();
+                for (std::thread& t : workers)
+                    t.join();
+            }
+        } joiner{sh, workers};
+        for (unsigned i = 0; i < m_threads; ++i)
+            workers.emplace_back(worker);
+        for (;;) {
+            std::unique_ptr<Part> part;
+            {
+                std::unique_lock<std::mutex> lock(sh.mutex);
+                sh.changed.wait(lock, [&] {
+                    return (!sh.done.empty() && sh.done.front()) ||
+                           (sh.end && sh.applied == sh.nextRead);
+                });
+                if (sh.done.empty() || !sh.done.front()) {
+                    if (sh.error)
+                        std::rethrow_exception(sh.error);
+                    break;
+                }
+                part = std::move(sh.done.front());
+                sh.done.pop_front();
+                ++sh.applied;  // the slots of the parts after move down with it
+            }
+            apply(*part);
+            std::lock_guard<std::mutex> lock(sh.mutex);
+            part->ops.clear();
+            sh.spare.push_back(std::move(part));
+            sh.changed.notify_all();
+        }
+    }
+
+    int m_fd;
+    std::string m_name;
+    Tokenizer m_in;
     WdbWriter& m_out;
     std::unique_ptr<WdbWriter::Batch> m_batch;
-    std::vector<uint8_t> m_packed;
-    std::string m_saved;
     const VcdProgress& m_progress;
     uint64_t m_total;
+    unsigned m_threads;
     int m_precision = 0;
     int64_t m_scale = 1;  // femtoseconds per VCD time unit
     int64_t m_time = 0;
-    std::vector<Code> m_codes;
-    std::vector<uint32_t> m_table;  // short code: index + 1 into m_codes
-    std::unordered_map<std::string, uint32_t> m_long;
+    CodeTable m_codes;
+    std::vector<ScopeNode> m_nodes;
+    std::vector<PendingVar> m_vars;
+    std::vector<uint32_t> m_events;  // signals of event variables
     uint64_t m_signals = 0, m_transitions = 0;
+    // Reading and applying the value changes.
+    const ParseContext* m_ctx = nullptr;
+    std::vector<char> m_carry;  // read after the last cut
+    bool m_readEof = false;
+    uint64_t m_readOffset = 0;  // of the next part in the file
+    uint64_t m_bytes = 0;       // read so far
+    uint64_t m_line = 1;        // of the start of the next part to apply
+    uint64_t m_nextProgress = 0;
+    ParseState m_state;  // at the end of the parts applied
 };
 
 }  // namespace
 
 VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
-                          const VcdProgress& progress) {
+                          const VcdProgress& progress, unsigned threads) {
     int fd = ::open(vcdPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("Cannot open " + vcdPath + ": " + std::strerror(errno));
@@ -604,9 +1249,10 @@ VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    Tokenizer in(fd, vcdPath);
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
     WdbWriter out(wdbPath, true);
-    Importer importer(in, out, progress, total);
+    Importer importer(fd, vcdPath, out, progress, total, threads);
     VcdImportResult result = importer.run();
     out.finish();
     return result;

@@ -174,6 +174,13 @@ void Store::appendPacked(uint32_t stream, int64_t time, const uint8_t* packed) {
     appendLocked(stream, time, packed, (m_design.streams[stream].width + 1) / 2);
 }
 
+void Store::keepRepeats(uint32_t stream) {
+    auto lock = appendLock();
+    if (stream >= m_streams.size())
+        throw std::invalid_argument("no such stream");
+    m_streams[stream].keepRepeats = true;
+}
+
 void Store::appendBytes(uint32_t stream, int64_t time, const void* data, size_t size) {
     if (stream >= m_design.streams.size())
         throw std::invalid_argument("no such stream");
@@ -213,7 +220,7 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
         }
         s.infos.back().summaryMask = static_cast<uint8_t>(s.infos.back().summaryMask | mask);
         s.last.assign(reinterpret_cast<const char*>(value), size);
-        if (n >= 2 && b.valueSize(n - 2) == size &&
+        if (!s.keepRepeats && n >= 2 && b.valueSize(n - 2) == size &&
             std::memcmp(b.valueData(n - 2), value, size) == 0) {
             // The same value as before: the transition vanishes.
             b.times.pop_back();
@@ -229,7 +236,8 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
         }
         return;
     }
-    if (s.hasLast && s.last.size() == size && std::memcmp(s.last.data(), value, size) == 0)
+    if (s.hasLast && !s.keepRepeats && s.last.size() == size &&
+        std::memcmp(s.last.data(), value, size) == 0)
         return;
     if (b.size() >= kBlockTransitions || b.data.size() >= kBlockBytes)
         sealLocked(stream);

@@ -35,6 +35,8 @@ public:
     void appendBytes(uint32_t stream, int64_t time, const void* data, size_t size);
     // Bits already packed as nibble codes, (width + 1) / 2 bytes.
     void appendPacked(uint32_t stream, int64_t time, const uint8_t* packed);
+    // From now on values equal to the previous one are kept (events).
+    void keepRepeats(uint32_t stream);
     // Holds the data lock for the calling thread across many appends.
     void beginBatch();
     void endBatch();
@@ -60,6 +62,7 @@ private:
         std::shared_ptr<DecodedBlock> open;   // the block being filled
         std::string last;                     // the last value appended
         bool hasLast = false;
+        bool keepRepeats = false;  // a repeated value is a transition too
     };
     void appendLocked(uint32_t stream, int64_t time, const uint8_t* value, size_t size);
     void sealLocked(uint32_t stream);

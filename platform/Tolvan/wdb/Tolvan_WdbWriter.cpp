@@ -276,6 +276,11 @@ void WdbWriter::appendPackedLogic(SignalId signal, int64_t time, const uint8_t* 
     m_store->appendPacked(signal, time, packed);
 }
 
+void WdbWriter::keepRepeats(SignalId signal) {
+    prepare();
+    m_store->keepRepeats(signal);
+}
+
 WdbWriter::Batch::Batch(WdbWriter& writer)
     : m_writer(writer) {
     m_writer.prepare();

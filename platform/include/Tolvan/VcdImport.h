@@ -36,8 +36,11 @@ using VcdProgress = std::function<void(uint64_t done, uint64_t total)>;
 // the result file under a temporary name beside wdbPath, renamed when
 // complete; on any failure nothing is left at wdbPath and an existing file
 // there is untouched. Throws VcdImportError for malformed input and
-// std::runtime_error when a file cannot be read or written.
+// std::runtime_error when a file cannot be read or written. The value changes
+// are parsed on `threads` threads (0: one per core); the result file is the
+// same whatever their number.
 TOLVAN_API VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
-                                     const VcdProgress& progress = VcdProgress());
+                                     const VcdProgress& progress = VcdProgress(),
+                                     unsigned threads = 0);
 
 }  // namespace Tolvan

@@ -73,6 +73,9 @@ public:
     // A second name for the data of `other` (same type).
     void addAlias(const std::string& name, TypeId type, SignalId other);
     size_t leafCount(TypeId type) const;
+    // Keeps every value appended to `signal`, repeats included (events: each
+    // trigger is a transition). Two values at the same time still make one.
+    void keepRepeats(SignalId signal);
 
     // Transitions, in time order per signal; times in femtoseconds.
     // Logic: one character per bit, leftmost first, of "UX01ZWLH-" (lower

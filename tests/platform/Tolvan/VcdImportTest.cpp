@@ -60,9 +60,12 @@ RefDump walk(const std::string& path) {
     std::vector<std::string> scopes;
     std::map<std::string, std::vector<std::string>> byCode;
     int64_t time = 0;
+    bool inDump = false;  // in $dumpvars ... $end: states, not triggers of events
     auto record = [&](const std::string& code, const std::string& value) {
         for (const std::string& name : byCode[code]) {
             RefSignal& s = d.signals[name];
+            if (inDump && s.varType == "event")
+                continue;
             std::string v = value;
             if (s.kind == "real") {
                 char buf[40];
@@ -71,7 +74,8 @@ RefDump walk(const std::string& path) {
             } else {
                 v = extend(value, s.width);
             }
-            if (s.changes.empty() || s.changes.back().second != v) {
+            // Every trigger of an event is a transition, repeats included.
+            if (s.changes.empty() || s.changes.back().second != v || s.varType == "event") {
                 if (!s.changes.empty() && s.changes.back().first == time)
                     s.changes.pop_back();
                 s.changes.emplace_back(time, v);
@@ -114,6 +118,9 @@ RefDump walk(const std::string& path) {
             s.varType = w[0];
             s.width = static_cast<uint32_t>(std::stoul(w[1]));
             s.kind = w[0] == "real" ? "real" : s.width == 1 ? "logic" : "vector";
+            if (w.size() == 4 && w[3].back() == ']' && w[3].find('[') != std::string::npos &&
+                w[3].find(':') != std::string::npos)
+                full.erase(full.rfind('['));  // "name[7:0]" written as one word
             if (w.size() == 5 && s.width == 1 && w[4].find(':') == std::string::npos)
                 full += w[4];
             d.signals[full] = s;
@@ -127,6 +134,11 @@ RefDump walk(const std::string& path) {
             record(code, tok.substr(1));
         } else if (std::string("01xzXZ").find(tok[0]) != std::string::npos && tok.size() > 1) {
             record(tok.substr(1), tok.substr(0, 1));
+        } else if (tok == "$dumpvars" || tok == "$dumpall" || tok == "$dumpon" ||
+                   tok == "$dumpoff") {
+            inDump = true;
+        } else if (tok == "$end") {
+            inDump = false;
         } else if (tok == "$date" || tok == "$version" || tok == "$comment") {
             while (in >> tok && tok != "$end") {
             }
@@ -186,6 +198,54 @@ std::string simulate(const std::string& design, const std::string& vcd) {
                       std::string(OSK_TEST_DATA_DIR) + "/vcd/" + design + " && vvp -n " + vvp +
                       " >/dev/null";
     return std::system(cmd.c_str()) == 0 ? vcd : std::string();
+}
+
+bool have(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Simulates a design of the benchmark corpus for `cycles` cycles with
+// "icarus", "verilator" or "ghdl"; the dump's path, or empty when a step fails.
+std::string simulateCorpus(const std::string& sim, const std::string& design, int cycles) {
+    const std::string src = std::string(OSK_TEST_DATA_DIR) + "/../../bench/corpus/" + design;
+    const std::string vcd = scratch(sim + "_" + design + ".vcd");
+    const std::string run = " +cycles=" + std::to_string(cycles) + " +vcd >/dev/null 2>&1 && mv " +
+                            design + ".vcd " + vcd;
+    std::string cmd;
+    if (sim == "icarus") {
+        cmd = "cd " + scratch("") + " && iverilog -o " + design + ".vvp " + src + ".v && vvp -n " +
+              design + ".vvp" + run;
+    } else if (sim == "verilator") {
+        // Verilator's build is slow: kept between runs of the tests.
+        const std::string dir = std::string(OSK_TEST_BINARY_BASE) + "/verilator-" + design;
+        cmd = "mkdir -p " + dir + " && cd " + dir + " && { test -x obj_dir/V" + design +
+              " || verilator --binary --timing --trace -Wno-fatal --top-module " + design + " " +
+              src + ".v >build.log 2>&1; } && cd " + scratch("") + " && " + dir + "/obj_dir/V" +
+              design + run;
+    } else {
+        const std::string dir = scratch("ghdl-" + design);
+        cmd = "mkdir -p " + dir + " && cd " + dir + " && ghdl -a --std=08 " + src +
+              ".vhd && ghdl -e --std=08 " + design + " && ghdl -r --std=08 " + design +
+              " -gCYCLES=" + std::to_string(cycles) + " --vcd=" + vcd + " >/dev/null 2>&1";
+    }
+    return std::system(cmd.c_str()) == 0 ? vcd : std::string();
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> changesOf(IReader& reader, const std::string& name) {
+    std::vector<Transition> out;
+    reader.getTransitions(reader.findDataObject(name), 0, reader.getLatestTime() + 1, 0,
+                          ValueFormat(RadixBinary, 0, false), out);
+    std::vector<std::string> values;
+    for (const Transition& t : out)
+        values.push_back(std::to_string(t.time) + "=" + textOf(t.value));
+    return values;
 }
 
 std::string importError(const std::string& text) {
@@ -327,7 +387,6 @@ TEST(VcdImportTest, NamesTheLineAndTheFault) {
         {"$scope module m $end\n$var blob 1 ! q $end\n",
          "bad.vcd:2: unknown variable type 'blob' of $var q"},
         {"$scope module m $end\n$var wire 0 ! q $end\n", "bad.vcd:2: bad size '0' of $var q"},
-        {"$var wire 1 ! q $end\n", "bad.vcd:1: $var outside any $scope"},
         {"$scope module m $end\n$var wire 1 ! q\n", "bad.vcd:2: missing $end after $var"},
         {"$scope module m\n", "bad.vcd:1: missing $end after $scope"},
         {"hello\n", "bad.vcd:1: unexpected 'hello' in the declarations"},
@@ -351,4 +410,217 @@ TEST(VcdImportTest, FailedImportLeavesTheTargetUntouched) {
     std::string text;
     in >> text;
     EXPECT_EQ(text, "previous");
+}
+
+TEST(VcdImportTest, DumpsOfEverySimulatorMatchAnIndependentWalk) {
+    const struct {
+        const char* sim;
+        const char* tool;
+    } sims[] = {{"icarus", "iverilog"}, {"verilator", "verilator"}, {"ghdl", "ghdl"}};
+    for (const auto& s : sims) {
+        if (!have(s.tool)) {
+            ADD_FAILURE() << s.tool << " is not installed (scripts/setup.sh installs it)";
+            continue;
+        }
+        for (const char* design : {"mixed", "wide"}) {
+            SCOPED_TRACE(std::string(s.sim) + " " + design);
+            const std::string vcd = simulateCorpus(s.sim, design, 300);
+            ASSERT_FALSE(vcd.empty());
+            importVcd(vcd, vcd + ".wdb");
+            compareWithWalk(vcd, vcd + ".wdb");
+        }
+    }
+}
+
+// A dump of several parts: every number of threads writes the same bytes, and
+// the bytes hold every transition.
+TEST(VcdImportTest, ParallelImportWritesTheSameFile) {
+    if (!have("iverilog"))
+        GTEST_SKIP() << "iverilog is not installed";
+    const std::string vcd = simulateCorpus("icarus", "mesh", 150);
+    ASSERT_FALSE(vcd.empty());
+    importVcd(vcd, scratch("one.wdb"), VcdProgress(), 1);
+    const std::string one = readAll(scratch("one.wdb"));
+    ASSERT_GT(readAll(vcd).size(), 3u << 20);
+    for (unsigned threads : {2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        importVcd(vcd, scratch("many.wdb"), VcdProgress(), threads);
+        EXPECT_TRUE(readAll(scratch("many.wdb")) == one);
+    }
+    compareWithWalk(vcd, scratch("many.wdb"));
+}
+
+// Values split from their identifier codes by a line end, and comments over
+// many lines, wherever the parts are cut.
+TEST(VcdImportTest, CommandsSplitAcrossLinesSurviveTheCuts) {
+    std::string text = "$timescale 1ns $end\n$scope module top $end\n$var wire 4 ! a [3:0] $end\n"
+                       "$var real 1 \" r $end\n$upscope $end\n$enddefinitions $end\n";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 120000; ++i) {
+        text += "#" + std::to_string(i) + "\nb" + std::to_string(i % 2) +
+                std::to_string(i / 2 % 2) + "1\n!\n$comment\nbetween #1 b1 !\n$end\nr" +
+                std::to_string(i) + ".5\n\"\n";
+    }
+    writeFile(scratch("split.vcd"), text);
+    ASSERT_GT(text.size(), 4u << 20);
+    importVcd(scratch("split.vcd"), scratch("split1.wdb"), VcdProgress(), 1);
+    importVcd(scratch("split.vcd"), scratch("split2.wdb"), VcdProgress(), 2);
+    EXPECT_TRUE(readAll(scratch("split1.wdb")) == readAll(scratch("split2.wdb")));
+    StaticSimClient client(scratch("split2.wdb"));
+    EXPECT_EQ(changesOf(*client.getReader(), "/top/a").size(), 120000u);
+    EXPECT_EQ(changesOf(*client.getReader(), "/top/r").size(), 120000u);
+}
+
+TEST(VcdImportTest, ErrorsFarInNameTheirLineWithAnyThreads) {
+    std::string text = kHeader;
+    for (int i = 0; i < 300000; ++i)
+        text += "#" + std::to_string(i) + "\nb" + std::to_string(i % 2) + " !\n";
+    text += "#300000\nb1 %\n";  // line 7 + 2 * 300000 + 2
+    writeFile(scratch("far.vcd"), text);
+    for (unsigned threads : {1u, 2u}) {
+        try {
+            importVcd(scratch("far.vcd"), scratch("far.wdb"), VcdProgress(), threads);
+            ADD_FAILURE() << "imported";
+        } catch (const VcdImportError& e) {
+            EXPECT_EQ(e.getLine(), 600009u);
+            EXPECT_EQ(std::string(e.what()),
+                      scratch("far.vcd") + ":600009: unknown identifier code '%'");
+        }
+    }
+}
+
+// What other tools write: a variable before the first scope, strings of size
+// 0, a scope opened twice; and names that would collide.
+TEST(VcdImportTest, TakesUnusualButValidDeclarations) {
+    writeFile(scratch("unusual.vcd"),
+              "$var wire 1 ! early $end\n$var string 0 \" text $end\n"
+              "$scope module top $end\n$var wire 1 # a/b $end\n$scope module a $end\n"
+              "$var wire 1 $ b $end\n$upscope $end\n$var wire 1 % x $end\n$var wire 1 & x $end\n"
+              "$var wire 1 ' a $end\n$upscope $end\n$scope module top $end\n$var wire 1 ( y $end\n"
+              "$upscope $end\n$enddefinitions $end\n"
+              "#0 1! shi \" 1# 0$ 1% 0& 1' 1(\n#5 0! 0# 1$ 0% 1& 0' 0(\n");
+    importVcd(scratch("unusual.vcd"), scratch("unusual.wdb"));
+    StaticSimClient client(scratch("unusual.wdb"));
+    IReader& reader = *client.getReader();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"/root/early", {"0=1", "5=0"}}, {"/root/text", {"0=hi"}},
+        {"/top/a/b", {"0=0", "5=1"}},  // the scope's b
+        {"/top/a/b~2", {"0=1", "5=0"}},  {"/top/x", {"0=1", "5=0"}},
+        {"/top/x~2", {"0=0", "5=1"}},    {"/top/a~2", {"0=1", "5=0"}},
+        {"/top/y", {"0=1", "5=0"}},
+    };
+    for (const auto& [name, values] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(changesOf(reader, name), values);
+    }
+    EXPECT_EQ(reader.getTopScope()->getNumChildren(), 2);  // root and one top
+}
+
+TEST(VcdImportTest, KeepsEveryTriggerOfAnEvent) {
+    writeFile(scratch("event.vcd"),
+              "$scope module m $end\n$var event 1 ! ev $end\n$var wire 1 \" w $end\n$upscope $end\n"
+              "$enddefinitions $end\n#0 $dumpvars 1! 1\" $end #1 1! #2 1! 1\" #3 1! 1! #7 1!\n");
+    importVcd(scratch("event.vcd"), scratch("event.wdb"));
+    StaticSimClient client(scratch("event.wdb"));
+    const std::vector<std::string> triggers = {"1=1", "2=1", "3=1", "7=1"};
+    EXPECT_EQ(changesOf(*client.getReader(), "/m/ev"), triggers);
+    EXPECT_EQ(changesOf(*client.getReader(), "/m/w"), std::vector<std::string>{"0=1"});
+}
+
+// A real number on a logic variable keeps the low bits of its nearest whole
+// number; one that has none is refused.
+TEST(VcdImportTest, ConvertsRealsOnLogicVariables) {
+    const struct {
+        const char* value;
+        const char* var;
+        const char* expected;
+    } cases[] = {
+        {"2.5", "wire 4", "0011"},
+        {"-1", "wire 4", "1111"},
+        {"-2.5", "wire 4", "1101"},
+        {"1e300", "wire 4", "0000"},
+        {"19", "wire 4", "0011"},
+        {"1e19", "integer 64", "1000101011000111001000110000010010001001111010000000000000000000"},
+        {"-1e19", "wire 70",
+         "1111110111010100111000110111001111101101110110000110000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " on " + c.var);
+        writeFile(scratch("conv.vcd"), std::string("$scope module m $end $var ") + c.var +
+                                           " ! v $end $upscope $end $enddefinitions $end #0 r" +
+                                           c.value + " !\n");
+        importVcd(scratch("conv.vcd"), scratch("conv.wdb"));
+        StaticSimClient client(scratch("conv.wdb"));
+        EXPECT_EQ(changesOf(*client.getReader(), "/m/v"),
+                  std::vector<std::string>{std::string("0=") + c.expected});
+    }
+    for (const char* bad : {"inf", "-inf", "nan"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(importError(std::string("$scope module m $end $var integer 64 ! v $end $upscope "
+                                          "$end $enddefinitions $end\n#0\nr") +
+                              bad + " !\n"),
+                  scratch("bad.vcd") + ":3: real value '" + bad +
+                      "' does not fit the 64-bit variable");
+    }
+}
+
+TEST(VcdImportTest, RangesWithExtremeBounds) {
+    const struct {
+        const char* range;
+        int64_t left, right;
+    } cases[] = {
+        {"[9223372036854775807:-9223372036854775808]", 3, 0},  // does not match the size
+        {"[99999999999999999999:0]", 3, 0},                    // does not fit
+        {"[9223372036854775807:9223372036854775804]", INT64_MAX, INT64_MAX - 3},
+        {"[-9223372036854775805:-9223372036854775808]", INT64_MIN + 3, INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        writeFile(scratch("range.vcd"),
+                  std::string("$scope module m $end $var wire 4 ! v ") + c.range +
+                      " $end $upscope $end $enddefinitions $end #0 b1010 !\n");
+        importVcd(scratch("range.vcd"), scratch("range.wdb"));
+        StaticSimClient client(scratch("range.wdb"));
+        const auto* type =
+            dynamic_cast<const IArrayType*>(client.getReader()->findDataObject("/m/v")->getType());
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->getLeft(), c.left);
+        EXPECT_EQ(type->getRight(), c.right);
+        EXPECT_EQ(changesOf(*client.getReader(), "/m/v"), std::vector<std::string>{"0=1010"});
+    }
+}
+
+TEST(VcdImportTest, DeepHierarchies) {
+    const int depth = 60000;
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "$scope module s $end\n";
+    text += "$var wire 1 ! q $end\n";
+    for (int i = 0; i < depth; ++i)
+        text += "$upscope $end\n";
+    text += "$enddefinitions $end\n#0 1!\n#5 0!\n";
+    writeFile(scratch("deep.vcd"), text);
+    VcdImportResult r = importVcd(scratch("deep.vcd"), scratch("deep.wdb"));
+    EXPECT_EQ(r.transitions, 2u);
+    EXPECT_EQ(r.signals, 1u);
+}
+
+// Bad input is quoted short and printable, still naming file and line.
+TEST(VcdImportTest, QuotesBadInputShortAndPrintable) {
+    const std::string huge(3u << 20, 'y');
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {std::string(kHeader) + "#0\n" + huge + "\n",
+         "bad.vcd:9: unexpected 'yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy... (3145728 bytes)'"},
+        {std::string(kHeader) + "#0\nb1 a\x1b[2Jb" + std::string(1, '\0') + "c\n",
+         "bad.vcd:9: unknown identifier code 'a\\x1b[2Jb\\x00c'"},
+        {"$scope module m $end\n$var wire 1 ! q\x07 $end\nfoo\xff\n",
+         "bad.vcd:3: unexpected 'foo\\xff' in the declarations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(importError(c.text), scratch(c.message));
+    }
 }

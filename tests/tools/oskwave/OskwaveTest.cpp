@@ -543,7 +543,7 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
         {{"render", "--db", kWdb, "--from", "50ns", "--to", "20ns", "-o", kDir + "/x.png"},
          "oskwave: the window is empty"},
         {{"render", "--vcd", kWdb, "-o", kDir + "/x.png"},
-         "oskwave: " + kWdb + ":1: unexpected '?WDB"},
+         "oskwave: " + kWdb + ":1: unexpected '\\x89WDB' in the declarations"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -611,4 +611,25 @@ TEST_F(OskwaveTest, ImportsAndRendersFstAndGhwDumpsToldByTheirContent) {
     const Result bad = oskwave({"import", kDir + "/bad.ghw", "-o", kDir + "/bad.wdb"});
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.err, "oskwave: " + kDir + "/bad.ghw: byte 9: unknown header size\n");
+}
+
+// An event keeps its value: every trigger is an edge, the last one at the end
+// of the data too.
+TEST(OskwaveEventTest, EdgesListsEveryTriggerOfAnEvent) {
+    if (std::system("command -v iverilog >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "iverilog is not installed";
+    const std::string v = kDir + "/event.v", vcd = kDir + "/event.vcd", wdb = kDir + "/event.wdb";
+    std::ofstream(v) << "`timescale 1ns/1ns\nmodule top; event ev;\n"
+                        "initial begin $dumpfile(\"" +
+                            vcd +
+                            "\"); $dumpvars(0, top);\n"
+                            "#1 ->ev; #1 ->ev; #1 ->ev; #4 ->ev; end\nendmodule\n";
+    ASSERT_EQ(std::system(("cd " + kDir + " && iverilog -o event.vvp " + v +
+                           " && vvp -n event.vvp >/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(oskwave({"import", vcd, "-o", wdb}).code, 0);
+    const Result edges = oskwave({"edges", wdb, "ev"});
+    ASSERT_EQ(edges.code, 0) << edges.err;
+    EXPECT_EQ(edges.out, "1 ns  1\n2 ns  1\n3 ns  1\n7 ns  1\n");
 }
