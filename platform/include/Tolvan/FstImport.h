@@ -2,6 +2,8 @@
 // Converts a fast signal trace (".fst", as written by vcd2fst and Verilator's
 // --trace-fst) into a result file.
 
+#include <Tolvan/Export.h>
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -11,7 +13,7 @@ namespace Tolvan {
 
 // An FST that cannot be converted: the message names the file, the byte where
 // the fault lies and the fault, "dump.fst: byte 329: geometry larger than the file".
-class FstImportError : public std::runtime_error {
+class TOLVAN_API FstImportError : public std::runtime_error {
 public:
     FstImportError(const std::string& message, uint64_t offset)
         : std::runtime_error(message)
@@ -38,7 +40,7 @@ using FstProgress = std::function<void(uint64_t done, uint64_t total)>;
 // nothing is left at wdbPath and an existing file there is untouched. Throws
 // FstImportError for malformed input and std::runtime_error when a file cannot
 // be read or written.
-FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
-                          const FstProgress& progress = FstProgress());
+TOLVAN_API FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
+                                     const FstProgress& progress = FstProgress());
 
 }  // namespace Tolvan

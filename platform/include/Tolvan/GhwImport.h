@@ -2,6 +2,8 @@
 // Converts a GHDL waveform (".ghw", written by `ghdl -r design --wave=run.ghw`)
 // into a result file, with the VHDL types of its signals.
 
+#include <Tolvan/Export.h>
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -11,7 +13,7 @@ namespace Tolvan {
 
 // A GHW that cannot be converted: the message names the file, the byte where
 // the fault lies and the fault, "run.ghw: byte 120: unknown type kind 99".
-class GhwImportError : public std::runtime_error {
+class TOLVAN_API GhwImportError : public std::runtime_error {
 public:
     GhwImportError(const std::string& message, uint64_t offset)
         : std::runtime_error(message)
@@ -38,7 +40,7 @@ using GhwProgress = std::function<void(uint64_t done, uint64_t total)>;
 // become logic), arrays of them become vectors, other arrays and records stay
 // compound. Throws GhwImportError for malformed input and std::runtime_error
 // when a file cannot be read or written.
-GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
-                          const GhwProgress& progress = GhwProgress());
+TOLVAN_API GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
+                                     const GhwProgress& progress = GhwProgress());
 
 }  // namespace Tolvan

@@ -2,6 +2,8 @@
 // Compiles a Verilog design with Icarus Verilog's iverilog, for a live run of
 // the result by vvp.
 
+#include <Tolvan/Export.h>
+
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ struct IcarusCompileOptions {
 // Runs iverilog (without a shell; the arguments as given) to write the
 // compiled design to `output`. True when it succeeded; `messages` gets what
 // iverilog printed, as it printed it, or why it could not be run.
-bool compileVerilog(const IcarusCompileOptions& options, const std::string& output,
-                    std::string& messages);
+TOLVAN_API bool compileVerilog(const IcarusCompileOptions& options, const std::string& output,
+                               std::string& messages);
 
 }  // namespace Tolvan

@@ -3,11 +3,12 @@
 // CommandErrorException "<operation> is not supported by this engine". Engines
 // and test doubles derive from it and write only the operations they serve.
 
+#include <Tolvan/Export.h>
 #include <Tolvan/ISimulationControl.h>
 
 namespace Tolvan {
 
-class RefusingSimulationControl : public ISimulationControl {
+class TOLVAN_API RefusingSimulationControl : public ISimulationControl {
 public:
     void registerEventHandler(IEventHandler* handler) override;
     void unregisterEventHandler(IEventHandler* handler) override;
