@@ -116,6 +116,8 @@ struct Handle {
     uint32_t length = 0;  // bytes of a value: bits, 8 for reals, 0 for strings
     Kind kind = Kind::Bits;
     bool declared = false;
+    bool event = false;   // every value is a trigger, repeats included
+    bool seen = false;    // a value of the event has come
     uint32_t signal = 0;  // writer signal
 };
 
@@ -559,6 +561,9 @@ private:
             }
         }
         m_out.prepare();  // scopes left open end here
+        for (const Handle& handle : m_handles)
+            if (handle.declared && handle.event)
+                m_out.keepRepeats(handle.signal);
     }
 
     void addVariable(int type, std::string name, Handle& h) {
@@ -596,6 +601,7 @@ private:
         }
         h.signal = m_out.addSignal(name, t);
         h.declared = true;
+        h.event = std::strcmp(kVarTypes[type], "event") == 0;
     }
 
     WdbWriter::TypeId bitsType(int type, uint32_t width, const std::string& range,
@@ -674,6 +680,7 @@ private:
             fail(b.begin + 8, "value change block starting after its first change");
         if (m_firstBlock) {
             m_firstBlock = false;
+            m_dumpStart = start;
             readFrame(frame, framePacked, frameRaw, frameHandles, frameAt, start);
         }
         readPositions(positionsAt, positionsPacked, vcHandles, b.type, vcStart);
@@ -749,7 +756,9 @@ private:
                 fail(at, "frame shorter than its values");
             const uint8_t* v = p + offset;
             offset += h.length;
-            if (!h.declared || h.length == 0)
+            // A frame restates values at the block's start; an event's value
+            // there is its state, not a trigger.
+            if (!h.declared || h.length == 0 || h.event)
                 continue;
             if (h.kind == Kind::Real) {
                 m_out.appendReal(h.signal, time, realAt(v));
@@ -854,7 +863,7 @@ private:
             m_positions[a.first] = m_positions[a.second];
     }
 
-    void readChanges(Cursor& c, const Handle& h) {
+    void readChanges(Cursor& c, Handle& h) {
         uint64_t index = 0;
         while (!c.atEnd()) {
             const uint64_t vli = c.varint("value change");
@@ -888,7 +897,12 @@ private:
             } else if (h.length == 1) {
                 const uint8_t code = (vli & 1) ? kOneBitStates[(vli >> 1) & 7]
                                                : static_cast<uint8_t>(2 + ((vli >> 1) & 1));
-                m_out.appendPackedLogic(h.signal, time, &code);
+                // An event's first value at the dump's start is the state its
+                // dump began with (a VCD's $dumpvars), not a trigger.
+                const bool state = h.event && !h.seen && time == m_dumpStart;
+                h.seen = true;
+                if (!state)
+                    m_out.appendPackedLogic(h.signal, time, &code);
             } else if (vli & 1) {
                 const uint8_t* p = c.here();
                 c.skip(h.length, "vector value");
@@ -960,6 +974,7 @@ private:
     uint32_t m_maxWidth = 8;
 
     bool m_firstBlock = true;
+    int64_t m_dumpStart = 0;  // start of the first block
     int64_t m_latest = 0;
     int64_t m_lastBlockTime = 0;
     std::vector<int64_t> m_times;       // of the block, femtoseconds

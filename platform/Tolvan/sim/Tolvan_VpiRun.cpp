@@ -64,8 +64,17 @@ VpiRun::~VpiRun() = default;
 
 std::string VpiRun::moduleDir() {
     Dl_info info;
-    if (::dladdr(reinterpret_cast<void*>(&VpiRun::moduleDir), &info) && info.dli_fname)
-        return fs::absolute(fs::path(info.dli_fname)).parent_path().string();
+    if (::dladdr(reinterpret_cast<void*>(&VpiRun::moduleDir), &info) && info.dli_fname) {
+        const fs::path holder(info.dli_fname);
+        if (holder.is_absolute())
+            return holder.parent_path().string();
+    }
+    // Linked into the program itself, which names itself as it was started:
+    // the kernel knows its real place, whatever the working folder is now.
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error)
+        return program.parent_path().string();
     return ".";
 }
 

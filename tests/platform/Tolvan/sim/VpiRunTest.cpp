@@ -7,6 +7,7 @@
 
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
+#include <Tolvan/IEventHandler.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IcarusCompile.h>
@@ -142,6 +143,7 @@ protected:
         tcl = std::make_unique<VelkTcl>("\"" + design + "\" -dir \"" + dir.string() + "\"", "",
                                         &console, true, false);
         control = tcl->changeSimControl(nullptr);
+        console.setIdle([this] { return control->getStatus().state != Tolvan::Event::Running; });
         return tcl->startEngineProcess("", true);
     }
     void startInterpreter() {
