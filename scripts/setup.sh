@@ -16,7 +16,7 @@ packages=(
     iverilog verilator ghdl gtkwave
     zlib1g-dev liblz4-dev libxxhash-dev
     qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
-    clang doxygen dpkg-dev file
+    clang clang-format python3 doxygen dpkg-dev file
 )
 
 missing=()

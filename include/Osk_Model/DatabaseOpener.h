@@ -28,7 +28,7 @@ public:
 
 private:
     IDatabaseList& m_list;
-    ZAdiFileFactory& m_factory;  // kept for the viewer; opening needs no factory
+    [[maybe_unused]] ZAdiFileFactory& m_factory;  // kept for the viewer; opening needs none
     IUserLiaison& m_liaison;
 };
 

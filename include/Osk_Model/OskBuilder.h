@@ -41,6 +41,12 @@ public:
     void addProperty(const StringBase& value) override;
     void processEndElement(const StringBase& name) override;
 
+    // The folder of the document being read; a relative database path of the document
+    // names a file there first, and a file relative to the working folder only when the
+    // document's folder has none of that name. Empty (the default, and for text read
+    // from memory): paths are taken as they are.
+    void setDocumentFolder(const StringBase& folder);
+
     // The markers this builder made from "marker" elements. Configurations do
     // not own markers: whoever keeps the configuration takes these over.
     const std::vector<Marker*>& getCreatedMarkers() const;

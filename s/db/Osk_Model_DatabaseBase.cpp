@@ -39,8 +39,8 @@ std::string lastExtension(const std::string& path) {
 }
 
 // The list mutexes of a database as they are when the order lock is taken,
-// locked.
-std::vector<Mutex*> lockListMutexes(const DatabaseBase& db) {
+// locked. The set is known at run time only: outside the analysis.
+std::vector<Mutex*> lockListMutexes(const DatabaseBase& db) OSK_NO_THREAD_SAFETY_ANALYSIS {
     std::vector<Mutex*> locked = DatabaseBaseImp::of(db).listMutexes;
     for (Mutex* m : locked)
         m->lock();
@@ -67,13 +67,14 @@ void DatabaseBaseImp::leaveList(IDatabase& db, Mutex& listMutex) {
     lists.erase(std::remove(lists.begin(), lists.end(), &listMutex), lists.end());
 }
 
-DatabaseEventLocks::DatabaseEventLocks(const DatabaseBase& db)
-    : m_order()
-    , m_lists(lockListMutexes(db))
-    , m_own(db.getMutex()) {
+// Outside the analysis: the list mutexes are known at run time only.
+DatabaseEventLocks::DatabaseEventLocks(const DatabaseBase& db) OSK_NO_THREAD_SAFETY_ANALYSIS
+    : m_order(),
+      m_lists(lockListMutexes(db)),
+      m_own(db.getMutex()) {
 }
 
-DatabaseEventLocks::~DatabaseEventLocks() {
+DatabaseEventLocks::~DatabaseEventLocks() OSK_NO_THREAD_SAFETY_ANALYSIS {
     m_own.unlock();
     for (auto it = m_lists.rbegin(); it != m_lists.rend(); ++it)
         (*it)->unlock();

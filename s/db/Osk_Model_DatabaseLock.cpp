@@ -10,18 +10,19 @@ Osk_Common::SynchronizedObject::Mutex& DatabaseLock::getOrderMutex() {
     return *mutex;
 }
 
-DatabaseLock::DatabaseLock()
-    : m_order(getOrderMutex())
-    , m_listMutex(nullptr) {
+// The locks are held beyond the constructor, which the analysis cannot follow through a
+// class that is not a scoped capability of one mutex.
+DatabaseLock::DatabaseLock() OSK_NO_THREAD_SAFETY_ANALYSIS : m_order(getOrderMutex()),
+                                                             m_listMutex(nullptr) {
 }
 
-DatabaseLock::DatabaseLock(const IDatabaseList& list)
-    : m_order(getOrderMutex())
-    , m_listMutex(&list.getMutex()) {
+DatabaseLock::DatabaseLock(const IDatabaseList& list) OSK_NO_THREAD_SAFETY_ANALYSIS
+    : m_order(getOrderMutex()),
+      m_listMutex(&list.getMutex()) {
     m_listMutex->lock();
 }
 
-DatabaseLock::~DatabaseLock() {
+DatabaseLock::~DatabaseLock() OSK_NO_THREAD_SAFETY_ANALYSIS {
     if (m_listMutex)
         m_listMutex->unlock();
 }

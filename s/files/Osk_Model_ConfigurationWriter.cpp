@@ -1,5 +1,6 @@
 #include <Osk_Model/ConfigurationWriter.h>
 
+#include <Kiv/ReplacingFile.h>
 #include <Osk_Common/OutStream.h>
 #include <Osk_Common/StringMap.h>
 #include <Osk_Common/XmlWriter.h>
@@ -14,15 +15,8 @@
 
 #include "Osk_Model_XmlText.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Osk_Model {
 
@@ -102,89 +96,26 @@ void importReferences(DbRefList& references, WVDataObject* obj) {
     }
 }
 
-// A file written under a name of its own beside the one it is to replace,
-// and renamed over it only once everything is on disk. Removed unless
-// committed.
-class TemporaryFile : public Osk_Common::OutStream {
+// The document's stream into the file that replaces the saved one when complete.
+class ReplacingStream : public Osk_Common::OutStream {
 public:
-    // Made with the permissions a new file gets, or those of `target` when it
-    // exists; never through a link or over an existing file.
-    explicit TemporaryFile(const std::string& target)
-        : m_target(target) {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            m_path =
-                target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                break;
-            }
-            struct stat existing;
-            if (::stat(target.c_str(), &existing) == 0)
-                ::fchmod(fd, existing.st_mode & 07777);
-            m_file = ::fdopen(fd, "wb");
-            if (!m_file) {
-                ::close(fd);
-                std::remove(m_path.c_str());
-            }
-            break;
-        }
-        if (!m_file)
-            m_path.clear();
-    }
-    ~TemporaryFile() override {
-        if (m_file)
-            std::fclose(m_file);
-        if (!m_path.empty())
-            std::remove(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    explicit ReplacingStream(const std::string& path)
+        : m_file(path) {}
 
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_file.isOpen(); }
     void write(const char* data, std::size_t length) override {
-        if (!m_file || (length > 0 && std::fwrite(data, 1, length, m_file) != length))
+        if (!m_file.isOpen() ||
+            (length > 0 && std::fwrite(data, 1, length, m_file.stream()) != length))
             m_good = false;
     }
     using Osk_Common::OutStream::write;
-    bool isGood() const override { return m_file && m_good; }
-
-    // Flushes to disk and puts the file in the target's place; false, with
-    // the target untouched, when any of it failed.
-    bool commit() {
-        if (!m_file)
-            return false;
-        bool good = m_good && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-        good = std::fclose(m_file) == 0 && good;
-        m_file = nullptr;
-        if (!good || std::rename(m_path.c_str(), m_target.c_str()) != 0)
-            return false;
-        m_path.clear();
-        return true;
-    }
+    bool isGood() const override { return m_file.isOpen() && m_good; }
+    bool commit() { return m_good && m_file.commit(); }
 
 private:
-    std::string m_target;
-    std::string m_path;           // empty once renamed, or when nothing was made
-    std::FILE* m_file = nullptr;  // owned
+    Kiv::ReplacingFile m_file;
     bool m_good = true;
 };
-
-// The file that saving to `path` must replace: a link is followed, so that
-// the file it names is saved and the link stays.
-std::string targetOf(const std::string& path) {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;  // a dangling link is replaced
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
 
 }  // namespace
 
@@ -192,20 +123,9 @@ bool ConfigurationWriter::Write(const Configuration* configuration, const DbRefL
                                 const StringBase& path) {
     if (!configuration || path.IsEmpty())
         return false;
-    const std::string target = targetOf(path.str());
-    struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        // A device or a pipe is written to as it is; a folder fails to open.
-        Osk_Common::TextFileOutStream out(target.c_str());
-        if (!out.isOpen())
-            return false;
-        writeDocument(out, *configuration, references);
-        return out.close();
-    }
-    // A file that may not be written is not replaced either.
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
-        return false;
-    TemporaryFile out(target);
+    // A link is followed; a device or a pipe is written to as it is; a folder, or a file
+    // that may not be written, fails to open.
+    ReplacingStream out(path.str());
     if (!out.isOpen())
         return false;
     writeDocument(out, *configuration, references);

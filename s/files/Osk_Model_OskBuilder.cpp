@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
@@ -87,6 +88,20 @@ public:
     }
 
     void startObject(xercesc::AttributeList* attributes);
+    // A relative database path names the file in the document's folder when there is one
+    // (a configuration saved beside its database finds it from any working folder).
+    StringBase resolve(const StringBase& path) const {
+        if (path.IsEmpty() || documentFolder.IsEmpty())
+            return path;
+        const std::filesystem::path given(path.str());
+        if (given.is_absolute())
+            return path;
+        const std::filesystem::path beside = std::filesystem::path(documentFolder.str()) / given;
+        std::error_code failed;
+        if (!std::filesystem::exists(beside, failed))
+            return path;
+        return StringBase(beside.lexically_normal().string());
+    }
     void send(const Osk_Common::Event& event) const {
         if (subject)
             subject->sendEvent(&event);
@@ -109,6 +124,7 @@ public:
     Osk_Common::Subject* subject;  // not owned; may be null
     int expectedCount = -1;
     int topLevelCount = 0;
+    StringBase documentFolder;   // empty: database paths are taken as they are
     bool nestedTooDeep = false;  // objects below kMaxObjectDepth were skipped
 };
 
@@ -175,6 +191,10 @@ OskBuilder::OskBuilder(DbRefList& references, const IDataObjFactory& lookup,
 
 OskBuilder::~OskBuilder() = default;
 
+void OskBuilder::setDocumentFolder(const StringBase& folder) {
+    m_imp->documentFolder = folder;
+}
+
 const std::vector<Marker*>& OskBuilder::getCreatedMarkers() const {
     return m_imp->markers;
 }
@@ -192,7 +212,7 @@ void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeL
     } else if (is(name, "db_ref")) {
         b.refFileId = toInt(attribute(attributes, kId), -1);
         b.refParams.isAuto = attribute(attributes, kType) == "auto";
-        b.refParams.path = attribute(attributes, kPath);
+        b.refParams.path = b.resolve(attribute(attributes, kPath));
     } else if (is(name, "WVObjectSize")) {
         b.expectedCount = toInt(attribute(attributes, kSize), -1);
         if (b.expectedCount > 0)

@@ -5,6 +5,8 @@
 #include "Osk_Model/SAXHandlers.h"
 #include "Osk_Model_XercesText.h"
 
+#include <Kiv/Excerpt.h>
+
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
@@ -13,6 +15,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include <cstring>
 #include <memory>
@@ -28,6 +31,27 @@ constexpr char kBufferId[] = "TextBuffer";
 // hand-written ones while stopping nested-entity bombs early. The expanded
 // text stays below this many times the document's own size.
 constexpr XMLSize_t kEntityExpansionLimit = 1000;
+// The parser counts references, not characters: one long entity used a thousand times
+// would still expand to gigabytes. Each entity's text is bounded too, so the expanded
+// text stays below kEntityExpansionLimit times this (16 M characters).
+constexpr XMLSize_t kEntityValueLimit = 16384;
+constexpr char kEntityTooLong[] = "\nThe document declares an entity longer than 16384 "
+                                  "characters; it is not read.\n";
+
+// Thrown out of the parse by BoundedParser; Xerces passes it through.
+struct EntityTooLong {};
+
+// The SAX parser, refusing entities whose text is longer than kEntityValueLimit when
+// they are declared, before any is expanded.
+class BoundedParser : public xercesc::SAXParser {
+public:
+    void entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPEDecl,
+                    const bool isIgnored) override {
+        if (decl.getValueLen() > kEntityValueLimit)
+            throw EntityTooLong();
+        xercesc::SAXParser::entityDecl(decl, isPEDecl, isIgnored);
+    }
+};
 
 // The library's initialisation count is a plain integer: every Initialize and
 // Terminate of this reader runs under this lock, so reads on several threads
@@ -47,8 +71,9 @@ public:
     }
 };
 
+// Printable and short: the message may quote the document.
 StringBase exceptionMessage(const xercesc::XMLException& exception) {
-    return StringBase(toUtf8(exception.getMessage()));
+    return StringBase(Kiv::excerpt(toUtf8(exception.getMessage()), 200));
 }
 
 bool initializeXerces(IReporter& reporter) {
@@ -76,7 +101,7 @@ bool read(MakeSource makeSource, IBuilder& builder, IReporter& reporter) {
     bool parsed = false;
     try {
         // Everything made here is gone before Terminate.
-        xercesc::SAXParser parser;
+        BoundedParser parser;
         parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
         parser.setDoSchema(false);
         parser.setLoadSchema(false);
@@ -91,10 +116,14 @@ bool read(MakeSource makeSource, IBuilder& builder, IReporter& reporter) {
         SAXHandlers handlers(reporter, builder);
         parser.setDocumentHandler(&handlers);
         parser.setErrorHandler(&handlers);
+        // With a DTD handler the parser hears of entity declarations (BoundedParser).
+        parser.setDTDHandler(&handlers);
 
         const std::unique_ptr<xercesc::InputSource> source = makeSource();
         parser.parse(*source);
         parsed = true;
+    } catch (const EntityTooLong&) {
+        reporter.setError(kEntityTooLong);
     } catch (const xercesc::XMLException& exception) {
         reporter.setError(StringBase("\nError during parsing.  Exception message is: \n") +
                           exceptionMessage(exception) + "\n");

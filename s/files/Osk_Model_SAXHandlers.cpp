@@ -4,6 +4,8 @@
 #include "Osk_Model/IReporter.h"
 #include "Osk_Model_XercesText.h"
 
+#include <Kiv/Excerpt.h>
+
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include <string>
@@ -13,15 +15,18 @@ namespace Osk_Model {
 namespace {
 
 constexpr char kPropertyElement[] = "obj_property";
+// The parser's messages quote the document (a name, a token): enough to find the place.
+constexpr std::size_t kMessageLimit = 200;
 
-// "\n<kind> at file <system id>, line <l>, char <c>\n  Message: <message>\n"
+// "\n<kind> at file <system id>, line <l>, char <c>\n  Message: <message>\n"; the
+// message and the file name printable, the message shortened.
 StringBase describe(const char* kind, const xercesc::SAXParseException& exception) {
     StringBase text;
     text.Format("\n%s at file %s, line %llu, char %llu\n  Message: %s\n", kind,
-                toUtf8(exception.getSystemId()).c_str(),
+                Kiv::printable(toUtf8(exception.getSystemId())).c_str(),
                 static_cast<unsigned long long>(exception.getLineNumber()),
                 static_cast<unsigned long long>(exception.getColumnNumber()),
-                toUtf8(exception.getMessage()).c_str());
+                Kiv::excerpt(toUtf8(exception.getMessage()), kMessageLimit).c_str());
     return text;
 }
 

@@ -20,7 +20,7 @@ namespace Osk_Model {
 namespace {
 
 using ScopedLock = Osk_Common::SynchronizedObject::ScopedLock;
-using RunLock = boost::unique_lock<boost::recursive_mutex>;
+using RunLock = Osk_Common::RecursiveLock;
 
 constexpr double kJoinSeconds = 10;  // how long clean-up waits for the run thread
 
@@ -45,14 +45,14 @@ SimulationHostImp::~SimulationHostImp() = default;
 
 void SimulationHostImp::endForDestruction() {
     // The run thread and the engine call into this object: end them first.
-    if (engineControl.load() || m_thread)
+    if (engineControl.load() || hasRunThread())
         cleanUp(false, false);
     DatabaseLock order;
     if (IDatabase* db = liveDatabase.exchange(nullptr))
         db->detach(this);
 }
 
-void SimulationHostImp::readOptions(const StringBase& commandLine) {
+void SimulationHostImp::readOptionsLocked(const StringBase& commandLine) {
     const std::vector<StringBase> parts = StringBase::Split(commandLine, " \n\t", true, '"', '"');
     for (size_t i = 0; i < parts.size(); ++i) {
         if (parts[i] == "-nolog") {
@@ -68,7 +68,7 @@ bool SimulationHostImp::prepare(const StringBase& commandLine, const StringBase&
                                 const StringBase& script) {
     {
         ScopedLock lock(m_owner.getMutex());
-        readOptions(commandLine);
+        readOptionsLocked(commandLine);
     }
     if (!terminate(false))
         return false;
@@ -85,7 +85,7 @@ bool SimulationHostImp::prepare(const StringBase& commandLine, const StringBase&
     // A run that was overwritten without clean-up still has its engine and
     // thread (ended without our lock, as in clean-up); a prepared run that
     // never ran has only its Tcl object.
-    if (state.load() == SimulationHost::Idle && m_thread)
+    if (state.load() == SimulationHost::Idle && hasRunThread())
         cleanUp(false, true);
     ScopedLock lock(m_owner.getMutex());
     if (state.load() != SimulationHost::Idle)
@@ -145,7 +145,8 @@ void SimulationHostImp::runProcedure(Tolvan::ITclObject* tcl, std::string script
         }
         if (started) {
             RunLock runLock(m_runMutex);
-            m_runCondition.wait(runLock, [this] { return m_ready || m_abandoned; });
+            while (!m_ready && !m_abandoned)
+                runLock.wait(m_runCondition);
             if (!m_abandoned) {
                 doneSent = true;
                 send(SimulationHost::ElaborateDoneEvent());
@@ -165,13 +166,17 @@ void SimulationHostImp::createLiveDatabase(IDatabaseList& list,
                                            const Osk_Common::StringArray& waveConfigurations) {
     // Once per run: after the hand-over the run thread holds the run mutex
     // for as long as its interpreter runs.
-    if (state.load() == SimulationHost::Idle || m_handedOver)
-        return;
+    {
+        ScopedLock lock(m_owner.getMutex());
+        if (state.load() == SimulationHost::Idle || m_handedOver)
+            return;
+    }
     {
         // The reader exists once the engine has started. Waited for without
         // our lock: the run thread's observers may need it meanwhile.
         RunLock runLock(m_runMutex);
-        m_runCondition.wait(runLock, [this] { return m_engineStartOver || m_abandoned; });
+        while (!m_engineStartOver && !m_abandoned)
+            runLock.wait(m_runCondition);
     }
     // Databases and the list are called with the database order lock but
     // without ours: a database's events take our lock inside its own.
@@ -291,6 +296,11 @@ void SimulationHostImp::cleanUp(bool convert, bool announce) {
         m_retiredTclObject = std::move(tcl);
         throw;
     }
+}
+
+bool SimulationHostImp::hasRunThread() const {
+    ScopedLock lock(m_owner.getMutex());
+    return m_thread != nullptr;
 }
 
 void SimulationHostImp::setState(SimulationHost::State newState) {

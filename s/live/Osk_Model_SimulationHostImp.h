@@ -5,10 +5,8 @@
 #include <Osk_Model/SimulationHost.h>
 #include <Tolvan/IEventHandler.h>
 
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/recursive_mutex.hpp>
-
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 
 namespace Tolvan {
@@ -51,8 +49,9 @@ public:
     std::atomic<IDatabase*> liveDatabase{nullptr};                    // not owned; null when none
 
 private:
-    void readOptions(const StringBase& commandLine);
+    void readOptionsLocked(const StringBase& commandLine) OSK_REQUIRES(m_owner.getMutex());
     void runProcedure(Tolvan::ITclObject* tcl, std::string script, std::string logFile, bool noLog);
+    bool hasRunThread() const;
     void send(const Osk_Common::Event& event) const { m_owner.sendEvent(&event); }
 
     SimulationHost& m_owner;
@@ -64,23 +63,31 @@ private:
     const ITclObjectFactory& m_tclObjectFactory;
 
     // Under the host's lock.
-    std::unique_ptr<Tolvan::ITclObject> m_tclObject;  // null between runs
-    std::unique_ptr<Tolvan::TimedThread> m_thread;    // the run thread
+    std::unique_ptr<Tolvan::ITclObject>
+        m_tclObject OSK_GUARDED_BY(m_owner.getMutex());  // null between runs
+    std::unique_ptr<Tolvan::TimedThread>
+        m_thread OSK_GUARDED_BY(m_owner.getMutex());  // the run thread
     // A run's Tcl object kept after clean-up while an unconverted live
     // database still reads from it; deleted when that database closes.
-    std::unique_ptr<Tolvan::ITclObject> m_retiredTclObject;
-    StringBase m_commandLine;
-    StringBase m_script;
-    bool m_noLog = false;
-    StringBase m_logFile = "orvo.log";
-    bool m_handedOver = false;  // createLiveDatabase has run for this run
+    std::unique_ptr<Tolvan::ITclObject> m_retiredTclObject OSK_GUARDED_BY(m_owner.getMutex());
+    StringBase m_commandLine OSK_GUARDED_BY(m_owner.getMutex());
+    StringBase m_script OSK_GUARDED_BY(m_owner.getMutex());
+    bool m_noLog OSK_GUARDED_BY(m_owner.getMutex()) = false;
+    StringBase m_logFile OSK_GUARDED_BY(m_owner.getMutex()) = "orvo.log";
+    // createLiveDatabase has run for this run.
+    bool m_handedOver OSK_GUARDED_BY(m_owner.getMutex()) = false;
 
-    // The run mutex guards the hand-over of the live database to the run thread.
-    boost::recursive_mutex m_runMutex;
-    boost::condition_variable_any m_runCondition;
-    bool m_ready = false;            // the live database exists; the run thread may go on
-    bool m_abandoned = false;        // the run is cleaned up before the hand-over
-    bool m_engineStartOver = false;  // startEngineProcess has returned
+    // The run mutex guards the hand-over of the live database to the run thread, which
+    // holds it while its interpreter runs (after the hand-over, so no other thread waits
+    // for it then).
+    Osk_Common::RecursiveMutex m_runMutex;
+    std::condition_variable_any m_runCondition;
+    // The live database exists; the run thread may go on.
+    bool m_ready OSK_GUARDED_BY(m_runMutex) = false;
+    // The run is cleaned up before the hand-over.
+    bool m_abandoned OSK_GUARDED_BY(m_runMutex) = false;
+    // startEngineProcess has returned.
+    bool m_engineStartOver OSK_GUARDED_BY(m_runMutex) = false;
 };
 
 }  // namespace Osk_Model

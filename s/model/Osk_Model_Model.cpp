@@ -20,7 +20,9 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace Osk_Model {
 
@@ -227,9 +229,12 @@ WVDataObject* Model::cloneWVObject(WVDataObject* obj) const {
 }
 
 void Model::addTracedObjects() {
+    // Without a database there is nothing to add and nothing to announce.
     IDbRef* ref = m_imp->m_references.getAutoDbRef();
     IDatabase* db = ref ? ref->getDatabase() : nullptr;
-    Tolvan::IReader* reader = db ? db->getReader() : nullptr;
+    if (!db)
+        return;
+    Tolvan::IReader* reader = db->getReader();
     if (reader && reader->getTopScope()) {
         int count = 0;
         Configuration* configuration = m_imp->m_configuration.get();
@@ -440,6 +445,8 @@ bool Model::read(const StringBase& path, IReporter& reporter, bool useActive) {
     {
         OskBuilder builder(m_imp->m_references, *m_imp, *m_imp->m_console, *configuration,
                            *configuration, useActive, this);
+        builder.setDocumentFolder(
+            StringBase(std::filesystem::path(path.str()).parent_path().string()));
         result = OskReader::readConfigurationFile(path.c_str(), builder, reporter) &&
                  !reportTooDeep(builder, reporter) && m_imp->m_references.isConnected();
         if (result) {

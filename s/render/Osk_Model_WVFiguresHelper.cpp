@@ -69,11 +69,11 @@ int WVFiguresHelper::distanceOfPoint2Line(const WVPoint& p, const WVPoint& a, co
         return -1;
     const double dx = diff(b.x, a.x);
     const double dy = diff(b.y, a.y);
-    // Rounded to the nearest pixel, as distanceOfPoints: a point 5 pixels from the line
-    // is 5 away, not 4.
+    // Truncated, with 0.5 under the root: a point 5 pixels from a line is 4 away. The
+    // hit tests of the figures are tuned to exactly this. Doubles: no product overflows.
     const double d =
-        std::fabs(diff(p.y, a.y) * dx - diff(p.x, a.x) * dy) / std::sqrt(dx * dx + dy * dy);
-    return static_cast<int>(std::min(d + 0.5, 2147483647.0));
+        std::fabs(diff(p.y, a.y) * dx - diff(p.x, a.x) * dy) / std::sqrt(dx * dx + dy * dy + 0.5);
+    return static_cast<int>(std::min(d, 2147483647.0));
 }
 
 void WVFiguresHelper::circleRadius2Rect(int r, const WVPoint& c, WVPoint* lt, WVPoint* rb) {

@@ -16,6 +16,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace filetest;
@@ -247,6 +248,37 @@ TEST_F(Writer, FailedSaveKeepsTheOldFile) {
 
     ASSERT_TRUE(model.write(file));
     EXPECT_THAT(slurp(file), HasSubstr("<WVObjectSize size=\"200\"/>"));
+    EXPECT_EQ(entries(dir), before);
+}
+
+// A save killed while it writes (here by the file size limit's signal, which no handler
+// sees, as kill -9) leaves the old file and no temporary behind.
+TEST_F(Writer, KilledSaveLeavesNothingBehind) {
+    Model& model = newModel();
+    model.getDbRefList().getAutoDbRef();
+    for (int i = 0; i < 200; ++i)
+        model.addWVObject(make(model, "/top/count32"), nullptr, 0);
+    const std::string dir = folder("killed");
+    const std::string file = dir + "/old.wcfg";
+    spit(file, "the old file\n");
+    const std::set<std::string> before = entries(dir);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        model.write(file);
+        ::_exit(0);  // not reached: the write is over the limit
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(slurp(file), "the old file\n");
     EXPECT_EQ(entries(dir), before);
 }
 

@@ -12,6 +12,14 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
 using namespace filetest;
 using Osk_Model::Model;
 using Osk_Model::OskReporter;
@@ -349,3 +357,101 @@ TEST_F(Builder, NestingDepthIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database of its own top module, "other", written to `path`.
+void writeOtherDatabase(const std::string& path) {
+    Tolvan::WdbWriter w(path);
+    w.setPrecision(3);
+    const auto logic = w.logicType();
+    w.beginScope("other");
+    const auto x = w.addSignal("x", logic);
+    w.endScope();
+    w.appendLogic(x, 0, "1");
+    w.setLatestTime(10 * kNs);
+    w.finish();
+}
+
+// Runs in another folder for its scope.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+std::string pathRef(const std::string& path) {
+    return "<db_ref_list><db_ref id=\"1\" type=\"fixed\" path=\"" + path +
+           "\"></db_ref></db_ref_list>";
+}
+
+}  // namespace
+
+// A configuration saved beside its database finds it from any working folder; a
+// same-named file in the working folder is not drawn instead. Without a file of that
+// name beside the document, the path is taken from the working folder as before.
+TEST_F(Builder, RelativeDatabasePathsNameTheDocumentsFolderFirst) {
+    const std::filesystem::path base = scratch("relative");
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "cfg");
+    std::filesystem::copy_file(chipDatabasePath(), base / "cfg" / "d.wdb");
+    writeOtherDatabase((base / "d.wdb").string());  // the decoy
+    writeOtherDatabase((base / "e.wdb").string());
+    spit((base / "cfg" / "beside.wcfg").string(),
+         document(pathRef("d.wdb") + signal("/chip/a", "", "1")));
+    spit((base / "cfg" / "working.wcfg").string(),
+         document(pathRef("e.wdb") + signal("/other/x", "", "1")));
+
+    const WorkingFolder inBase(base);
+    struct Case {
+        const char* document;
+        const char* opened;
+        const char* topModule;
+    } const cases[] = {{"cfg/beside.wcfg", "cfg/d.wdb", "chip"},
+                       {"cfg/working.wcfg", "e.wdb", "other"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        Model& model = newModel();
+        liaison.choices.push_back(1);  // open the file named, not the active database
+        OskReporter reporter;
+        ASSERT_TRUE(model.read(c.document, reporter, false)) << reporter.getErrorText().str();
+        Osk_Model::IDatabase* db = model.getDbRefList().getDbRef(0)->getDatabase();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(db->getPath().str(), c.opened);
+        EXPECT_THAT(db->getTopModuleList().getName().str(), HasSubstr(c.topModule));
+    }
+}
+
+// A FIFO named as a database is refused at once, not waited on for a writer.
+TEST_F(Builder, AFifoNamedAsADatabaseIsRefusedWithoutBlocking) {
+    const std::filesystem::path base = scratch("fifo");
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    const std::string fifo = (base / "pipe.wdb").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string wcfg = (base / "pipe.wcfg").string();
+    spit(wcfg, document(pathRef(fifo) + signal("/top/clk", "", "1")));
+
+    Model& model = newModel();
+    liaison.choices.push_back(1);
+    OskReporter reporter;
+    auto reading =
+        std::async(std::launch::async, [&] { return model.read(wcfg, reporter, false); });
+    if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // Let the blocked open return before failing.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        reading.wait();
+        if (writer >= 0)
+            ::close(writer);
+        FAIL() << "Model::read blocked on the FIFO";
+    }
+    EXPECT_FALSE(reading.get());
+    EXPECT_THAT(factory.simulations, ElementsAre(fifo));
+    EXPECT_EQ(model.getDbRefList().getDbRef(0)->getDatabase(), nullptr);
+}

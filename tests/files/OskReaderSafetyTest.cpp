@@ -162,7 +162,7 @@ TEST(OskReaderSafetyTest, NothingIsFetchedFromTheNetwork) {
 }
 
 TEST(OskReaderSafetyTest, EntityExpansionIsBounded) {
-    // Nested entities that would expand to 10^9 copies.
+    // Nested entities that would expand to 10^9 copies: too many references.
     std::string laughs =
         std::string("<!DOCTYPE wave_config [") + kDeclarations + "<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; ++i) {
@@ -172,22 +172,37 @@ TEST(OskReaderSafetyTest, EntityExpansionIsBounded) {
         laughs += "\">";
     }
     laughs += "]><wave_config><obj_property name=\"p\">&l9;</obj_property></wave_config>";
+    const Outcome nested = readString(laughs);
+    EXPECT_FALSE(nested.result);
+    ASSERT_EQ(nested.reporter.errors.size(), 1u);
+    EXPECT_THAT(nested.reporter.errors[0],
+                HasSubstr("entity expansions in the document; this is the limit imposed by "
+                          "the application"));
 
-    // One large entity referenced many times: quadratic growth.
-    std::string quadratic = std::string("<!DOCTYPE wave_config [") + kDeclarations +
-                            "<!ENTITY b \"" + std::string(50000, 'x') +
-                            "\">]><wave_config><obj_property name=\"p\">";
-    for (int i = 0; i < 20000; ++i)
-        quadratic += "&b;";
-    quadratic += "</obj_property></wave_config>";
-
-    for (const std::string* document : {&laughs, &quadratic}) {
-        const Outcome outcome = readString(*document);
+    // One large entity referenced many times, in text or in an attribute: few references,
+    // much text (900 KB used 999 times would be 900 MB).
+    struct Case {
+        std::size_t size;
+        int uses;
+        bool inAttribute;
+    } const cases[] = {
+        {900000, 999, false}, {900000, 999, true}, {50000, 20000, false}, {16385, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " x " + std::to_string(c.uses));
+        std::string uses;
+        for (int i = 0; i < c.uses; ++i)
+            uses += "&b;";
+        const std::string document = std::string("<!DOCTYPE wave_config [") + kDeclarations +
+                                     "<!ENTITY b \"" + std::string(c.size, 'x') +
+                                     "\">]><wave_config><obj_property name=\"" +
+                                     (c.inAttribute ? uses : "p") + "\">" +
+                                     (c.inAttribute ? "" : uses) + "</obj_property></wave_config>";
+        const Outcome outcome = readString(document);
         EXPECT_FALSE(outcome.result);
+        EXPECT_THAT(outcome.builder.properties(), testing::IsEmpty());
         ASSERT_EQ(outcome.reporter.errors.size(), 1u);
         EXPECT_THAT(outcome.reporter.errors[0],
-                    HasSubstr("entity expansions in the document; this is the limit imposed by "
-                              "the application"));
+                    HasSubstr("declares an entity longer than 16384 characters"));
     }
 }
 
@@ -198,6 +213,15 @@ TEST(OskReaderSafetyTest, DeclaredEntitiesWithinTheLimitExpand) {
         "<wave_config><obj_property name=\"p\">&who;/&who;</obj_property></wave_config>");
     EXPECT_TRUE(outcome.result);
     EXPECT_THAT(outcome.builder.properties(), ElementsAre("top & bottom/top & bottom"));
+
+    // The longest entity allowed, used twice.
+    const std::string longest(16384, 'y');
+    const Outcome limit = readString(std::string("<!DOCTYPE wave_config [") + kDeclarations +
+                                     "<!ENTITY b \"" + longest +
+                                     "\">]><wave_config><obj_property "
+                                     "name=\"p\">&b;&b;</obj_property></wave_config>");
+    EXPECT_TRUE(limit.result);
+    EXPECT_THAT(limit.builder.properties(), ElementsAre(longest + longest));
 }
 
 TEST(OskReaderSafetyTest, MalformedBytesAreReportedNotFatal) {

@@ -358,6 +358,22 @@ TEST_F(ModelTest, AddsTracedObjects) {
     EXPECT_EQ(model->getPrecision().getPower(), database->getReader()->getPrecision() + 15);
 }
 
+// Without a database behind the automatic reference there is nothing to add: no event.
+TEST(ModelWithoutDataTest, AddTracedObjectsSendsNothing) {
+    RecordingFileFactory factory;
+    RecordingLiaison liaison;
+    RecordingConsole console;
+    DatabaseList databases{factory, liaison};  // empty: the factory finds nothing either
+    Model model(databases, console);
+    EventLog events;
+    events.describe = eventName;
+    model.attach(&events);
+    model.addTracedObjects();
+    EXPECT_TRUE(events.names.empty());
+    EXPECT_EQ(model.getConfiguration()->getSize(), 0);
+    model.detach(&events);
+}
+
 TEST_F(ModelTest, ABoundObjectWithoutDatabaseIsABrokenInvariant) {
     WVDataObject* clk = object(model->createWVObject("/top/clk"));
     auto* bridge = dynamic_cast<WVBridgeData*>(clk);

@@ -49,11 +49,27 @@ TEST(WVFiguresHelperTest, DistancesAndSides) {
 
     const WVPoint a(0, 0);
     const WVPoint b(10, 0);
-    EXPECT_EQ(WVFiguresHelper::distanceOfPoint2Line(WVPoint(5, 5), a, b), 5);
-    EXPECT_EQ(WVFiguresHelper::distanceOfPoint2Line(WVPoint(-7, -3), a, b), 3);
-    EXPECT_EQ(WVFiguresHelper::distanceOfPoint2Line(WVPoint(0, 3), a, WVPoint(4, 4)), 2);  // 2.12
-    EXPECT_EQ(WVFiguresHelper::distanceOfPoint2Line(WVPoint(3, 4), a, a), -1);
-    EXPECT_EQ(WVFiguresHelper::distanceOfPoint2Line(a, a, a), -1);
+    // trunc(|cross| / sqrt(dx² + dy² + 0.5)): whole distances come out one less.
+    struct LineCase {
+        WVPoint p, a, b;
+        int distance;
+    } const lineCases[] = {
+        {WVPoint(5, 5), a, b, 4},                   // 50 / 10.025 = 4.99
+        {WVPoint(-7, -3), a, b, 2},                 // 30 / 10.025 = 2.99
+        {WVPoint(0, 3), a, WVPoint(4, 4), 2},       // 12 / 5.70 = 2.10
+        {WVPoint(500, 7), a, WVPoint(1000, 0), 6},  // 6.999998
+        {WVPoint(3, 0), a, WVPoint(0, 1), 2},       // 3 / 1.22 = 2.45
+        {WVPoint(20, 0), a, b, 0},                  // on the line, beyond its end
+        {WVPoint(3, 4), a, a, -1},
+        {a, a, a, -1},
+        {WVPoint(INT_MAX, INT_MIN), WVPoint(INT_MIN, INT_MIN), WVPoint(INT_MIN, INT_MIN + 1),
+         INT_MAX},  // clamped
+    };
+    for (const LineCase& c : lineCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.p.x << "," << c.p.y << " to " << c.b.x << "," << c.b.y);
+        EXPECT_EQ(WVFiguresHelper::distanceOfPoint2Line(c.p, c.a, c.b), c.distance);
+    }
 
     EXPECT_EQ(WVFiguresHelper::posOfPoint2Line(WVPoint(5, 5), a, b), -1);
     EXPECT_EQ(WVFiguresHelper::posOfPoint2Line(WVPoint(5, -5), a, b), 1);

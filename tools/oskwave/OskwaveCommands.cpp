@@ -5,6 +5,7 @@
 #include "OskwaveSession.h"
 #include "OskwaveView.h"
 
+#include <Kiv/Excerpt.h>
 #include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/IDatabase.h>
@@ -194,7 +195,7 @@ void openData(Session& session, const std::string& db, const std::string& vcd,
 std::string describeType(const Tolvan::IType* type) {
     if (!type)
         return "?";
-    std::string text = type->getName().str();
+    std::string text = Kiv::printable(type->getName().str());
     if (const auto* array = dynamic_cast<const Tolvan::IArrayType*>(type)) {
         text +=
             " [" + std::to_string(array->getLeft()) + ":" + std::to_string(array->getRight()) + "]";
@@ -213,8 +214,6 @@ std::string describeType(const Tolvan::IType* type) {
     return text;
 }
 
-std::string printable(const std::string& text);
-
 // The hierarchy, depth first, without recursion: designs may nest scopes
 // thousands deep. Indentation stops growing at kMaxIndent levels; deeper lines
 // say their level instead.
@@ -224,7 +223,7 @@ void listScope(const Tolvan::IScope* top, std::ostream& out) {
         std::string head(std::min(depth, kMaxIndent) * 2, ' ');
         if (depth > kMaxIndent)
             head += "(level " + std::to_string(depth) + ") ";
-        out << std::left << std::setw(32) << (head + printable(name)) << " " << what << "\n";
+        out << std::left << std::setw(32) << (head + Kiv::printable(name)) << " " << what << "\n";
     };
     struct Level {
         const Tolvan::IScope* scope;
@@ -246,35 +245,10 @@ void listScope(const Tolvan::IScope* top, std::ostream& out) {
         }
         const Tolvan::IScope* child = level.scope->getChild(level.next++);
         const std::size_t depth = stack.size() - 1;
-        line(depth, child->getName().str(), child->getKind().str());
+        line(depth, child->getName().str(), Kiv::printable(child->getKind().str()));
         signals(child, depth + 1);
         stack.push_back({child, 0});
     }
-}
-
-// A message safe for a terminal on one line: control characters and bytes
-// that are not UTF-8 (quoted from a binary file, say) become "?".
-std::string printable(const std::string& text) {
-    std::string line;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80           ? 1
-                        : (c >> 5) == 0x6  ? 2
-                        : (c >> 4) == 0xE  ? 3
-                        : (c >> 3) == 0x1E ? 4
-                                           : 0;
-        for (std::size_t k = 1; n > 1 && k < n; ++k)
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                n = 0;
-        if (n == 0 || (n == 1 && (c < 0x20 || c == 0x7F))) {
-            line += '?';
-            ++i;
-            continue;
-        }
-        line.append(text, i, n);
-        i += n;
-    }
-    return line;
 }
 
 // ---- the commands ----
@@ -282,7 +256,8 @@ std::string printable(const std::string& text) {
 int render(const RenderArgs& a, const Streams& s, bool announceSample) {
     CairoPainter::Format format;
     if (!CairoPainter::formatOf(a.out, format))
-        throw Error("cannot tell the picture format of '" + a.out + "': use .png, .svg or .pdf");
+        throw Error("cannot tell the picture format of '" + Kiv::excerpt(a.out) +
+                    "': use .png, .svg or .pdf");
     ViewOptions options;
     options.width = a.width;
     options.radix = radixOf(a.radix);
@@ -360,7 +335,7 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
 int import(const std::string& vcd, const std::string& wdb, const Streams& s) {
     // Result files are opened by their extension: another name could not be shown.
     if (std::filesystem::path(wdb).extension() != ".wdb")
-        throw Error("the result file '" + wdb + "' must end in .wdb");
+        throw Error("the result file '" + Kiv::excerpt(wdb) + "' must end in .wdb");
     const auto begin = std::chrono::steady_clock::now();
     importWithProgress(vcd, wdb, s);
     const double seconds =
@@ -382,7 +357,7 @@ int list(const QueryArgs& a, const Streams& s) {
         return 0;
     }
     for (const Tolvan::IDataObj* obj : session.findSignals({a.pattern}))
-        s.out << std::left << std::setw(40) << obj->getFullName().str() << " "
+        s.out << std::left << std::setw(40) << Kiv::printable(obj->getFullName().str()) << " "
               << describeType(obj->getType()) << "\n";
     return 0;
 }
@@ -394,13 +369,13 @@ int value(const QueryArgs& a, const Streams& s) {
     const Tolvan::IDataObj* data = session.findSignal(a.signal);
     std::vector<Osk_Model::WVDataObject*> objects = session.addSignals({data});
     if (objects.empty())
-        throw Error("cannot show signal '" + a.signal + "'");
+        throw Error("cannot show signal '" + Kiv::excerpt(a.signal) + "'");
     const std::string text =
         valueText(session.getModel().getValue(objects[0], time, radixOf(a.radix)));
     session.checkData();
     const ExactTimes times({time}, session.getModel().getPrecision().getPower());
-    s.out << data->getFullName().str() << " @ " << times.format(time) << " = "
-          << (text.empty() ? "(no value)" : text) << "\n";
+    s.out << Kiv::printable(data->getFullName().str()) << " @ " << times.format(time) << " = "
+          << (text.empty() ? "(no value)" : Kiv::printable(text)) << "\n";
     return 0;
 }
 
@@ -429,7 +404,7 @@ int edges(const QueryArgs& a, const Streams& s) {
         throw Error("--to must not be earlier than --from");
     std::vector<Osk_Model::WVDataObject*> objects = session.addSignals({data});
     if (objects.empty())
-        throw Error("cannot show signal '" + a.signal + "'");
+        throw Error("cannot show signal '" + Kiv::excerpt(a.signal) + "'");
     const Osk_Model::WVDataObject* obj = objects[0];
     const Tolvan::Radix radix = radixOf(a.radix);
 
@@ -462,7 +437,7 @@ int edges(const QueryArgs& a, const Streams& s) {
         width = std::max(width, format.format(time).size());
     for (const auto& [time, v] : found)
         s.out << std::right << std::setw(static_cast<int>(width)) << format.format(time) << "  "
-              << v << "\n";
+              << Kiv::printable(v) << "\n";
     return 0;
 }
 
@@ -550,7 +525,8 @@ private:
 int live(LiveArgs a, const std::string& picture, const Streams& s) {
     CairoPainter::Format format;
     if (!picture.empty() && !CairoPainter::formatOf(picture, format))
-        throw Error("cannot tell the picture format of '" + picture + "': use .png, .svg or .pdf");
+        throw Error("cannot tell the picture format of '" + Kiv::excerpt(picture) +
+                    "': use .png, .svg or .pdf");
     a.design = a.sources.empty() ? std::string() : a.sources[0];
     CompiledDesign compiled(a, s);
     const std::string result = runLive(a, s);
@@ -772,7 +748,7 @@ int run(int argc, const char* const* argv, const Streams& s) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() != 0) {
-            s.err << "oskwave: " << printable(e.what()) << " (see 'oskwave --help')\n";
+            s.err << "oskwave: " << Kiv::printable(e.what()) << " (see 'oskwave --help')\n";
             return 2;
         }
         std::ostringstream out, err;
@@ -799,11 +775,11 @@ int run(int argc, const char* const* argv, const Streams& s) {
             return live(liveArgs, livePicture, s);
         return render(RenderArgs(), s, true);
     } catch (const Error& e) {
-        s.err << "oskwave: " << printable(e.what()) << "\n";
+        s.err << "oskwave: " << Kiv::printable(e.what()) << "\n";
     } catch (const Orvo::OpenException& e) {
-        s.err << "oskwave: " << printable(e.getReason()) << "\n";
+        s.err << "oskwave: " << Kiv::printable(e.getReason()) << "\n";
     } catch (const std::exception& e) {
-        s.err << "oskwave: " << printable(e.what()) << "\n";
+        s.err << "oskwave: " << Kiv::printable(e.what()) << "\n";
     }
     return 1;
 }

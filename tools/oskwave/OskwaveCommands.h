@@ -2,18 +2,11 @@
 // oskwave's commands: render, import, list, value, edges, save and live, parsed with
 // CLI11. The program's main only hands over its arguments and streams.
 
-#include <iosfwd>
+#include "OskwaveStreams.h"
+
 #include <string>
 
 namespace Oskwave {
-
-struct Streams {
-    std::istream& in;
-    std::ostream& out;
-    std::ostream& err;
-    bool interactive;  // a person can answer questions on `in`
-    bool progress;     // `err` is a terminal: progress bars are drawn on it
-};
 
 // Runs one command line; the exit code: 0 on success, 1 on any failure (one
 // line on the error stream), 2 for a command line that does not parse.

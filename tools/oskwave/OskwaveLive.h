@@ -2,7 +2,7 @@
 // A live simulation on the terminal: the run's console on the program's
 // streams, the lines typed handed to the interpreter, and the run's result.
 
-#include "OskwaveCommands.h"
+#include "OskwaveStreams.h"
 
 #include <Osk_Model/IConsole.h>
 

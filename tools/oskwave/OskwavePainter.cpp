@@ -1,5 +1,7 @@
 #include "OskwavePainter.h"
 
+#include <Kiv/ReplacingFile.h>
+
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -125,7 +127,22 @@ bool CairoPainter::finish(std::string& reason) {
     cairo_surface_flush(m_surface);
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
     if (m_format == Format::Png) {
-        status = cairo_surface_write_to_png(m_surface, m_path.c_str());
+        // Beside the old picture and in its place only when complete, as SVG and PDF.
+        Kiv::ReplacingFile file(m_path);
+        if (!file.isOpen()) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        status = cairo_surface_write_to_png_stream(
+            m_surface,
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length
+                           ? CAIRO_STATUS_SUCCESS
+                           : CAIRO_STATUS_WRITE_ERROR;
+            },
+            file.stream());
+        if (status == CAIRO_STATUS_SUCCESS && !file.commit())
+            status = CAIRO_STATUS_WRITE_ERROR;
     } else {
         cairo_show_page(m_cr);
         cairo_surface_finish(m_surface);

@@ -1,5 +1,6 @@
 #include "OskwaveSession.h"
 
+#include <Kiv/Excerpt.h>
 #include <Kiv/File.h>
 #include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
@@ -44,6 +45,9 @@ bool matches(const Tolvan::IDataObj* obj, const std::string& pattern) {
     return UT_STR::Match(text.c_str(), pattern.c_str()) != 0;
 }
 
+// Room for a reader's or opener's reason, which may quote the file.
+constexpr std::size_t kReasonLimit = 400;
+
 // The reader's text on one line: line breaks and runs of blanks become one blank.
 std::string oneLine(const std::string& text) {
     std::string line;
@@ -64,8 +68,8 @@ int64_t parseTime(const std::string& text, const char* what) {
     try {
         return Osk_Model::TimeParser().parse(StringBase(text));
     } catch (const Osk_Model::TimeParser::BadFormatException& e) {
-        throw Error(std::string("bad time for ") + what + " '" + text +
-                    "': " + e.getMessage().str());
+        throw Error(std::string("bad time for ") + what + " '" + Kiv::excerpt(text) +
+                    "': " + Kiv::excerpt(e.getMessage().str()));
     }
 }
 
@@ -102,7 +106,8 @@ void Session::openDatabase(const std::string& path) {
     try {
         connect(Osk_Model::StaticDatabase::getInstance(StringBase(full)));
     } catch (const Orvo::OpenException& e) {
-        throw Error("cannot open " + path + ": " + e.getReason());
+        throw Error("cannot open " + Kiv::printable(path) + ": " +
+                    Kiv::excerpt(e.getReason(), kReasonLimit));
     }
 }
 
@@ -171,7 +176,8 @@ void Session::readConfiguration(const std::string& path) {
     if (m_model->read(StringBase(path), reporter, true))
         return;
     if (reporter.hasError())
-        throw Error(path + ": " + oneLine(reporter.getErrorText().str()));
+        throw Error(path + ": " +
+                    Kiv::excerpt(oneLine(reporter.getErrorText().str()), kReasonLimit));
     if (!m_factory.getLastError().empty())
         throw Error(path + ": cannot open its database " + m_factory.getLastError());
     throw Error(path + ": its database could not be connected");
@@ -210,7 +216,7 @@ Session::findSignals(const std::vector<std::string>& patterns) const {
             }
         });
         if (!any)
-            throw Error("no signal matches '" + pattern + "'");
+            throw Error("no signal matches '" + Kiv::excerpt(pattern) + "'");
     }
     return found;
 }
@@ -237,10 +243,12 @@ const Tolvan::IDataObj* Session::findSignal(const std::string& name) const {
         }
     });
     if (found.empty())
-        throw Error("unknown signal '" + name + "'");
+        throw Error("unknown signal '" + Kiv::excerpt(name) + "'");
     if (found.size() > 1)
-        throw Error("signal name '" + name + "' is ambiguous: " + found[0]->getFullName().str() +
-                    ", " + found[1]->getFullName().str() + (found.size() > 2 ? ", ..." : ""));
+        throw Error("signal name '" + Kiv::excerpt(name) +
+                    "' is ambiguous: " + Kiv::excerpt(found[0]->getFullName().str()) + ", " +
+                    Kiv::excerpt(found[1]->getFullName().str()) +
+                    (found.size() > 2 ? ", ..." : ""));
     return found[0];
 }
 

@@ -73,7 +73,7 @@ public:
 
     // printf rules; replaces the content and returns this string.
     StringBase& Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    StringBase& FormatV(const char* fmt, va_list args);
+    StringBase& FormatV(const char* fmt, va_list args) __attribute__((format(printf, 2, 0)));
     static StringBase doFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
     void Empty() { m_text.clear(); }

@@ -46,6 +46,44 @@ private:
     std::mutex m_mutex;
 };
 
+// A recursive mutex the analysis knows as a capability. Clang has no re-entrant capability,
+// but its analysis looks at one function at a time: taking the mutex again inside a call
+// made with it held is not seen, and that is the re-entry these mutexes are for. Taking it
+// twice in one function is reported; write such code as two functions.
+class OSK_CAPABILITY("mutex") RecursiveMutex {
+public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    void lock() OSK_ACQUIRE() { m_mutex.lock(); }
+    void unlock() OSK_RELEASE() { m_mutex.unlock(); }
+    bool try_lock() OSK_TRY_ACQUIRE(true) { return m_mutex.try_lock(); }
+
+private:
+    friend class RecursiveLock;
+    std::recursive_mutex m_mutex;
+};
+
+// Holds a RecursiveMutex for its scope; a condition may wait on it when it is held once.
+class OSK_SCOPED_CAPABILITY RecursiveLock {
+public:
+    explicit RecursiveLock(RecursiveMutex& mutex) OSK_ACQUIRE(mutex)
+        : m_lock(mutex.m_mutex) {}
+    ~RecursiveLock() OSK_RELEASE() {}
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+
+    // Releases early; the destructor then does nothing.
+    void unlock() OSK_RELEASE() { m_lock.unlock(); }
+    // Releases the mutex while waiting and holds it again on return. Callers test their
+    // condition in a loop, where the analysis sees the guarded fields read under the lock.
+    void wait(std::condition_variable_any& cv) { cv.wait(m_lock); }
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
 // Holds a Mutex for its scope.
 class OSK_SCOPED_CAPABILITY LockGuard {
 public:

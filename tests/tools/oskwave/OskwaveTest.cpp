@@ -16,6 +16,7 @@
 #include <Osk_Model/WVGroup.h>
 #include <Osk_Model/WVVBus.h>
 #include <Tolvan/IDataObj.h>
+#include <Tolvan/WdbWriter.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Oskwave;
@@ -558,6 +562,93 @@ TEST_F(OskwaveTest, FailuresAreOneLineAndNonZero) {
     EXPECT_EQ(usage.code, 2);
     EXPECT_EQ(usage.err, "oskwave: --radix: decimal not in {ascii,bin,hex,oct,signed,unsigned} "
                          "(see 'oskwave --help')\n");
+}
+
+// Names and input text reach the terminal printable, never as escape sequences, and
+// input quoted in an error is a short excerpt.
+TEST_F(OskwaveTest, NamesAndInputAreShownPrintableAndShort) {
+    const std::string db = kDir + "/escapes.wdb";
+    {
+        Tolvan::WdbWriter w(db);
+        w.setPrecision(3);
+        const auto logic = w.logicType();
+        w.beginScope("top");
+        const auto title = w.addSignal("\x1b]0;owned\x07", logic);
+        const auto red = w.addSignal("red\x1b[31m", logic);
+        w.endScope();
+        w.appendLogic(title, 0, "1");
+        w.appendLogic(red, 0, "0");
+        w.setLatestTime(10 * kNs);
+        w.finish();
+    }
+    const Result listed = oskwave({"list", db});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
+    EXPECT_THAT(listed.out, HasSubstr("\\x1b]0;owned\\x07"));
+    EXPECT_THAT(listed.out, HasSubstr("red\\x1b[31m"));
+
+    const Result value = oskwave({"value", db, "red\x1b[31m", "0ns"});
+    ASSERT_EQ(value.code, 0) << value.err;
+    EXPECT_THAT(value.out, StartsWith("/top/red\\x1b[31m @ 0"));
+
+    const std::string huge(1000000, 'z');
+    const std::string escape = "\x1b[2J" + std::string(200, 'e');
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {{"value", db, huge, "0ns"},
+         "oskwave: unknown signal '" + std::string(80, 'z') + "... (1000000 bytes)'\n"},
+        {{"value", db, "clk", huge},
+         "oskwave: bad time for TIME '" + std::string(80, 'z') + "... (1000000 bytes)': "},
+        {{"value", db, escape, "0ns"},
+         "oskwave: unknown signal '\\x1b[2J" + std::string(73, 'e') + "... (204 bytes)'\n"},
+        {{"list", db, huge + "*"},
+         "oskwave: no signal matches '" + std::string(80, 'z') + "... (1000001 bytes)'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 40));
+        const Result r = oskwave(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, StartsWith(c.message));
+        EXPECT_LT(r.err.size(), 400u);
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+// A render killed while it writes its PNG (here by the file size limit's signal, as
+// kill -9) leaves the old picture in place and nothing else.
+TEST_F(OskwaveTest, AKilledRenderKeepsTheOldPicture) {
+    const std::string dir = kDir + "/killed_render";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string png = dir + "/wave.png";
+    std::ofstream(png) << "the old picture\n";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        oskwave({"render", "--db", kWdb, "-o", png, "-w", "800"});
+        ::_exit(0);  // not reached: the picture is larger than the limit
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    std::ifstream picture(png);
+    std::string text;
+    std::getline(picture, text);
+    EXPECT_EQ(text, "the old picture");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"wave.png"});
 }
 
 TEST_F(OskwaveTest, HelpForEveryCommandWithExamples) {
