@@ -185,6 +185,10 @@ void openData(Session& session, const std::string& db, const std::string& vcd,
     if (!vcd.empty()) {
         importWithProgress(vcd, temporary->path(), s);
         session.openDatabase(temporary->path());
+        // The reader holds the file mapped: its name can go now, so that a killed run
+        // leaves nothing in the temporary folder.
+        std::error_code ignored;
+        std::filesystem::remove(temporary->path(), ignored);
     } else if (!db.empty()) {
         session.openDatabase(db);
     } else {

@@ -77,23 +77,38 @@ bool CairoPainter::formatOf(const std::string& path, Format& format) {
     return true;
 }
 
+namespace {
+
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+    auto* file = static_cast<Kiv::ReplacingFile*>(closure);
+    if (!file->isOpen() || std::fwrite(data, 1, length, file->stream()) != length)
+        return CAIRO_STATUS_WRITE_ERROR;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 CairoPainter::CairoPainter(Format format, const std::string& path, int width, int height,
                            Tolvan::Radix defaultRadix)
     : m_format(format)
     , m_path(path)
-    , m_width(width)
-    , m_height(height)
     , m_defaultRadix(defaultRadix)
     , m_colors(Palette::waveColors()) {
+    if (format != Format::Png) {
+        // A page is written as it is drawn, beside the old picture; it takes the old one's
+        // place only when complete.
+        m_file = std::make_unique<Kiv::ReplacingFile>(path);
+        m_openError = m_file->isOpen() ? 0 : errno;
+    }
     switch (format) {
     case Format::Png:
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         break;
     case Format::Svg:
-        m_surface = cairo_svg_surface_create(partPath().c_str(), width, height);
+        m_surface = cairo_svg_surface_create_for_stream(writeToFile, m_file.get(), width, height);
         break;
     case Format::Pdf:
-        m_surface = cairo_pdf_surface_create(partPath().c_str(), width, height);
+        m_surface = cairo_pdf_surface_create_for_stream(writeToFile, m_file.get(), width, height);
         break;
     }
     m_cr = cairo_create(m_surface);
@@ -108,11 +123,8 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
 }
 
 CairoPainter::~CairoPainter() {
-    // An SVG or PDF page that was never finished leaves no file behind.
-    if (m_format != Format::Png && !m_finished) {
-        cairo_surface_finish(m_surface);
-        std::remove(partPath().c_str());
-    }
+    // An SVG or PDF page that was never finished leaves no file behind: the file it
+    // was written to is discarded with m_file.
     if (m_boldLayout)
         g_object_unref(m_boldLayout);
     if (m_layout)
@@ -133,20 +145,20 @@ bool CairoPainter::finish(std::string& reason) {
             reason = std::strerror(errno);
             return false;
         }
-        status = cairo_surface_write_to_png_stream(
-            m_surface,
-            [](void* closure, const unsigned char* data, unsigned int length) {
-                return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length
-                           ? CAIRO_STATUS_SUCCESS
-                           : CAIRO_STATUS_WRITE_ERROR;
-            },
-            file.stream());
+        status = cairo_surface_write_to_png_stream(m_surface, writeToFile, &file);
         if (status == CAIRO_STATUS_SUCCESS && !file.commit())
             status = CAIRO_STATUS_WRITE_ERROR;
     } else {
+        if (m_openError != 0) {
+            reason = std::strerror(m_openError);
+            return false;
+        }
         cairo_show_page(m_cr);
         cairo_surface_finish(m_surface);
         status = cairo_surface_status(m_surface);
+        if (status == CAIRO_STATUS_SUCCESS && cairo_status(m_cr) == CAIRO_STATUS_SUCCESS &&
+            !m_file->commit())
+            status = CAIRO_STATUS_WRITE_ERROR;
     }
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_status(m_cr);
@@ -154,16 +166,7 @@ bool CairoPainter::finish(std::string& reason) {
         reason = cairo_status_to_string(status);
         return false;
     }
-    if (m_format != Format::Png && std::rename(partPath().c_str(), m_path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    m_finished = true;
     return true;
-}
-
-std::string CairoPainter::partPath() const {
-    return m_path + ".part";
 }
 
 void CairoPainter::setRowOrigin(int x, int y) const {

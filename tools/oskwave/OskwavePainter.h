@@ -11,6 +11,10 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoLayout PangoLayout;
 
+namespace Kiv {
+class ReplacingFile;
+}
+
 namespace Oskwave {
 
 using Waveview::Palette;
@@ -25,7 +29,8 @@ public:
     // ".png", ".svg", ".pdf".
     static bool formatOf(const std::string& path, Format& format);
 
-    // A surface of that size; an SVG or PDF surface writes to path as it goes.
+    // A surface of that size; an SVG or PDF surface writes as it goes, to a file that has
+    // no name until finish (see Kiv::ReplacingFile).
     CairoPainter(Format format, const std::string& path, int width, int height,
                  Tolvan::Radix defaultRadix);
     ~CairoPainter() override;
@@ -33,7 +38,8 @@ public:
     CairoPainter& operator=(const CairoPainter&) = delete;
 
     // Writes the picture; false with a reason when the file cannot be written.
-    // SVG and PDF pages are written beside the path and take its name here.
+    // SVG and PDF pages take the path's name here; a painter destroyed unfinished leaves
+    // the old file as it was.
     bool finish(std::string& reason);
 
     void setRowOrigin(int x, int y) const override;
@@ -61,20 +67,18 @@ private:
     void setColor(const Osk_Model::WVColor& color) const;
     void stroke(const Osk_Model::WVColor& color, int width, int style) const;
     void path(const std::vector<Osk_Model::WVPoint>& points) const;
-    std::string partPath() const;
 
     Format m_format;
     std::string m_path;
-    int m_width;
-    int m_height;
     Tolvan::Radix m_defaultRadix;
     Osk_Common::StringArray m_colors;
-    cairo_surface_t* m_surface = nullptr;  // owned
-    cairo_t* m_cr = nullptr;               // owned
-    PangoLayout* m_layout = nullptr;       // owned; one layout for every text
-    PangoLayout* m_boldLayout = nullptr;   // owned
-    int m_charWidth = 7;                   // pixels: of an average character
-    bool m_finished = false;
+    cairo_surface_t* m_surface = nullptr;        // owned
+    cairo_t* m_cr = nullptr;                     // owned
+    PangoLayout* m_layout = nullptr;             // owned; one layout for every text
+    PangoLayout* m_boldLayout = nullptr;         // owned
+    int m_charWidth = 7;                         // pixels: of an average character
+    std::unique_ptr<Kiv::ReplacingFile> m_file;  // SVG and PDF: where the page goes
+    int m_openError = 0;                         // errno when m_file could not be opened
     mutable int m_originX = 0;
     mutable int m_originY = 0;
 };

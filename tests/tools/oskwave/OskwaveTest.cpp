@@ -617,38 +617,67 @@ TEST_F(OskwaveTest, NamesAndInputAreShownPrintableAndShort) {
     }
 }
 
-// A render killed while it writes its PNG (here by the file size limit's signal, as
-// kill -9) leaves the old picture in place and nothing else.
+// A render killed while it writes its picture (here by the file size limit's signal, as
+// kill -9) leaves the old picture in place and nothing else, in every format.
 TEST_F(OskwaveTest, AKilledRenderKeepsTheOldPicture) {
     const std::string dir = kDir + "/killed_render";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string png = dir + "/wave.png";
-    std::ofstream(png) << "the old picture\n";
+    for (const char* ext : {"png", "svg", "pdf"}) {
+        SCOPED_TRACE(ext);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string picture = dir + "/wave." + ext;
+        std::ofstream(picture) << "the old picture\n";
 
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit small{};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 1024;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            oskwave({"render", "--db", kWdb, "-o", picture, "-w", "800"});
+            ::_exit(0);  // not reached: the picture is larger than the limit
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        std::ifstream old(picture);
+        std::string text;
+        std::getline(old, text);
+        EXPECT_EQ(text, "the old picture");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{std::string("wave.") + ext});
+    }
+}
+
+// The result file of a VCD given to render has no name left once it is open: a render
+// killed while drawing leaves nothing in the temporary folder.
+TEST_F(OskwaveTest, AKilledRenderOfAVcdLeavesNoTemporaryFile) {
+    const std::string tmp = kDir + "/killed_vcd_tmp";
+    std::filesystem::remove_all(tmp);
+    std::filesystem::create_directories(tmp);
+    const std::string png = kDir + "/killed_vcd.png";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::setenv("TMPDIR", tmp.c_str(), 1);
         std::signal(SIGXFSZ, SIG_DFL);
+        // Room for the result file, not for the picture: the run dies drawing.
         rlimit small{};
         ::getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = 1024;
+        small.rlim_cur = std::filesystem::file_size(kWdb) + 1024;
         ::setrlimit(RLIMIT_FSIZE, &small);
-        oskwave({"render", "--db", kWdb, "-o", png, "-w", "800"});
-        ::_exit(0);  // not reached: the picture is larger than the limit
+        oskwave({"render", "--vcd", kVcd, "-o", png, "-w", "800"});
+        ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-    std::ifstream picture(png);
-    std::string text;
-    std::getline(picture, text);
-    EXPECT_EQ(text, "the old picture");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"wave.png"});
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(OskwaveTest, HelpForEveryCommandWithExamples) {
