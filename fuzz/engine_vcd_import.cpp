@@ -2,6 +2,8 @@
 // (or a clean import), never a crash; and one parsing thread or several must
 // agree, on the error or on every byte of the result.
 
+#include "FuzzInput.h"
+
 #include <Tolvan/VcdImport.h>
 
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,19 +30,13 @@ std::string outcome(const std::string& vcd, const std::string& wdb, unsigned thr
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int fd = memfd_create("vcd", MFD_CLOEXEC);
-    if (fd < 0)
+    const Fuzz::InputFile input("vcd", data, size);
+    if (!input.isOpen())
         return 0;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) {
-        close(fd);
-        return 0;
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    static const std::string out = "/tmp/fuzz_engine_vcd_" + std::to_string(getpid()) + ".wdb";
-    const std::string one = outcome(path, out, 1);
-    const std::string two = outcome(path, out, 2);
+    static const std::string out = Fuzz::resultPath("vcd");
+    const std::string one = outcome(input.path(), out, 1);
+    const std::string two = outcome(input.path(), out, 2);
     if (one != two)
         std::abort();  // the number of threads changed the result
-    close(fd);
     return 0;
 }

@@ -2,14 +2,14 @@
 // damaged file must be refused with Orvo::OpenException, at open or by the
 // queries that meet the damage, never crash or read outside the file.
 
+#include "FuzzInput.h"
+
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/StaticSimClient.h>
 
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,19 +50,13 @@ void visitScope(const Tolvan::IReader& reader, const Tolvan::IScope* scope, int 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int fd = memfd_create("wdb", MFD_CLOEXEC);
-    if (fd < 0)
+    const Fuzz::InputFile input("wdb", data, size);
+    if (!input.isOpen())
         return 0;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) {
-        close(fd);
-        return 0;
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     try {
-        Tolvan::StaticSimClient client(path);
+        Tolvan::StaticSimClient client(input.path());
         visitScope(*client.getReader(), client.getReader()->getTopScope(), 0);
     } catch (const Orvo::OpenException&) {
     }
-    close(fd);
     return 0;
 }
