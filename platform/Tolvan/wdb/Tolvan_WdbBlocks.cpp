@@ -233,6 +233,7 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
                  bool packed) {
     out.clear();
     const size_t n = block.size();
+    out.reserve(11 + 10 * n + block.data.size() + (block.stride ? 0 : 10 * n));
     uint8_t flags = 0;
     bool steady = n > 2;
     for (size_t i = 2; i < n && steady; ++i)
@@ -244,9 +245,23 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
     out.push_back(static_cast<char>(flags));
     if (n)
         putVarint(out, zigzag(block.times[0]));
-    for (size_t i = 1; i < (steady ? 2 : n); ++i)
-        putVarint(out, static_cast<uint64_t>(block.times[i]) -
-                           static_cast<uint64_t>(block.times[i - 1]));
+    // The steps, written straight into room made for the longest.
+    const size_t steps = steady ? std::min<size_t>(n, 2) : n;
+    if (steps > 1) {
+        const size_t at = out.size();
+        out.resize(at + 10 * (steps - 1));
+        char* w = &out[at];
+        for (size_t i = 1; i < steps; ++i) {
+            uint64_t v =
+                static_cast<uint64_t>(block.times[i]) - static_cast<uint64_t>(block.times[i - 1]);
+            while (v >= 0x80) {
+                *w++ = static_cast<char>((v & 0x7F) | 0x80);
+                v >>= 7;
+            }
+            *w++ = static_cast<char>(v);
+        }
+        out.resize(static_cast<size_t>(w - out.data()));
+    }
     switch (stream.encoding) {
     case Encoding::Text:
         for (size_t i = 0; i < n; ++i) {

@@ -276,10 +276,7 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     info.count = static_cast<uint32_t>(o.size() + 1);
     info.summaryMask = static_cast<uint8_t>(info.summaryMask | maskOf(desc, value));
     o.times.push_back(time);
-    const size_t at = o.data.size();
-    o.data.resize(at + size);
-    if (size)
-        std::memcpy(o.data.data() + at, value, size);
+    o.data.insert(o.data.end(), value, value + size);
     if (!o.stride)
         o.offsets.push_back(static_cast<uint32_t>(o.data.size()));
     s.hasLast = true;
