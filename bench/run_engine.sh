@@ -75,7 +75,7 @@ rows=()
 for mb in "${sizes[@]}"; do
     vcd=$(make_vcd "$mb")
     runs=$(runs_for "$mb")
-    bytes=$(stat -c %s "$vcd")
+    bytes=$(stat -L -c %s "$vcd")
     ours=$(ENGINE_VCD="$vcd" measure $runs "$build/bench/bench_engine_import" --benchmark_filter=BM_ImportVcd)
     peer=$(measure $runs vcd2fst "$vcd" "$vcd.fst")
     wdb=$(stat -c %s "$vcd.wdb"); fst=$(stat -c %s "$vcd.fst")
@@ -88,7 +88,7 @@ for mb in $corpus_sizes; do
     "$here/bench/corpus/make_corpus.sh" "$corpus" "$mb"
     runs=$(runs_for "$mb")
     for vcd in "$corpus"/*_"${mb}"mb.vcd; do
-        bytes=$(stat -c %s "$vcd")
+        bytes=$(stat -L -c %s "$vcd")
         rm -f "$vcd.wdb" "$vcd.fst"
         ours=$(ENGINE_VCD="$vcd" measure $runs "$build/bench/bench_engine_import" --benchmark_filter=BM_ImportVcd)
         peer=$(measure $runs vcd2fst "$vcd" "$vcd.fst")
