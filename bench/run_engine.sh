@@ -4,8 +4,10 @@
 # edge queries on a signal of 10^8 transitions. Then, for each dump of the
 # corpus (bench/corpus: several design styles, each simulated by Icarus
 # Verilog, Verilator and GHDL), import time and peak memory against vcd2fst,
-# result size against its FST, and open and 40-row window queries.
+# result size against its FST, and open and 40-row window queries; then the
+# import of that FST against fst2vcd writing it back as VCD.
 # Usage: bench/run_engine.sh [BUILD_DIR]
+#   ENGINE_RUNS=N           runs of each import (best of N; default 3, 1 for 1 GB)
 #   ENGINE_BENCH_1GB=1      adds the 1 GB dump of the project's design
 #   ENGINE_CORPUS_MB="100"  corpus sizes in MB ("100 1000"; "" skips the corpus)
 #   ENGINE_CORPUS_DIR=DIR   where the corpus dumps are made (default BUILD_DIR/bench-data/corpus)
@@ -25,7 +27,7 @@ for tool in iverilog vvp; do
     command -v "$tool" >/dev/null 2>&1 || { echo "run_engine: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-cmake --build "$build" -j2 --target bench_engine_import bench_engine_query >/dev/null
+cmake --build "$build" -j2 --target bench_engine_import bench_engine_query bench_engine_fst_ghw >/dev/null
 corpus_sizes=${ENGINE_CORPUS_MB-100}
 corpus=${ENGINE_CORPUS_DIR:-"$data/corpus"}
 
@@ -61,14 +63,19 @@ PY
     echo "$best"
 }
 
+# Runs of each import: best of N.
+runs_for() {
+    if [ -n "${ENGINE_RUNS:-}" ]; then echo "$ENGINE_RUNS"; elif [ "$1" -ge 1000 ]; then echo 1; else echo 3; fi
+}
+
 sizes=(100)
 if [ "${ENGINE_BENCH_1GB:-0}" = 1 ]; then sizes+=(1000); fi
 
 rows=()
 for mb in "${sizes[@]}"; do
     vcd=$(make_vcd "$mb")
-    runs=3; [ "$mb" -ge 1000 ] && runs=1
-    bytes=$(stat -c %s "$vcd")
+    runs=$(runs_for "$mb")
+    bytes=$(stat -L -c %s "$vcd")
     ours=$(ENGINE_VCD="$vcd" measure $runs "$build/bench/bench_engine_import" --benchmark_filter=BM_ImportVcd)
     peer=$(measure $runs vcd2fst "$vcd" "$vcd.fst")
     wdb=$(stat -c %s "$vcd.wdb"); fst=$(stat -c %s "$vcd.fst")
@@ -79,15 +86,25 @@ done
 corpus_rows=()
 for mb in $corpus_sizes; do
     "$here/bench/corpus/make_corpus.sh" "$corpus" "$mb"
-    runs=3; [ "$mb" -ge 1000 ] && runs=1
+    runs=$(runs_for "$mb")
     for vcd in "$corpus"/*_"${mb}"mb.vcd; do
-        bytes=$(stat -c %s "$vcd")
+        bytes=$(stat -L -c %s "$vcd")
+        rm -f "$vcd.wdb" "$vcd.fst"
         ours=$(ENGINE_VCD="$vcd" measure $runs "$build/bench/bench_engine_import" --benchmark_filter=BM_ImportVcd)
         peer=$(measure $runs vcd2fst "$vcd" "$vcd.fst")
+        # A failed run leaves a row that says so, and the table goes on.
+        if [ ! -s "$vcd.wdb" ] || [ ! -s "$vcd.fst" ]; then
+            echo "run_engine: no result for $(basename "$vcd") (import or vcd2fst failed)" >&2
+            corpus_rows+=("$(basename "$vcd" .vcd) failed")
+            continue
+        fi
         wdb=$(stat -c %s "$vcd.wdb"); fst=$(stat -c %s "$vcd.fst")
+        fst_ours=$(ENGINE_FST="$vcd.fst" measure $runs "$build/bench/bench_engine_fst_ghw" --benchmark_filter=Fst)
+        fst_peer=$(measure $runs fst2vcd -f "$vcd.fst" -o "$vcd.back.vcd")
+        rm -f "$vcd.back.vcd" "$vcd.fst.wdb"
         ENGINE_WDB="$vcd.wdb" "$build/bench/bench_engine_import" --benchmark_filter=BM_Query \
             --benchmark_format=json --benchmark_min_time=0.2 >"$vcd.query.json" 2>/dev/null
-        corpus_rows+=("$(basename "$vcd" .vcd) $bytes $ours $peer $wdb $fst $vcd.query.json")
+        corpus_rows+=("$(basename "$vcd" .vcd) $bytes $ours $peer $wdb $fst $vcd.query.json $fst_ours $fst_peer")
     done
 done
 
@@ -127,12 +144,18 @@ for b in q:
 if corpus:
     print()
     print("corpus: import time and peak memory against vcd2fst (ratio ours/vcd2fst), result against its FST,")
-    print("open and 40 rows at 2000 px over the whole range (out) and a thousandth of it (in)")
+    print("open and 40 rows at 2000 px over the whole range (out) and a thousandth of it (in);")
+    print("wall seconds (cpu seconds in the second table)")
     print("%-24s %6s %8s %8s %6s %7s %7s %6s %7s %7s %6s %7s %7s %7s" % (
         "dump", "MB", "ours s", "fst s", "time", "ours MB", "fst MB", "mem", "wdb MB", "fst MB", "size",
         "open ms", "out ms", "in ms"))
+    fst_rows = []
     for row in corpus:
-        name, size, w, c, m, pw, pc, pm, wdb, fst, qfile = row.split()
+        if row.split()[1] == "failed":
+            print("%-24s failed" % row.split()[0])
+            continue
+        name, size, w, c, m, pw, pc, pm, wdb, fst, qfile = row.split()[:11]
+        fst_rows.append([name] + row.split()[11:])
         w, c, m, pw, pc, pm = map(float, (w, c, m, pw, pc, pm))
         times = {}
         for b in json.load(open(qfile))["benchmarks"]:
@@ -142,4 +165,20 @@ if corpus:
             float(wdb) / 1e6, float(fst) / 1e6, float(wdb) / float(fst),
             times.get("BM_QueryOpen", float("nan")), times.get("BM_QueryRows/0", float("nan")),
             times.get("BM_QueryRows/1", float("nan"))))
+    print()
+    print("corpus: CPU seconds of the VCD import against vcd2fst")
+    print("%-24s %8s %8s %6s" % ("dump", "ours s", "fst s", "cpu"))
+    for row in corpus:
+        if row.split()[1] == "failed":
+            continue
+        name, size, w, c, m, pw, pc, pm = row.split()[:8]
+        print("%-24s %8.2f %8.2f %5.2fx" % (name, float(c), float(pc), float(c) / float(pc)))
+    print()
+    print("corpus: importing the FST against fst2vcd writing it back as VCD (ratio ours/fst2vcd)")
+    print("%-24s %8s %8s %6s %8s %8s %6s %7s %7s %6s" % (
+        "dump", "ours s", "peer s", "wall", "ours cpu", "peer cpu", "cpu", "ours MB", "peer MB", "mem"))
+    for name, w, c, m, pw, pc, pm in fst_rows:
+        w, c, m, pw, pc, pm = map(float, (w, c, m, pw, pc, pm))
+        print("%-24s %8.2f %8.2f %5.2fx %8.2f %8.2f %5.2fx %7.1f %7.1f %5.2fx" % (
+            name, w, pw, w / pw, c, pc, c / pc, m / 1024, pm / 1024, m / pm))
 PY

@@ -142,10 +142,33 @@ const PackTables kPack;
 
 // The packing of a block: one bit per state when its values hold 0 and 1
 // only, two bits for 0, 1, X and Z, else a nibble.
+// True when every byte of `data` is `pattern` under `mask`, eight bytes at a time.
+bool allBytesMatch(const uint8_t* data, size_t size, uint64_t mask, uint64_t pattern) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        if ((w & mask) != pattern)
+            return false;
+    }
+    for (; i < size; ++i)
+        if ((data[i] & mask & 0xFF) != (pattern & 0xFF))
+            return false;
+    return true;
+}
+
 uint8_t packingFor(const DecodedBlock& block, uint32_t width) {
     const size_t full = width / 2;
     unsigned fits = 3;
     const size_t n = block.size();
+    // Values of 0 and 1 only, the most common, are seen a word at a time: the
+    // codes of 0 and 1 are 001x; a single state is a byte 0000001x.
+    if (width == 1 &&
+        allBytesMatch(block.data.data(), n, 0xFEFEFEFEFEFEFEFEull, 0x0202020202020202ull))
+        return kPackOneBit;
+    if (width % 2 == 0 && allBytesMatch(block.data.data(), n * block.stride, 0xEEEEEEEEEEEEEEEEull,
+                                        0x2222222222222222ull))
+        return kPackOneBit;
     for (size_t i = 0; i < n && fits; ++i) {
         const uint8_t* v = block.valueData(i);
         for (size_t k = 0; k < full; ++k)
@@ -210,6 +233,7 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
                  bool packed) {
     out.clear();
     const size_t n = block.size();
+    out.reserve(11 + 10 * n + block.data.size() + (block.stride ? 0 : 10 * n));
     uint8_t flags = 0;
     bool steady = n > 2;
     for (size_t i = 2; i < n && steady; ++i)
@@ -221,9 +245,23 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
     out.push_back(static_cast<char>(flags));
     if (n)
         putVarint(out, zigzag(block.times[0]));
-    for (size_t i = 1; i < (steady ? 2 : n); ++i)
-        putVarint(out, static_cast<uint64_t>(block.times[i]) -
-                           static_cast<uint64_t>(block.times[i - 1]));
+    // The steps, written straight into room made for the longest.
+    const size_t steps = steady ? std::min<size_t>(n, 2) : n;
+    if (steps > 1) {
+        const size_t at = out.size();
+        out.resize(at + 10 * (steps - 1));
+        char* w = &out[at];
+        for (size_t i = 1; i < steps; ++i) {
+            uint64_t v =
+                static_cast<uint64_t>(block.times[i]) - static_cast<uint64_t>(block.times[i - 1]);
+            while (v >= 0x80) {
+                *w++ = static_cast<char>((v & 0x7F) | 0x80);
+                v >>= 7;
+            }
+            *w++ = static_cast<char>(v);
+        }
+        out.resize(static_cast<size_t>(w - out.data()));
+    }
     switch (stream.encoding) {
     case Encoding::Text:
         for (size_t i = 0; i < n; ++i) {
@@ -240,6 +278,33 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
     const uint8_t pack = flags & kPackMask;
     if (pack == kPackNibble) {
         out.append(reinterpret_cast<const char*>(block.data.data()), n * block.stride);
+        return;
+    }
+    const uint8_t* p = block.data.data();
+    // Whole values fill whole bytes: the states go in four or two bytes at a
+    // time; a single state goes in eight values at a time.
+    if (pack == kPackOneBit && stream.width % 8 == 0) {
+        const size_t bytes = n * block.stride / 4;
+        const size_t at = out.size();
+        out.resize(at + bytes);
+        for (size_t k = 0; k < bytes; ++k, p += 4)
+            out[at + k] = static_cast<char>(kPack.oneBit[p[0]] | kPack.oneBit[p[1]] << 2 |
+                                            kPack.oneBit[p[2]] << 4 | kPack.oneBit[p[3]] << 6);
+        return;
+    }
+    if (pack == kPackTwoBits && stream.width % 4 == 0) {
+        const size_t bytes = n * block.stride / 2;
+        const size_t at = out.size();
+        out.resize(at + bytes);
+        for (size_t k = 0; k < bytes; ++k, p += 2)
+            out[at + k] = static_cast<char>(kPack.twoBits[p[0]] | kPack.twoBits[p[1]] << 4);
+        return;
+    }
+    if (pack == kPackOneBit && stream.width == 1) {
+        const size_t at = out.size();
+        out.resize(at + (n + 7) / 8);
+        for (size_t i = 0; i < n; ++i)
+            out[at + i / 8] = static_cast<char>(out[at + i / 8] | (p[i] & 1) << (i % 8));
         return;
     }
     BitWriter bits(out);
@@ -387,13 +452,18 @@ void compressBlock(const std::string& raw, std::string& out) {
         ZSTD_CCtx_setParameter(ctx, ZSTD_c_checksumFlag, 0);
         ZSTD_CCtx_setParameter(ctx, ZSTD_c_dictIDFlag, 0);
     }
-    out.resize(ZSTD_compressBound(raw.size()));
-    size_t n = ZSTD_compress2(ctx, &out[0], out.size(), raw.data(), raw.size());
+    // Compressed into a buffer kept by the thread: a string of the bound would
+    // be zeroed and allocated anew for every block.
+    thread_local std::vector<char> buffer;
+    const size_t bound = ZSTD_compressBound(raw.size());
+    if (buffer.size() < bound)
+        buffer.resize(bound);
+    size_t n = ZSTD_compress2(ctx, buffer.data(), bound, raw.data(), raw.size());
     if (ZSTD_isError(n) || n >= raw.size()) {
         out = raw;  // incompressible: kept plain
         return;
     }
-    out.resize(n);
+    out.assign(buffer.data(), n);
 }
 
 void uncompressBlock(const uint8_t* data, size_t size, size_t rawSize, std::string& out) {

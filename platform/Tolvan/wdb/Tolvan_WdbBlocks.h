@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,8 +30,18 @@ inline int summaryOfCode(uint8_t code) {
 }
 // (1 << summary state) bits of `width` packed codes.
 inline unsigned summaryMaskOf(const uint8_t* packed, size_t width) {
-    unsigned mask = 0;
-    for (size_t i = 0; i < width / 2; ++i)
+    // Values of 0 and 1 only, the most common, go sixteen states at a time
+    // (the codes of 0 and 1 are 001x).
+    const size_t bytes = width / 2;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, packed + i, 8);
+        if ((word & 0xEEEEEEEEEEEEEEEEull) != 0x2222222222222222ull)
+            break;
+    }
+    unsigned mask = i ? 1u << kCodeSummary[k0] : 0u;
+    for (; i < bytes; ++i)
         mask |= kByteSummaryMask[packed[i]];
     if (width & 1)
         mask |= 1u << summaryOfCode(packed[width / 2] & 15);

@@ -17,6 +17,10 @@ namespace Wdb {
 namespace {
 
 constexpr size_t kCacheBytes = 64u << 20;
+// Sealed blocks waiting for the sealing threads: beyond this the producer waits.
+constexpr size_t kSealingBytes = 32u << 20;
+// Written blocks kept to be filled again: no allocation, no fresh pages.
+constexpr size_t kSpareBlocks = 512;
 
 std::runtime_error ioError(const std::string& what, const std::string& path) {
     return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
@@ -36,22 +40,18 @@ void writeAll(int fd, const void* data, size_t size, uint64_t offset, const std:
     }
 }
 
-void newOpenBlock(const StreamDesc& desc, std::shared_ptr<DecodedBlock>& open) {
-    open = std::make_shared<DecodedBlock>();
-    switch (desc.encoding) {
-    case Encoding::Bits:
-        open->stride = (desc.width + 1) / 2;
-        break;
-    case Encoding::Text:
-        open->stride = 0;
-        open->offsets.push_back(0);
-        break;
-    default:
-        open->stride = 8;
-    }
+unsigned maskOf(const StreamDesc& desc, const uint8_t* value) {
+    return desc.encoding == Encoding::Bits ? summaryMaskOf(value, desc.width) : 1u << SummaryKnown;
 }
 
 }  // namespace
+
+void Store::noteRecent(StreamData& s, const uint8_t* value, size_t size) {
+    if (size <= sizeof s.recent) {
+        std::memcpy(s.recent, value, size);
+        s.recentSize = static_cast<uint8_t>(size);
+    }
+}
 
 Store::Store(const std::string& path, bool spill)
     : m_path(path)
@@ -61,6 +61,7 @@ Store::Store(const std::string& path, bool spill)
 
 Store::~Store() {
     endBatch();
+    stopSealing();
     if (m_fd >= 0)
         ::close(m_fd);
     if (!m_finished && !m_anonymous && !m_tempPath.empty())
@@ -73,7 +74,7 @@ void Store::prepare() {
     m_streams.resize(m_design.streams.size());
     for (size_t i = 0; i < m_streams.size(); ++i)
         if (!m_streams[i].open)
-            newOpenBlock(m_design.streams[i], m_streams[i].open);
+            newOpenBlock(static_cast<uint32_t>(i));
     if (m_spill && m_fd < 0)
         openTemp();
 }
@@ -126,6 +127,41 @@ std::string Store::nameTemp() {
             throw ioError("Cannot name the result in", m_tempDir);
     }
     throw ioError("Cannot name the result in", m_tempDir);
+}
+
+// A new block for the stream: a written one emptied, or one with room for the
+// transitions of the block before, so that a busy stream fills it without
+// growing it step by step.
+void Store::newOpenBlock(uint32_t stream) {
+    StreamData& s = m_streams[stream];
+    const StreamDesc& desc = m_design.streams[stream];
+    std::shared_ptr<DecodedBlock> open;
+    if (!m_spare.empty()) {
+        open = std::move(m_spare.back());
+        m_spare.pop_back();
+        open->times.clear();
+        open->data.clear();
+        open->offsets.clear();
+    } else {
+        open = std::make_shared<DecodedBlock>();
+    }
+    switch (desc.encoding) {
+    case Encoding::Bits:
+        open->stride = (desc.width + 1) / 2;
+        break;
+    case Encoding::Text:
+        open->stride = 0;
+        open->offsets.push_back(0);
+        break;
+    default:
+        open->stride = 8;
+    }
+    if (s.sizeHint) {
+        open->times.reserve(s.sizeHint);
+        if (open->stride)
+            open->data.reserve(std::min(s.sizeHint * open->stride, kBlockBytes + open->stride));
+    }
+    s.open = std::move(open);
 }
 
 void Store::appendBits(uint32_t stream, int64_t time, const uint8_t* codes, size_t n) {
@@ -202,44 +238,27 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     StreamData& s = m_streams[stream];
     const StreamDesc& desc = m_design.streams[stream];
     DecodedBlock& b = *s.open;
-    unsigned mask = 1u << SummaryKnown;
-    if (desc.encoding == Encoding::Bits)
-        mask = summaryMaskOf(value, desc.width);
-    if (s.hasLast && !s.infos.empty() && time <= s.infos.back().last) {
+    const size_t n = b.size();
+    if (s.hasLast && time <= s.infos.back().last) {
         if (time < s.infos.back().last)
             throw std::invalid_argument("transition times must not decrease");
-        if (b.size() == 0)
+        if (n == 0)
             return;  // cannot happen: a block is sealed only before a later time
-        size_t n = b.size();
-        if (b.stride) {
-            std::memcpy(b.data.data() + (n - 1) * b.stride, value, size);
-        } else {
-            b.data.resize(b.offsets[n - 1]);
-            b.data.insert(b.data.end(), value, value + size);
-            b.offsets[n] = static_cast<uint32_t>(b.data.size());
-        }
-        s.infos.back().summaryMask = static_cast<uint8_t>(s.infos.back().summaryMask | mask);
-        s.last.assign(reinterpret_cast<const char*>(value), size);
-        if (!s.keepRepeats && n >= 2 && b.valueSize(n - 2) == size &&
-            std::memcmp(b.valueData(n - 2), value, size) == 0) {
-            // The same value as before: the transition vanishes.
-            b.times.pop_back();
-            if (b.stride)
-                b.data.resize((n - 1) * b.stride);
-            else {
-                b.data.resize(b.offsets[n - 1]);
-                b.offsets.pop_back();
-            }
-            BlockInfo& info = s.infos.back();
-            info.count = static_cast<uint32_t>(b.size());
-            info.last = b.times.back();
-        }
+        replaceLast(s, desc, value, size);
         return;
     }
-    if (s.hasLast && !s.keepRepeats && s.last.size() == size &&
-        std::memcmp(s.last.data(), value, size) == 0)
-        return;
-    if (b.size() >= kBlockTransitions || b.data.size() >= kBlockBytes)
+    if (s.hasLast && !s.keepRepeats) {
+        bool same;
+        if (size <= sizeof s.recent)
+            same = s.recentSize == size && std::memcmp(s.recent, value, size) == 0;
+        else if (n)
+            same = b.valueSize(n - 1) == size && std::memcmp(b.valueData(n - 1), value, size) == 0;
+        else
+            same = s.last.size() == size && std::memcmp(s.last.data(), value, size) == 0;
+        if (same)
+            return;
+    }
+    if (n >= kBlockTransitions || b.data.size() >= kBlockBytes)
         sealLocked(stream);
     DecodedBlock& o = *s.open;
     if (o.size() == 0) {
@@ -255,49 +274,182 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
                                    static_cast<uint64_t>(INT64_MAX))));
     info.last = time;
     info.count = static_cast<uint32_t>(o.size() + 1);
-    info.summaryMask = static_cast<uint8_t>(info.summaryMask | mask);
+    info.summaryMask = static_cast<uint8_t>(info.summaryMask | maskOf(desc, value));
     o.times.push_back(time);
     o.data.insert(o.data.end(), value, value + size);
     if (!o.stride)
         o.offsets.push_back(static_cast<uint32_t>(o.data.size()));
-    s.last.assign(reinterpret_cast<const char*>(value), size);
     s.hasLast = true;
+    noteRecent(s, value, size);
     if (time > m_latest.load(std::memory_order_relaxed))
         m_latest.store(time, std::memory_order_release);
+}
+
+// A second value at the time of the last transition (of the open block) replaces it.
+void Store::replaceLast(StreamData& s, const StreamDesc& desc, const uint8_t* value, size_t size) {
+    DecodedBlock& b = *s.open;
+    const size_t n = b.size();
+    if (b.stride) {
+        std::memcpy(b.data.data() + (n - 1) * b.stride, value, size);
+    } else {
+        b.data.resize(b.offsets[n - 1]);
+        b.data.insert(b.data.end(), value, value + size);
+        b.offsets[n] = static_cast<uint32_t>(b.data.size());
+    }
+    BlockInfo& info = s.infos.back();
+    info.summaryMask = static_cast<uint8_t>(info.summaryMask | maskOf(desc, value));
+    noteRecent(s, value, size);  // also when it vanishes: the value before is the same
+    if (s.keepRepeats)
+        return;
+    // The same value as the one before: the transition vanishes.
+    const bool sealedBefore = s.infos.size() > 1;
+    if (n >= 2 ? b.valueSize(n - 2) == size && std::memcmp(b.valueData(n - 2), value, size) == 0
+               : sealedBefore && s.last.size() == size &&
+                     std::memcmp(s.last.data(), value, size) == 0) {
+        b.times.pop_back();
+        if (b.stride)
+            b.data.resize((n - 1) * b.stride);
+        else {
+            b.data.resize(b.offsets[n - 1]);
+            b.offsets.pop_back();
+        }
+        if (n == 1) {
+            s.infos.pop_back();  // the open block is empty again
+            return;
+        }
+        info.count = static_cast<uint32_t>(b.size());
+        info.last = b.times.back();
+    }
 }
 
 void Store::sealLocked(uint32_t stream) {
     StreamData& s = m_streams[stream];
     if (!s.open || s.open->size() == 0)
         return;
-    std::string raw, packed;
-    const StreamDesc& desc = m_design.streams[stream];
-    encodeBlock(desc, *s.open, raw);
-    compressBlock(raw, packed);
+    const DecodedBlock& b = *s.open;
+    const size_t n = b.size();
+    s.last.assign(reinterpret_cast<const char*>(b.valueData(n - 1)), b.valueSize(n - 1));
+    s.sizeHint = n;
+    auto job = std::make_shared<SealJob>();
+    job->stream = stream;
+    job->desc = m_design.streams[stream];
+    job->block = s.open;
+    job->bytes = b.memoryBytes();
+    s.sealing.push_back(s.open);
+    newOpenBlock(stream);
+    if (m_sealThreads.empty()) {
+        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < threads; ++i)
+            m_sealThreads.emplace_back([this] { sealThread(); });
+    }
+    m_sealedBytes += job->bytes;
+    m_sealed.push_back(job);
+    {
+        Osk_Common::LockGuard lock(m_sealMutex);
+        m_sealQueue.push_back(std::move(job));
+    }
+    m_sealWork.notify_one();
+    collectLocked(false);
+}
+
+void Store::sealBlock(SealJob& job) {
+    const StreamDesc& desc = job.desc;
+    std::string raw;
+    encodeBlock(desc, *job.block, raw);
+    compressBlock(raw, job.packed);
     if (desc.encoding == Encoding::Bits && desc.width > 1 && (raw[0] & 3) != 0) {
         // Packed states hide the byte-aligned repeats of shifting values from the
         // compressor: the nibble form, when it compresses smaller, wins.
         std::string nibbleRaw, nibblePacked;
-        encodeBlock(desc, *s.open, nibbleRaw, false);
+        encodeBlock(desc, *job.block, nibbleRaw, false);
         compressBlock(nibbleRaw, nibblePacked);
-        if (nibblePacked.size() < packed.size()) {
+        if (nibblePacked.size() < job.packed.size()) {
             raw.swap(nibbleRaw);
-            packed.swap(nibblePacked);
+            job.packed.swap(nibblePacked);
         }
     }
-    BlockInfo& info = s.infos.back();
-    info.rawSize = static_cast<uint32_t>(raw.size());
-    info.size = static_cast<uint32_t>(packed.size());
-    info.checksum = checksum(reinterpret_cast<const uint8_t*>(packed.data()), packed.size());
+    job.rawSize = static_cast<uint32_t>(raw.size());
+    job.checksum = checksum(reinterpret_cast<const uint8_t*>(job.packed.data()), job.packed.size());
+}
+
+void Store::sealThread() {
+    for (;;) {
+        std::shared_ptr<SealJob> job;
+        {
+            Osk_Common::UniqueLock lock(m_sealMutex);
+            lock.wait(m_sealWork, [&]() OSK_REQUIRES(m_sealMutex) {
+                return m_sealStop || !m_sealQueue.empty();
+            });
+            if (m_sealStop)
+                return;
+            job = std::move(m_sealQueue.front());
+            m_sealQueue.pop_front();
+        }
+        try {
+            sealBlock(*job);
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        {
+            Osk_Common::LockGuard lock(m_sealMutex);
+            job->done = true;
+        }
+        m_sealDone.notify_all();
+    }
+}
+
+void Store::collectLocked(bool all) {
+    while (!m_sealed.empty()) {
+        std::shared_ptr<SealJob> job = m_sealed.front();
+        {
+            Osk_Common::UniqueLock lock(m_sealMutex);
+            if (!job->done) {
+                if (!all && m_sealedBytes <= kSealingBytes)
+                    return;
+                lock.wait(m_sealDone, [&]() OSK_REQUIRES(m_sealMutex) { return job->done; });
+            }
+        }
+        m_sealed.pop_front();
+        m_sealedBytes -= job->bytes;
+        if (job->error)
+            std::rethrow_exception(job->error);
+        writeSealed(*job);
+    }
+}
+
+void Store::writeSealed(SealJob& job) {
+    StreamData& s = m_streams[job.stream];
+    BlockInfo& info = s.infos[s.written];
+    info.rawSize = job.rawSize;
+    info.size = static_cast<uint32_t>(job.packed.size());
+    info.checksum = job.checksum;
     if (m_spill) {
         info.offset = m_fileEnd;
-        writeAll(m_fd, packed.data(), packed.size(), m_fileEnd, m_tempPath);
-        m_fileEnd += packed.size();
+        writeAll(m_fd, job.packed.data(), job.packed.size(), m_fileEnd, m_tempPath);
+        m_fileEnd += job.packed.size();
     } else {
         info.offset = s.compressed.size();
-        s.compressed.push_back(std::move(packed));
+        s.compressed.push_back(std::move(job.packed));
     }
-    newOpenBlock(m_design.streams[stream], s.open);
+    s.sealing.pop_front();
+    ++s.written;
+    // No reader holds the block: it is filled again.
+    if (job.block.use_count() == 1 && m_spare.size() < kSpareBlocks &&
+        job.block->data.capacity() <= 2 * kBlockBytes)
+        m_spare.push_back(std::move(job.block));
+}
+
+void Store::stopSealing() {
+    {
+        Osk_Common::LockGuard lock(m_sealMutex);
+        m_sealStop = true;
+    }
+    m_sealWork.notify_all();
+    for (std::thread& t : m_sealThreads)
+        t.join();
+    m_sealThreads.clear();
+    Osk_Common::LockGuard lock(m_sealMutex);
+    m_sealStop = false;  // sealing starts again with the next block
 }
 
 void Store::setLatestTime(int64_t time) {
@@ -323,6 +475,8 @@ BlockPtr Store::block(uint32_t stream, size_t i) const {
     const StreamData& s = m_streams[stream];
     if (i + 1 == s.infos.size() && s.open && s.open->size())
         return s.open;
+    if (i >= s.written && i - s.written < s.sealing.size())
+        return s.sealing[i - s.written];  // not written yet
     const uint64_t key = BlockCache::key(stream, i);
     if (BlockPtr hit = m_cache.find(key))
         return hit;
@@ -359,6 +513,8 @@ size_t Store::memoryBytes() const {
         total += sizeof(s) + s.infos.capacity() * sizeof(BlockInfo) + s.last.capacity();
         for (const std::string& c : s.compressed)
             total += c.capacity();
+        for (const BlockPtr& b : s.sealing)
+            total += b->memoryBytes();
         if (s.open)
             total += s.open->memoryBytes();
     }
@@ -381,10 +537,13 @@ void Store::finish() {
         openTemp();
     const uint64_t dataOffset = kHeaderSize;
     // Blocks kept in memory go to the file now; their index entries get file offsets.
+    for (uint32_t i = 0; i < m_streams.size(); ++i)
+        sealLocked(i);
+    collectLocked(true);
+    stopSealing();
     std::vector<std::vector<BlockInfo>> entries(m_streams.size());
     for (uint32_t i = 0; i < m_streams.size(); ++i) {
         StreamData& s = m_streams[i];
-        sealLocked(i);
         entries[i] = s.infos;
         if (!m_spill) {
             for (size_t b = 0; b < s.infos.size(); ++b) {

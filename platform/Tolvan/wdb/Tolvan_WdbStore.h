@@ -1,15 +1,23 @@
 #pragma once
 // The signal data of a result while it is being produced: the back end of the
 // writer. Transitions are appended stream by stream in time order; full blocks
-// are sealed, compressed and kept in memory or spilled to the temporary file
-// that finish() completes and renames (a file without a name, where the file
-// system allows, so that nothing is left behind by a killed process). Readers query the data so far
-// while a producer appends (a shared mutex: appends exclusive, queries shared).
+// are sealed (encoded, compressed, checksummed) on sealing threads while the
+// producer goes on appending, then kept in memory or spilled to the temporary
+// file that finish() completes and renames (a file without a name, where the
+// file system allows, so that nothing is left behind by a killed process).
+// Sealed blocks are written in the order they were sealed: the file is the
+// same whatever the threads do. Readers query the data so far while a
+// producer appends (a shared mutex: appends exclusive, queries shared).
 
 #include "wdb/Tolvan_WdbSource.h"
 
+#include <Osk_Common/ThreadSafety.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,16 +64,46 @@ public:
     BlockPtr block(uint32_t stream, size_t i) const override;
 
 private:
-    struct StreamData {
-        std::vector<BlockInfo> infos;         // sealed blocks, then the open one when it has data
-        std::vector<std::string> compressed;  // memory mode: bytes of the sealed blocks
-        std::shared_ptr<DecodedBlock> open;   // the block being filled
-        std::string last;                     // the last value appended
+    // What an append touches comes first: one cache line for most appends.
+    struct alignas(64) StreamData {
+        std::shared_ptr<DecodedBlock> open;  // the block being filled
+        std::vector<BlockInfo> infos;        // sealed blocks, then the open one when it has data
+        uint8_t recent[16];                  // the last value, when it is that short
+        uint8_t recentSize = 0;
         bool hasLast = false;
         bool keepRepeats = false;  // a repeated value is a transition too
+        std::string last;  // the last value of the sealed blocks (the open one holds its own)
+        std::vector<std::string> compressed;  // memory mode: bytes of the written blocks
+        std::deque<BlockPtr> sealing;         // sealed blocks not yet written, from `written`
+        size_t written = 0;                   // blocks whose bytes are written
+        size_t sizeHint = 0;  // transitions of the last sealed block: room to reserve
+    };
+    // A block on its way through the sealing threads.
+    struct SealJob {
+        uint32_t stream = 0;
+        StreamDesc desc;
+        std::shared_ptr<DecodedBlock> block;
+        size_t bytes = 0;  // memory the block takes
+        // Set by a sealing thread before `done`.
+        std::string packed;
+        uint32_t rawSize = 0;
+        uint64_t checksum = 0;
+        std::exception_ptr error;
+        bool done = false;  // under m_sealMutex
     };
     void appendLocked(uint32_t stream, int64_t time, const uint8_t* value, size_t size);
+    void replaceLast(StreamData& s, const StreamDesc& desc, const uint8_t* value, size_t size);
+    // Hands the open block to the sealing threads.
     void sealLocked(uint32_t stream);
+    // Writes the sealed blocks that are ready, in the order they were sealed;
+    // with `all`, waits for every one. Also waits while too much is in flight.
+    void collectLocked(bool all);
+    void writeSealed(SealJob& job);
+    static void sealBlock(SealJob& job);
+    void sealThread();
+    void stopSealing();
+    void newOpenBlock(uint32_t stream);
+    static void noteRecent(StreamData& s, const uint8_t* value, size_t size);
     void writeSpill(const std::string& bytes, uint64_t& offset);
     void openTemp();
     std::string nameTemp();
@@ -87,6 +125,17 @@ private:
     uint64_t m_fileEnd = 0;             // bytes written to it
     mutable BlockCache m_cache;
     bool m_finished = false;
+
+    // Sealing. The jobs in seal order, until written (with the data lock).
+    std::deque<std::shared_ptr<SealJob>> m_sealed;
+    size_t m_sealedBytes = 0;
+    std::vector<std::shared_ptr<DecodedBlock>> m_spare;  // written blocks, to fill again
+    std::vector<std::thread> m_sealThreads;
+    Osk_Common::Mutex m_sealMutex;       // protects the queue, the stop flag and SealJob::done
+    std::condition_variable m_sealWork;  // a job queued, or stop
+    std::condition_variable m_sealDone;  // a job done
+    std::deque<std::shared_ptr<SealJob>> m_sealQueue OSK_GUARDED_BY(m_sealMutex);
+    bool m_sealStop OSK_GUARDED_BY(m_sealMutex) = false;
 };
 
 // File layout shared by the store and the file reader.
