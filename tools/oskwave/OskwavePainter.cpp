@@ -79,12 +79,11 @@ bool CairoPainter::formatOf(const std::string& path, Format& format) {
 
 CairoPainter::CairoPainter(Format format, const std::string& path, int width, int height,
                            Tolvan::Radix defaultRadix)
-    : m_format(format)
+    : ViewPainter(defaultRadix)
+    , m_format(format)
     , m_path(path)
     , m_width(width)
-    , m_height(height)
-    , m_defaultRadix(defaultRadix)
-    , m_colors(Palette::waveColors()) {
+    , m_height(height) {
     switch (format) {
     case Format::Png:
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -166,11 +165,6 @@ std::string CairoPainter::partPath() const {
     return m_path + ".part";
 }
 
-void CairoPainter::setRowOrigin(int x, int y) const {
-    m_originX = x;
-    m_originY = y;
-}
-
 void CairoPainter::setColor(const WVColor& color) const {
     cairo_set_source_rgba(m_cr, color.getRed() / 255.0, color.getGreen() / 255.0,
                           color.getBlue() / 255.0, color.getAlpha() / 255.0);
@@ -179,8 +173,8 @@ void CairoPainter::setColor(const WVColor& color) const {
 void CairoPainter::stroke(const WVColor& color, int width, int style) const {
     setColor(color);
     cairo_set_line_width(m_cr, width >= 2 ? 2.0 : 1.0);
-    static const double kDash[] = {2.0, 2.0};
-    cairo_set_dash(m_cr, kDash, style == 2 ? 2 : 0, 0.0);
+    const std::vector<double>& dashes = dashesOf(style);
+    cairo_set_dash(m_cr, dashes.data(), static_cast<int>(dashes.size()), 0.0);
     cairo_stroke(m_cr);
 }
 
@@ -189,7 +183,7 @@ void CairoPainter::stroke(const WVColor& color, int width, int style) const {
 void CairoPainter::path(const std::vector<WVPoint>& points) const {
     bool first = true;
     for (const WVPoint& p : points) {
-        const double x = m_originX + p.x + 0.5, y = m_originY + p.y + 0.5;
+        const double x = originX() + p.x + 0.5, y = originY() + p.y + 0.5;
         if (first)
             cairo_move_to(m_cr, x, y);
         else
@@ -200,8 +194,8 @@ void CairoPainter::path(const std::vector<WVPoint>& points) const {
 
 void CairoPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, int width,
                             int style) const {
-    cairo_move_to(m_cr, m_originX + x1 + 0.5, m_originY + y1 + 0.5);
-    cairo_line_to(m_cr, m_originX + x2 + 0.5, m_originY + y2 + 0.5);
+    cairo_move_to(m_cr, originX() + x1 + 0.5, originY() + y1 + 0.5);
+    cairo_line_to(m_cr, originX() + x2 + 0.5, originY() + y2 + 0.5);
     stroke(color, width, style);
 }
 
@@ -244,7 +238,7 @@ void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color
     pango_layout_set_text(m_layout, text, -1);
     const int baseline = pango_layout_get_baseline(m_layout) / PANGO_SCALE;
     setColor(color);
-    cairo_move_to(m_cr, m_originX + x, m_originY + y - baseline);
+    cairo_move_to(m_cr, originX() + x, originY() + y - baseline);
     pango_cairo_show_layout(m_cr, m_layout);
 }
 
@@ -257,7 +251,7 @@ void CairoPainter::drawTextMiddle(int x, int y, const char* text, const WVColor&
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     setColor(color);
-    cairo_move_to(m_cr, m_originX + x, m_originY + y - logical.height / 2);
+    cairo_move_to(m_cr, originX() + x, originY() + y - logical.height / 2);
     pango_cairo_show_layout(m_cr, layout);
 }
 
@@ -267,7 +261,7 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
     setColor(color);
     if (mode == 2) {
         // A value box: many values in too short a time; filled and outlined.
-        cairo_rectangle(m_cr, m_originX + x + 0.5, m_originY + y + 0.5, std::max(w, 1),
+        cairo_rectangle(m_cr, originX() + x + 0.5, originY() + y + 0.5, std::max(w, 1),
                         std::max(h, 1));
         cairo_save(m_cr);
         WVColor fill = color;
@@ -278,7 +272,7 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
         stroke(color, 1, 1);
         return;
     }
-    cairo_rectangle(m_cr, m_originX + x, m_originY + y, std::max(w, 0), std::max(h, 0));
+    cairo_rectangle(m_cr, originX() + x, originY() + y, std::max(w, 0), std::max(h, 0));
     cairo_fill(m_cr);
 }
 
