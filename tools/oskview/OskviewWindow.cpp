@@ -172,7 +172,8 @@ struct Window::Import {
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
     std::atomic<bool> cancel{false};
-    std::string error;                  // written by the worker before it signals its end
+    std::atomic<bool> finished{false};  // the worker is done
+    std::string error;                  // written by the worker before it tells it is finished
     QProgressDialog* dialog = nullptr;  // owned by the window
     QTimer* poll = nullptr;             // owned by the window
 };
@@ -192,6 +193,8 @@ Window::Window(std::unique_ptr<Dialogs> dialogs)
         // The live database learns the engine's time when asked.
         if (Osk_Model::IDatabase* database = m_host ? m_host->getLiveDatabase() : nullptr)
             database->updateLatestTime();
+        if (m_hostChanged.exchange(false))
+            followHost();
         m_area->requestRepaint();
     });
     buildDocks();
@@ -653,48 +656,53 @@ bool Window::openConfiguration(const QString& path) {
 
 void Window::startImport(const QString& vcd, const QString& wdb) {
     m_import = std::make_unique<Import>();
-    Import& import = *m_import;
-    import.vcd = vcd;
-    import.wdb = wdb;
-    import.dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(vcd).fileName()),
-                                        tr("Cancel"), 0, 1000, this);
-    import.dialog->setWindowModality(Qt::WindowModal);
-    import.dialog->setMinimumDuration(300);
-    connect(import.dialog, &QProgressDialog::canceled, this, [this] {
+    Import& job = *m_import;
+    job.vcd = vcd;
+    job.wdb = wdb;
+    job.dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(vcd).fileName()),
+                                     tr("Cancel"), 0, 1000, this);
+    job.dialog->setWindowModality(Qt::WindowModal);
+    job.dialog->setMinimumDuration(300);
+    connect(job.dialog, &QProgressDialog::canceled, this, [this] {
         if (m_import)
             m_import->cancel = true;
     });
-    import.poll = new QTimer(this);
-    connect(import.poll, &QTimer::timeout, this, [this] {
+    job.poll = new QTimer(this);
+    connect(job.poll, &QTimer::timeout, this, [this] {
+        if (m_import && m_import->finished) {
+            importFinished();
+            return;
+        }
         if (m_import && m_import->total > 0)
             m_import->dialog->setValue(
                 static_cast<int>(m_import->done * 1000 / std::max<uint64_t>(1, m_import->total)));
     });
-    import.poll->start(100);
-    import.worker = std::thread([this, &import] {
-        runImport(import);
-    QMetaObject::invokeMethod(this, &Window::importFinished, Qt::QueuedConnection);
-});
-}  // namespace Oskview
+    job.poll->start(100);
+    // The poll sees the end: nothing of the worker goes through Qt.
+    job.worker = std::thread([&job] {
+        runImport(job);
+        job.finished = true;
+    });
+}
 
 // On the worker: the import, stopped from its progress when cancelled; the
-// outcome is left in `import.error`.
-void Window::runImport(Import& import) {
+// outcome is left in `job.error`.
+void Window::runImport(Import& job) {
     struct Cancelled {};
     try {
-        Tolvan::importVcd(import.vcd.toStdString(), import.wdb.toStdString(),
-                          [&import](uint64_t done, uint64_t total) {
-                              import.done = done;
-                              import.total = total;
-                              if (import.cancel)
+        Tolvan::importVcd(job.vcd.toStdString(), job.wdb.toStdString(),
+                          [&job](uint64_t done, uint64_t total) {
+                              job.done = done;
+                              job.total = total;
+                              if (job.cancel)
                                   throw Cancelled();
                           });
     } catch (const Cancelled&) {
-        import.error = "cancelled";
+        job.error = "cancelled";
     } catch (const Tolvan::VcdImportError& e) {
-        import.error = e.what();
+        job.error = e.what();
     } catch (const std::exception& e) {
-        import.error = "cannot import " + import.vcd.toStdString() + ": " + e.what();
+        job.error = "cannot job " + job.vcd.toStdString() + ": " + e.what();
     }
 }
 
@@ -1221,10 +1229,8 @@ bool Window::startLive(const LiveDesign& live) {
     }
     m_host = std::make_unique<Osk_Model::SimulationHost>(nullptr, nullptr, *m_dialogs, m_factory,
                                                          m_console, m_tclFactory);
-    m_follower = std::make_unique<HostFollower>(*m_host, [this] {
-        // Any thread: one look at the host is queued at a time.
-        QMetaObject::invokeMethod(this, &Window::followHost, Qt::QueuedConnection);
-    });
+    // Any thread: the live timer looks at the host on the window's thread.
+    m_follower = std::make_unique<HostFollower>(*m_host, [this] { m_hostChanged = true; });
     m_host->attach(m_follower.get());
     auto abandon = [this](const QString& reason) {
         try {

@@ -123,7 +123,7 @@ private:
     bool openDatabase(const QString& path, bool remember = true);
     bool openConfiguration(const QString& path);
     void startImport(const QString& vcd, const QString& wdb);
-    static void runImport(Import& import);
+    static void runImport(Import& job);
     void importFinished();
     void fail(const QString& text);
     void setModified(bool modified);
@@ -182,6 +182,7 @@ private:
     std::unique_ptr<Import> m_import;                   // during a VCD import
     std::unique_ptr<QTemporaryDir> m_liveDir;           // the compiled design of a live run
     bool m_compiling = false;                           // iverilog runs for a live run
+    std::atomic<bool> m_hostChanged{false};  // set on the host's threads, seen by the live timer
     QString m_path;
     bool m_modified = false;
     bool m_refreshPending = false;  // a look at the model after its events is queued
