@@ -81,9 +81,7 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
                            Tolvan::Radix defaultRadix)
     : ViewPainter(defaultRadix)
     , m_format(format)
-    , m_path(path)
-    , m_width(width)
-    , m_height(height) {
+    , m_path(path) {
     switch (format) {
     case Format::Png:
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);

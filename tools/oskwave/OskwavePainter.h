@@ -60,8 +60,6 @@ private:
 
     Format m_format;
     std::string m_path;
-    int m_width;
-    int m_height;
     cairo_surface_t* m_surface = nullptr;  // owned
     cairo_t* m_cr = nullptr;               // owned
     PangoLayout* m_layout = nullptr;       // owned; one layout for every text
