@@ -694,6 +694,31 @@ TEST_F(OskviewWindowTest, LiveRunOfOurVerilogDesignEndsItsSimulator) {
     }
 }
 
+// An elaborated VHDL unit runs live on GHDL: the rows grow, Quit run keeps
+// the data and ends the simulator.
+TEST_F(OskviewWindowTest, LiveRunOfAGhdlUnit) {
+    // GHDL keeps its work library in the current folder and runs from there.
+    const QString keep = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{keep};
+    const std::string analyse =
+        "ghdl -a '" + std::string(OSK_TEST_DATA_DIR) + "/live/counter.vhd' && ghdl -e tb";
+    ASSERT_EQ(std::system(analyse.c_str()), 0) << analyse;
+    ASSERT_TRUE(window->startLive(QStringLiteral("ghdl:tb")))
+        << (messages.empty() ? "" : messages.front());
+    EXPECT_GE(indexOf("count"), 0);
+    window->runFor(QStringLiteral("100 ns"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->model().getLatestTime() >= 100 * kNs; }, 20000));
+    window->quitRun();
+    EXPECT_FALSE(window->isLive());
+    EXPECT_GE(window->model().getLatestTime(), 100 * kNs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return children().empty(); }, 10000));
+}
+
 TEST_F(OskviewWindowTest, ShortcutsHelpListsEveryKey) {
     const QString text = window->shortcutsText();
     for (QAction* a : window->findChildren<QAction*>()) {
