@@ -8,7 +8,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+# Absolute: the simulation runs in the data folder.
+build=$(cd "${1:-$here/build}" && pwd)
 mb=${2:-1000}
 data="$build/bench-data"
 mkdir -p "$data"

@@ -44,6 +44,9 @@ public:
     virtual IDbRef* getAutoDbRef() const;
     // True when every reference is connected.
     virtual bool isConnected() const;
+    // Deletes the references after the first `count`, last first: a read that
+    // was stopped takes back the references it made. Nothing may still use them.
+    void removeDbRefsFrom(int count);
 
 private:
     friend class DbRefListImpl;            // sends this list's events

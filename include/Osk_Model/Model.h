@@ -32,6 +32,7 @@
 #include <Tolvan/Value.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,14 @@ public:
     // the file only when the new one is complete, and answers false when it
     // could not be written.
     bool read(const StringBase& path, IReporter& reporter, bool useActive);
+    // A read that tells how far it is: at each object, the top-level objects
+    // read so far and the number the file announces (0 when it announces
+    // none). Answering false stops the read, and the model is left as it was
+    // before it: configuration, markers, file name and database references.
+    // A large file takes long: the viewer keeps its window alive from here.
+    using ReadProgress = std::function<bool(int done, int total)>;
+    bool read(const StringBase& path, IReporter& reporter, bool useActive,
+              const ReadProgress& progress);
     bool readString(const StringBase& text, IReporter& reporter, WVCompound& parent) const;
     bool write(const StringBase& path);
 

@@ -6,6 +6,7 @@
 
 #include <Osk_Model/IBuilder.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ public:
     // document's folder has none of that name. Empty (the default, and for text read
     // from memory): paths are taken as they are.
     void setDocumentFolder(const StringBase& folder);
+    // Told at each object how far the read is: the top-level objects made so
+    // far and the number the document announces (0 when it announces none).
+    // Answering false stops the read: the builder throws OskReader::Stopped.
+    using Progress = std::function<bool(int done, int total)>;
+    void setProgress(Progress progress);
+    // True when the progress answered false.
+    bool isStopped() const;
 
     // The markers this builder made from "marker" elements. Configurations do
     // not own markers: whoever keeps the configuration takes these over.

@@ -89,6 +89,16 @@ IDbRef* DbRefList::importDbRef(const DbRefParams& params, bool useActive, int id
     return createDbRef(params, useActive, id);
 }
 
+void DbRefList::removeDbRefsFrom(int count) {
+    DatabaseLock lock(m_imp->m_databases);
+    while (m_imp->m_refs.getSize() > std::max(count, 0)) {
+        DbRef* ref = m_imp->m_refs.removeAt(m_imp->m_refs.getSize() - 1);
+        if (ref == m_imp->m_auto)
+            m_imp->m_auto = nullptr;
+        delete ref;
+    }
+}
+
 int DbRefList::getNumDbRefs() const {
     return m_imp->m_refs.getSize();
 }

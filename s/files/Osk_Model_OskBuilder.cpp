@@ -9,6 +9,7 @@
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/ModelHelper.h>
+#include <Osk_Model/OskReader.h>
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVDataObjectFactory.h>
 #include <Osk_Model/WVVBus.h>
@@ -18,6 +19,7 @@
 
 #include <xercesc/sax/AttributeList.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -124,11 +126,17 @@ public:
     Osk_Common::Subject* subject;  // not owned; may be null
     int expectedCount = -1;
     int topLevelCount = 0;
-    StringBase documentFolder;   // empty: database paths are taken as they are
-    bool nestedTooDeep = false;  // objects below kMaxObjectDepth were skipped
+    StringBase documentFolder;      // empty: database paths are taken as they are
+    bool nestedTooDeep = false;     // objects below kMaxObjectDepth were skipped
+    OskBuilder::Progress progress;  // may be empty
+    bool stopped = false;
 };
 
 void OskBuilderImp::startObject(xercesc::AttributeList* attributes) {
+    if (progress && !progress(topLevelCount, std::max(expectedCount, 0))) {
+        stopped = true;
+        throw OskReader::Stopped();
+    }
     // The stack holds the root and one entry per open object.
     if (parents.size() > static_cast<std::size_t>(OskBuilder::kMaxObjectDepth)) {
         nestedTooDeep = true;
@@ -197,6 +205,14 @@ void OskBuilder::setDocumentFolder(const StringBase& folder) {
 
 const std::vector<Marker*>& OskBuilder::getCreatedMarkers() const {
     return m_imp->markers;
+}
+
+void OskBuilder::setProgress(Progress progress) {
+    m_imp->progress = std::move(progress);
+}
+
+bool OskBuilder::isStopped() const {
+    return m_imp->stopped;
 }
 
 bool OskBuilder::isNestedTooDeep() const {

@@ -122,6 +122,8 @@ bool read(MakeSource makeSource, IBuilder& builder, IReporter& reporter) {
         const std::unique_ptr<xercesc::InputSource> source = makeSource();
         parser.parse(*source);
         parsed = true;
+    } catch (const OskReader::Stopped&) {
+        // The builder's caller knows why: nothing to report.
     } catch (const EntityTooLong&) {
         reporter.setError(kEntityTooLong);
     } catch (const xercesc::XMLException& exception) {

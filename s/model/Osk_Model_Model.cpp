@@ -438,13 +438,20 @@ Marker* Model::findPreviousMarker(long long time) const {
 }
 
 bool Model::read(const StringBase& path, IReporter& reporter, bool useActive) {
+    return read(path, reporter, useActive, ReadProgress());
+}
+
+bool Model::read(const StringBase& path, IReporter& reporter, bool useActive,
+                 const ReadProgress& progress) {
     if (!Kiv::File::exist(path.c_str()))
         return false;
     auto configuration = std::make_unique<Configuration>("tmpName");
+    const int references = m_imp->m_references.getNumDbRefs();
     bool result;
     {
         OskBuilder builder(m_imp->m_references, *m_imp, *m_imp->m_console, *configuration,
                            *configuration, useActive, this);
+        builder.setProgress(progress);
         builder.setDocumentFolder(
             StringBase(std::filesystem::path(path.str()).parent_path().string()));
         result = OskReader::readConfigurationFile(path.c_str(), builder, reporter) &&
@@ -455,6 +462,9 @@ bool Model::read(const StringBase& path, IReporter& reporter, bool useActive) {
             configuration.reset();
             for (Marker* marker : builder.getCreatedMarkers())
                 delete marker;
+            // The objects that used them are gone with the configuration.
+            if (builder.isStopped())
+                m_imp->m_references.removeDbRefsFrom(references);
         }
     }
     if (result) {

@@ -223,3 +223,30 @@ TEST_F(DbRefListTest, ReferencesSurviveTheirDatabaseAndMayDieDuringItsClose) {
     EXPECT_EQ(dropper.owned, nullptr);
     refs = std::make_unique<DbRefList>(list);
 }
+
+// A stopped read takes back the references it made: the later ones go, the
+// databases no longer hear of them, and a removed automatic reference is
+// made anew on the next use.
+TEST_F(DbRefListTest, RemovingTheLatestReferences) {
+    addDb("a", "run/a.wdb");
+    FakeDatabase* b = addDb("b", "run/b.wdb");
+    IDbRef* kept = refs->getAutoDbRef();
+    refs->createDbRef(params(false, "run/b.wdb"), false, 0);
+    refs->createDbRef(params(false, "run/a.wdb"), false, 0);
+    // b, the active database, is heard by the list, the automatic reference and one more.
+    ASSERT_EQ(b->getNumObservers(), 3);
+    refs->removeDbRefsFrom(1);
+    ASSERT_EQ(refs->getNumDbRefs(), 1);
+    EXPECT_EQ(refs->getDbRef(0), kept);
+    EXPECT_EQ(b->getNumObservers(), 2);
+    EXPECT_EQ(refs->getAutoDbRef(), kept);
+    refs->removeDbRefsFrom(5);  // nothing beyond the end
+    EXPECT_EQ(refs->getNumDbRefs(), 1);
+
+    refs->removeDbRefsFrom(0);
+    EXPECT_EQ(refs->getNumDbRefs(), 0);
+    IDbRef* made = refs->getAutoDbRef();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isAuto());
+    EXPECT_EQ(refs->getNumDbRefs(), 1);
+}

@@ -11,6 +11,7 @@
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/Marker.h>
+#include <Osk_Model/OskReporter.h>
 #include <Osk_Model/StaticDatabase.h>
 #include <Osk_Model/WVArray.h>
 #include <Osk_Model/WVBridgeData.h>
@@ -218,6 +219,68 @@ TEST_F(ModelTest, TreeEditing) {
     EXPECT_EQ(model->getAddParent(a->getObjectID(), 1), group);
     EXPECT_EQ(model->getAddParent(a->getObjectID(), 0), nullptr);
     EXPECT_FALSE(model->isModified());
+}
+
+// A read the viewer stops half way leaves the model as it was: the same rows,
+// the same markers, no new database reference; a read let through replaces them.
+TEST_F(ModelTest, AStoppedReadLeavesTheModelAsItWas) {
+    // The file: 60 rows and a marker at 40 ns.
+    const std::string path = std::string(OSK_TEST_BINARY_DIR) + "/model_stopped.wcfg";
+    {
+        Model writer(databases, console);
+        writer.getDbRefList().getAutoDbRef();
+        for (int i = 0; i < 60; ++i)
+            writer.addWVObject(writer.getWVDataObject(writer.createWVObject("/top/clk")), nullptr,
+                               1);
+        Marker at40(40 * kNs, "");
+        writer.addMarker(&at40);
+        ASSERT_TRUE(writer.write(path));
+        writer.deleteMarker(&at40);
+    }
+    // The model before: one row and a marker at 7 ns.
+    model->addWVObject(object(model->createWVObject("/top/clk")), nullptr, 1);
+    Marker at7(7 * kNs, "");
+    model->addMarker(&at7);
+    auto shape = [](const Model& m) {
+        std::string text;
+        for (int i = 0; i < m.getConfiguration()->getSize(); ++i)
+            text += m.getConfiguration()->getAt(i)->getName().str() + ";";
+        for (const Marker* marker : m.getConfiguration()->getMarkers())
+            text += "@" + std::to_string(marker->getTime()) + ";";
+        return text + std::to_string(m.getDbRefList().getNumDbRefs()) + " refs";
+    };
+    const std::string before = shape(*model);
+
+    std::vector<std::pair<int, int>> told;
+    auto stopAt20 = [&](int done, int total) {
+        told.emplace_back(done, total);
+        return done < 20;
+    };
+    OskReporter reporter;
+    EXPECT_FALSE(model->read(path, reporter, false, stopAt20));
+    EXPECT_FALSE(reporter.hasError()) << reporter.getErrorText().str();
+    EXPECT_EQ(shape(*model), before);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), std::make_pair(0, 60));
+    EXPECT_EQ(told.back(), std::make_pair(20, 60));
+    EXPECT_EQ(dataOf(model->getConfiguration()->getAt(0)),
+              database->getReader()->findDataObject("/top/clk"));  // still bound
+
+    // A model whose automatic reference the read would make: it is taken back.
+    Model fresh(databases, console);
+    EXPECT_FALSE(fresh.read(path, reporter, false, stopAt20));
+    EXPECT_EQ(fresh.getDbRefList().getNumDbRefs(), 0);
+    EXPECT_EQ(fresh.getConfiguration()->getSize(), 0);
+
+    told.clear();
+    EXPECT_TRUE(model->read(path, reporter, false, [&](int done, int total) {
+        told.emplace_back(done, total);
+        return true;
+    }));
+    EXPECT_EQ(model->getConfiguration()->getSize(), 60);
+    ASSERT_EQ(model->getConfiguration()->getMarkers().getSize(), 1);
+    EXPECT_EQ(model->getConfiguration()->getMarkers()[0]->getTime(), 40 * kNs);
+    EXPECT_EQ(told.size(), 60u);
 }
 
 TEST_F(ModelTest, MarkerQueries) {

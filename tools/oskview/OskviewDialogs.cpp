@@ -82,40 +82,42 @@ bool Console::readLine(Kiv::String& line) {
         return false;
     m_asking = true;
     Q_EMIT askingChanged(true);
-    m_changed.wait(lock, [this] { return m_lineReady || m_inputEnded; });
+    m_changed.wait(lock, [this] { return !m_lines.empty() || m_inputEnded; });
     m_asking = false;
     Q_EMIT askingChanged(false);
-    if (!m_lineReady)
+    if (m_lines.empty())
         return false;
-    m_lineReady = false;
-    line = Kiv::String(m_line);
+    line = Kiv::String(m_lines.front());
+    m_lines.pop_front();
     return true;
 }
 
 void Console::runStarted() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_inputEnded = false;
+    m_runActive = true;
 }
 
 void Console::closeInput() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_inputEnded = true;
+    m_runActive = false;
+    m_lines.clear();
     m_changed.notify_all();
 }
 
 bool Console::giveLine(const std::string& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_asking || m_lineReady)
+    if (!m_runActive)
         return false;
-    m_line = line;
-    m_lineReady = true;
+    m_lines.push_back(line);
     m_changed.notify_all();
     return true;
 }
 
 bool Console::isAsking() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_asking && !m_lineReady;
+    return m_asking && m_lines.empty();
 }
 
 }  // namespace Oskview

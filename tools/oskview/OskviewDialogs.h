@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,8 +79,10 @@ public:
     void runEnded() override {}
     void closeInput() override;
 
-    // The GUI's side: a line for the interpreter; false when none asks.
+    // The GUI's side: a line for the interpreter, which reads it when it
+    // asks for its next one; false when no run is going on.
     bool giveLine(const std::string& line);
+    // The interpreter waits for a line and none is queued.
     bool isAsking() const;
 
 Q_SIGNALS:
@@ -91,9 +94,9 @@ private:
     mutable std::mutex m_mutex;  // protects everything below
     std::condition_variable m_changed;
     bool m_asking = false;
-    bool m_lineReady = false;
+    bool m_runActive = false;  // from the run's start to the end of its input
     bool m_inputEnded = false;
-    std::string m_line;
+    std::deque<std::string> m_lines;  // given, not yet read
 };
 
 }  // namespace Oskview

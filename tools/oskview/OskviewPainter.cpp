@@ -35,9 +35,8 @@ QFont QtPainter::viewFont() {
 }
 
 QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
-    : m_painter(painter)
-    , m_defaultRadix(defaultRadix)
-    , m_colors(Waveview::Palette::waveColors())
+    : ViewPainter(defaultRadix)
+    , m_painter(painter)
     , m_font(viewFont())
     , m_bold(m_font)
     , m_metrics(m_font)
@@ -47,16 +46,12 @@ QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
         m_painter->setFont(m_font);
 }
 
-void QtPainter::setRowOrigin(int x, int y) const {
-    m_originX = x;
-    m_originY = y;
-}
-
 void QtPainter::setPen(const WVColor& color, int width, int style) const {
     QPen pen(qcolor(color));
     pen.setWidth(width >= 2 ? 2 : 0);  // 0: a cosmetic one-pixel line, the fastest
-    if (style == 2)
-        pen.setDashPattern({2.0, 2.0});
+    const std::vector<double>& dashes = dashesOf(style);
+    if (!dashes.empty())
+        pen.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
     m_painter->setPen(pen);
 }
 
@@ -65,7 +60,7 @@ void QtPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, i
     if (!m_painter)
         return;
     setPen(color, width, style);
-    m_painter->drawLine(m_originX + x1, m_originY + y1, m_originX + x2, m_originY + y2);
+    m_painter->drawLine(originX() + x1, originY() + y1, originX() + x2, originY() + y2);
 }
 
 void QtPainter::polyline(const std::vector<WVPoint>& points, bool closed, const WVColor& color,
@@ -74,7 +69,7 @@ void QtPainter::polyline(const std::vector<WVPoint>& points, bool closed, const 
         return;
     QPolygon polygon(static_cast<int>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i)
-        polygon.setPoint(static_cast<int>(i), m_originX + points[i].x, m_originY + points[i].y);
+        polygon.setPoint(static_cast<int>(i), originX() + points[i].x, originY() + points[i].y);
     setPen(color, width, style);
     if (closed)
         m_painter->drawPolygon(polygon);
@@ -107,8 +102,8 @@ void QtPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
         shown = shown.left(room - 1) + QChar(0x2026);
     const int left = x + std::max(0, (w - std::min(n, room) * m_charWidth) / 2);
     m_painter->setPen(qcolor(color));
-    m_painter->drawText(m_originX + left,
-                        m_originY + y + h / 2 + (m_metrics.ascent() - m_metrics.descent()) / 2,
+    m_painter->drawText(originX() + left,
+                        originY() + y + h / 2 + (m_metrics.ascent() - m_metrics.descent()) / 2,
                         shown);
 }
 
@@ -116,7 +111,7 @@ void QtPainter::drawText(int x, int y, const char* text, const WVColor& color) c
     if (!m_painter || !text || !*text)
         return;
     m_painter->setPen(qcolor(color));
-    m_painter->drawText(m_originX + x, m_originY + y, QString::fromUtf8(text));
+    m_painter->drawText(originX() + x, originY() + y, QString::fromUtf8(text));
 }
 
 void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& color,
@@ -126,8 +121,8 @@ void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& co
     if (bold)
         m_painter->setFont(m_bold);
     m_painter->setPen(qcolor(color));
-    m_painter->drawText(m_originX + x,
-                        m_originY + y + (m_metrics.ascent() - m_metrics.descent()) / 2,
+    m_painter->drawText(originX() + x,
+                        originY() + y + (m_metrics.ascent() - m_metrics.descent()) / 2,
                         QString::fromUtf8(text));
     if (bold)
         m_painter->setFont(m_font);
@@ -136,7 +131,7 @@ void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& co
 void QtPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int mode) const {
     if (!m_painter || (w <= 0 && h <= 0))
         return;
-    const QRect rect(m_originX + x, m_originY + y, std::max(w, 1), std::max(h, 1));
+    const QRect rect(originX() + x, originY() + y, std::max(w, 1), std::max(h, 1));
     if (mode == 2) {
         // A value box: many values in too short a time; filled and outlined.
         QColor fill = qcolor(color);
@@ -148,7 +143,7 @@ void QtPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int m
         return;
     }
     if (w > 0 && h > 0)
-        m_painter->fillRect(QRect(m_originX + x, m_originY + y, w, h), qcolor(color));
+        m_painter->fillRect(QRect(originX() + x, originY() + y, w, h), qcolor(color));
 }
 
 void QtPainter::setClip(int x, int y, int w, int h) const {

@@ -20,7 +20,6 @@ public:
     QtPainter(QPainter* painter, Tolvan::Radix defaultRadix);
     virtual ~QtPainter() = default;
 
-    void setRowOrigin(int x, int y) const override;
     void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& color, int width,
                   int style) const override;
     void drawPolyline(const std::vector<Osk_Model::WVPoint>& points,
@@ -32,10 +31,6 @@ public:
     void drawText(int x, int y, const char* text, const Osk_Model::WVColor& color) const override;
     void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& color,
                   int mode) const override;
-    bool isFillEnabled() const override { return true; }
-    Osk_Common::StringArray getColors() const override { return m_colors; }
-    Tolvan::Radix getDefaultRadix() const override { return m_defaultRadix; }
-
     void setClip(int x, int y, int w, int h) const override;
     int getTextWidth(const char* text) const override;
     void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
@@ -47,14 +42,10 @@ private:
                   const Osk_Model::WVColor& color, int width, int style) const;
 
     QPainter* m_painter;  // not owned; null when only measuring
-    Tolvan::Radix m_defaultRadix;
-    Osk_Common::StringArray m_colors;
     QFont m_font;
     QFont m_bold;
     QFontMetrics m_metrics;
     int m_charWidth;
-    mutable int m_originX = 0;
-    mutable int m_originY = 0;
 };
 
 }  // namespace Oskview

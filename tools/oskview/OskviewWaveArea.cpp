@@ -386,6 +386,8 @@ void WaveArea::mousePressEvent(QMouseEvent* event) {
                      at.x() < view->xOf(marker->getTime()) + 40)) {
                     m_dragMarker = marker;
                     m_drag = Drag::Marker;
+                    // The flag stays under the mouse where it was grabbed.
+                    m_grabOffset = at.x() - view->xOf(marker->getTime());
                     return;
                 }
         }
@@ -411,7 +413,7 @@ void WaveArea::mouseMoveEvent(QMouseEvent* event) {
     m_dragAt = event->position().toPoint();
     if (m_drag == Drag::Marker && m_dragMarker) {
         m_dragMarker->setTime(
-            std::clamp<int64_t>(layoutView()->timeAt(m_dragAt.x()), 0, dataEnd()));
+            std::clamp<int64_t>(layoutView()->timeAt(m_dragAt.x() - m_grabOffset), 0, dataEnd()));
         changed(true);
         return;
     }

@@ -116,6 +116,7 @@ private:
     QPoint m_pressAt;
     QPoint m_dragAt;
     Osk_Model::Marker* m_dragMarker = nullptr;  // not owned
+    int m_grabOffset = 0;                       // pixels from the dragged marker to the mouse
     bool m_updatingBars = false;
     QElapsedTimer m_sinceRepaint;
     bool m_repaintPending = false;

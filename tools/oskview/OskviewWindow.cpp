@@ -25,6 +25,7 @@
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IType.h>
+#include <Tolvan/IcarusCompile.h>
 #include <Tolvan/VcdImport.h>
 #include <WaveView.h>
 
@@ -33,11 +34,14 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCryptographicHash>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -46,12 +50,14 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -68,7 +74,9 @@ namespace Oskview {
 namespace {
 
 constexpr int kMaxRecent = 8;
-constexpr int kStartBoundMs = 30000;  // a live engine starts in a moment; this only stops a hang
+constexpr int kStartBoundMs = 30000;   // a live engine starts in a moment; this only stops a hang
+constexpr int kProgressDelayMs = 300;  // long work shows its progress after this
+constexpr int kFrameMs = 16;           // a read gives the window its events this often
 
 QString q(const StringBase& text) {
     return QString::fromStdString(text.str());
@@ -106,19 +114,54 @@ protected:
 };
 
 // The engine asks the host to change state from any thread; the host answers.
+// Every other event of the host (its state, its database) is told to the
+// window, on the window's thread.
 class HostFollower : public Osk_Common::Observer {
 public:
-    explicit HostFollower(Osk_Model::SimulationHost& host)
-        : m_host(host) {}
+    HostFollower(Osk_Model::SimulationHost& host, std::function<void()> changed)
+        : m_host(host)
+        , m_changed(std::move(changed)) {}
     bool update(const Osk_Common::Event* event) override {
         if (const auto* set = dynamic_cast<const Osk_Model::SimulationHost::SetStateEvent*>(event))
             m_host.setState(set->getState());
+        else
+            m_changed();
         return true;
     }
 
 private:
     Osk_Model::SimulationHost& m_host;
+    std::function<void()> m_changed;  // called on any thread
 };
+
+bool isVerilogSource(const QString& path) {
+    static const QStringList kSuffixes = {QStringLiteral("v"), QStringLiteral("sv"),
+                                          QStringLiteral("vh"), QStringLiteral("svh"),
+                                          QStringLiteral("vl")};
+    return kSuffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+std::vector<std::string> strings(const QStringList& list) {
+    std::vector<std::string> out;
+    for (const QString& item : list)
+        out.push_back(item.toStdString());
+    return out;
+}
+
+const char* stateName(Osk_Model::SimulationHost::State state) {
+    switch (state) {
+    case Osk_Model::SimulationHost::Starting:
+        return "starting";
+    case Osk_Model::SimulationHost::Paused:
+        return "paused";
+    case Osk_Model::SimulationHost::Running:
+        return "running";
+    case Osk_Model::SimulationHost::Finished:
+        return "finished";
+    default:
+        return "idle";
+    }
+}
 
 }  // namespace
 
@@ -129,7 +172,8 @@ struct Window::Import {
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
     std::atomic<bool> cancel{false};
-    std::string error;                  // written by the worker before it signals its end
+    std::atomic<bool> finished{false};  // the worker is done
+    std::string error;                  // written by the worker before it tells it is finished
     QProgressDialog* dialog = nullptr;  // owned by the window
     QTimer* poll = nullptr;             // owned by the window
 };
@@ -149,6 +193,8 @@ Window::Window(std::unique_ptr<Dialogs> dialogs)
         // The live database learns the engine's time when asked.
         if (Osk_Model::IDatabase* database = m_host ? m_host->getLiveDatabase() : nullptr)
             database->updateLatestTime();
+        if (m_hostChanged.exchange(false))
+            followHost();
         m_area->requestRepaint();
     });
     buildDocks();
@@ -189,117 +235,123 @@ Window::~Window() {
 
 // ---- building ----
 
-QAction* Window::addAction(QMenu* menu, const QString& text, const QKeySequence& key,
-                           void (Window::*slot)()) {
+namespace {
+
+// One menu entry: its text, its key (none when empty) and what it does, a
+// slot of the receiver or a function.
+template <typename Receiver, typename Slot>
+QAction* addEntry(QMenu* menu, const QString& text, const QKeySequence& key, Receiver* receiver,
+                  Slot slot) {
     QAction* action = menu->addAction(text);
-    action->setShortcut(key);
-    connect(action, &QAction::triggered, this, slot);
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    QObject::connect(action, &QAction::triggered, receiver, slot);
     return action;
 }
 
+// A submenu of named choices: each entry hands its keyword to `choose`.
+using Choices = std::vector<std::pair<const char*, const char*>>;  // label, keyword
+void addChoices(QMenu* menu, const Choices& choices,
+                const std::function<void(const std::string&)>& choose) {
+    for (const auto& [label, keyword] : choices) {
+        const std::string word = keyword;
+        addEntry(menu, QCoreApplication::translate("Oskview::Window", label), QKeySequence(), menu,
+                 [choose, word] { choose(word); });
+    }
+}
+
+}  // namespace
+
 void Window::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    addAction(file, tr("&Open..."), QKeySequence::Open, &Window::open);
+    addEntry(file, tr("&Open..."), QKeySequence::Open, this, &Window::open);
     m_recent = file->addMenu(tr("Open &recent"));
     fillRecent();
-    addAction(file, tr("Open the &sample design"), QKeySequence(), &Window::openSample);
-    addAction(file, tr("Re&load"), QKeySequence(Qt::Key_F5), &Window::reload);
-    addAction(file, tr("&Close database"), QKeySequence(Qt::CTRL | Qt::Key_W),
-              &Window::closeDatabases);
+    addEntry(file, tr("Open the &sample design"), QKeySequence(), this, &Window::openSample);
+    addEntry(file, tr("Re&load"), QKeySequence(Qt::Key_F5), this, &Window::reload);
+    addEntry(file, tr("&Close database"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
+             &Window::closeDatabases);
     file->addSeparator();
-    addAction(file, tr("&Save configuration"), QKeySequence::Save, &Window::save);
-    addAction(file, tr("Save configuration &as..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-              &Window::saveAs);
+    addEntry(file, tr("&Save configuration"), QKeySequence::Save, this, &Window::save);
+    addEntry(file, tr("Save configuration &as..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+             this, &Window::saveAs);
     file->addSeparator();
-    QAction* quit = file->addAction(tr("&Quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addEntry(file, tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), static_cast<QWidget*>(this),
+             &QWidget::close);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    auto zoom = [&](const QString& text, const QKeySequence& key, void (WaveArea::*slot)()) {
-        QAction* action = view->addAction(text);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, m_area, slot);
-    };
-    zoom(tr("Zoom &in"), QKeySequence(Qt::CTRL | Qt::Key_Equal), &WaveArea::zoomIn);
-    zoom(tr("Zoom &out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), &WaveArea::zoomOut);
-    zoom(tr("Zoom to &fit"), QKeySequence(Qt::CTRL | Qt::Key_0), &WaveArea::zoomFit);
-    zoom(tr("Zoom around the &cursor"), QKeySequence(Qt::CTRL | Qt::Key_Period),
-         &WaveArea::zoomAroundCursor);
+    addEntry(view, tr("Zoom &in"), QKeySequence(Qt::CTRL | Qt::Key_Equal), m_area,
+             &WaveArea::zoomIn);
+    addEntry(view, tr("Zoom &out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), m_area,
+             &WaveArea::zoomOut);
+    addEntry(view, tr("Zoom to &fit"), QKeySequence(Qt::CTRL | Qt::Key_0), m_area,
+             &WaveArea::zoomFit);
+    addEntry(view, tr("Zoom around the &cursor"), QKeySequence(Qt::CTRL | Qt::Key_Period), m_area,
+             &WaveArea::zoomAroundCursor);
     view->addSeparator();
-    addAction(view, tr("&Go to time..."), QKeySequence(Qt::CTRL | Qt::Key_G), &Window::goToTime);
-    QAction* next = view->addAction(tr("&Next edge"));
-    next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
-    connect(next, &QAction::triggered, m_area, [this] { m_area->jumpToEdge(true); });
-    QAction* previous = view->addAction(tr("&Previous edge"));
-    previous->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
-    connect(previous, &QAction::triggered, m_area, [this] { m_area->jumpToEdge(false); });
-    addAction(view, tr("Find &value..."), QKeySequence::Find, &Window::findValue);
+    addEntry(view, tr("&Go to time..."), QKeySequence(Qt::CTRL | Qt::Key_G), this,
+             &Window::goToTime);
+    addEntry(view, tr("&Next edge"), QKeySequence(Qt::CTRL | Qt::Key_Right), m_area,
+             [this] { m_area->jumpToEdge(true); });
+    addEntry(view, tr("&Previous edge"), QKeySequence(Qt::CTRL | Qt::Key_Left), m_area,
+             [this] { m_area->jumpToEdge(false); });
+    addEntry(view, tr("Find &value..."), QKeySequence::Find, this, &Window::findValue);
 
     QMenu* signal = menuBar()->addMenu(tr("&Signal"));
-    QMenu* radix = signal->addMenu(tr("&Radix"));
-    const std::pair<const char*, const char*> kRadixes[] = {
-        {"Default", ""},
-        {"Binary", "BINARYRADIX"},
-        {"Octal", "OCTALRADIX"},
-        {"Hexadecimal", "HEXRADIX"},
-        {"Unsigned decimal", "UNSIGNEDDECRADIX"},
-        {"Signed decimal", "SIGNEDDECRADIX"},
-        {"ASCII", "ASCIIRADIX"},
-    };
-    for (const auto& [label, keyword] : kRadixes) {
-        const QString word = QString::fromLatin1(keyword);
-        connect(radix->addAction(tr(label)), &QAction::triggered, this,
-                [this, word] { setRadix(word); });
-    }
-    QMenu* analog = signal->addMenu(tr("&Analog"));
-    const std::pair<const char*, const char*> kAnalog[] = {
-        {"Off", ""}, {"Step", "step"}, {"Interpolated", "linear"}};
-    for (const auto& [label, keyword] : kAnalog) {
-        const std::string word = keyword;
-        connect(analog->addAction(tr(label)), &QAction::triggered, this, [this, word] {
-            for (WVDataObject* object : selected())
-                setOwnProperty(object, "AnalogStyle", word);
-            m_area->refresh();
-            setModified(true);
-        });
-    }
-    addAction(signal, tr("Re&name..."), QKeySequence(Qt::Key_F2), &Window::renameObject);
-    addAction(signal, tr("&Colour..."), QKeySequence(), &Window::colorObject);
-    addAction(signal, tr("Row &height..."), QKeySequence(), &Window::rowHeight);
+    addChoices(signal->addMenu(tr("&Radix")),
+               {
+                   {"Default", ""},
+                   {"Binary", "BINARYRADIX"},
+                   {"Octal", "OCTALRADIX"},
+                   {"Hexadecimal", "HEXRADIX"},
+                   {"Unsigned decimal", "UNSIGNEDDECRADIX"},
+                   {"Signed decimal", "SIGNEDDECRADIX"},
+                   {"ASCII", "ASCIIRADIX"},
+               },
+               [this](const std::string& word) { setSelectedProperty("Radix", word); });
+    addChoices(signal->addMenu(tr("&Analog")),
+               {{"Off", ""}, {"Step", "step"}, {"Interpolated", "linear"}},
+               [this](const std::string& word) { setSelectedProperty("AnalogStyle", word); });
+    addChoices(signal->addMenu(tr("&Line style")),
+               {{"Solid", "Solid"}, {"Dash", "Dash"}, {"Dot", "Dot"}},
+               [this](const std::string& word) {
+                   setSelectedProperty(Waveview::WaveView::kLineStyle, word);
+               });
+    addEntry(signal, tr("Re&name..."), QKeySequence(Qt::Key_F2), this, &Window::renameObject);
+    addEntry(signal, tr("&Colour..."), QKeySequence(), this, &Window::colorObject);
+    addEntry(signal, tr("Row &height..."), QKeySequence(), this, &Window::rowHeight);
     signal->addSeparator();
-    addAction(signal, tr("&Group selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
-              &Window::groupSelected);
-    addAction(signal, tr("Insert &divider"), QKeySequence(Qt::CTRL | Qt::Key_D),
-              &Window::insertDivider);
-    addAction(signal, tr("&Virtual bus of selected bits"), QKeySequence(Qt::CTRL | Qt::Key_B),
-              &Window::virtualBus);
-    addAction(signal, tr("&Delete"), QKeySequence::Delete, &Window::deleteSelected);
-    addAction(signal, tr("Cop&y names and values"), QKeySequence::Copy, &Window::copyNamesValues);
+    addEntry(signal, tr("&Group selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
+             &Window::groupSelected);
+    addEntry(signal, tr("Insert &divider"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
+             &Window::insertDivider);
+    addEntry(signal, tr("&Virtual bus of selected bits"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
+             &Window::virtualBus);
+    addEntry(signal, tr("&Delete"), QKeySequence::Delete, this, &Window::deleteSelected);
+    addEntry(signal, tr("Cop&y names and values"), QKeySequence::Copy, this,
+             &Window::copyNamesValues);
     m_area->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_area->addActions(signal->actions());
 
     QMenu* markers = menuBar()->addMenu(tr("&Markers"));
-    addAction(markers, tr("&Add marker at the cursor"), QKeySequence(Qt::CTRL | Qt::Key_M),
-              &Window::addMarker);
-    addAction(markers, tr("&Rename nearest marker..."), QKeySequence(), &Window::renameMarker);
-    addAction(markers, tr("&Delete nearest marker"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-              &Window::deleteMarker);
-    addAction(markers, tr("&Measure between the markers around the cursor"),
-              QKeySequence(Qt::CTRL | Qt::Key_E), &Window::measureMarkers);
+    addEntry(markers, tr("&Add marker at the cursor"), QKeySequence(Qt::CTRL | Qt::Key_M), this,
+             &Window::addMarker);
+    addEntry(markers, tr("&Rename nearest marker..."), QKeySequence(), this, &Window::renameMarker);
+    addEntry(markers, tr("&Delete nearest marker"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+             this, &Window::deleteMarker);
+    addEntry(markers, tr("&Measure between the markers around the cursor"),
+             QKeySequence(Qt::CTRL | Qt::Key_E), this, &Window::measureMarkers);
 
     QMenu* simulation = menuBar()->addMenu(tr("Si&mulation"));
-    addAction(simulation, tr("Run &live..."), QKeySequence(Qt::CTRL | Qt::Key_L),
-              &Window::runLiveDialog);
+    addEntry(simulation, tr("Run &live..."), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+             &Window::runLiveDialog);
     QToolBar* bar = addToolBar(tr("Simulation"));
     bar->setObjectName(QStringLiteral("simulation"));
     m_runTime = new QLineEdit(QStringLiteral("100 ns"), bar);
     m_runTime->setMaximumWidth(90);
     auto live = [&](const QString& text, const QKeySequence& key, std::function<void()> run) {
-        QAction* action = simulation->addAction(text);
-        action->setShortcut(key);
+        QAction* action = addEntry(simulation, text, key, this, std::move(run));
         action->setEnabled(false);
-        connect(action, &QAction::triggered, this, std::move(run));
         bar->addAction(action);
         m_liveActions.push_back(action);
     };
@@ -311,7 +363,8 @@ void Window::buildMenus() {
     live(tr("&Quit run"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F9), [this] { quitRun(); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    addAction(help, tr("&Keyboard shortcuts"), QKeySequence(Qt::Key_F1), &Window::showShortcuts);
+    addEntry(help, tr("&Keyboard shortcuts"), QKeySequence(Qt::Key_F1), this,
+             &Window::showShortcuts);
 }
 
 void Window::buildDocks() {
@@ -374,6 +427,11 @@ void Window::buildDocks() {
 bool Window::update(const Osk_Common::Event* event) {
     // Reading a large configuration: the model tells how far it is.
     using Model = Osk_Model::Model;
+    // A configuration being read has a dialog of its own.
+    if (m_readingConfiguration && (dynamic_cast<const Model::StartProgressBarEvent*>(event) ||
+                                   dynamic_cast<const Model::SetProgressBarValueEvent*>(event) ||
+                                   dynamic_cast<const Model::HideProgressBarEvent*>(event)))
+        return true;
     if (const auto* start = dynamic_cast<const Model::StartProgressBarEvent*>(event)) {
         delete m_reading;
         m_reading = new QProgressDialog(tr("Reading the configuration"), QString(), 0,
@@ -536,10 +594,46 @@ bool Window::openConfiguration(const QString& path) {
         return false;
     }
     resetModel();
+    // A configuration of 10^5 objects takes seconds: the window stays alive
+    // and the read can be cancelled.
+    QProgressDialog progress(tr("Reading %1").arg(QFileInfo(path).fileName()), tr("Cancel"), 0, 0,
+                             this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressDelayMs);
+    // A file that does not announce its size shows a busy bar: value 0 of 0,
+    // which must not count as done.
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    m_readCancelled = false;
+    m_readingConfiguration = true;
+    const auto tell = [&](int done, int total) {
+        if (sinceEvents.elapsed() < kFrameMs)
+            return !m_readCancelled;
+        sinceEvents.restart();
+        if (total > 0 && progress.maximum() != total)
+            progress.setMaximum(total);
+        progress.setValue(total > 0 ? std::min(done, total) : 0);
+        QApplication::processEvents();  // the dialog paints and hears its button
+        if (progress.wasCanceled())
+            m_readCancelled = true;
+        return !m_readCancelled;
+    };
     Osk_Model::OskReporter reporter;
-    const bool read = m_model->read(s(path), reporter, false);
+    const bool read = m_model->read(s(path), reporter, false, tell);
+    m_readingConfiguration = false;
+    progress.hide();
     for (Osk_Model::IDatabase* database : m_factory.takeOpened())
         m_opened.push_back(database);
+    if (!read && m_readCancelled) {
+        resetModel();
+        m_status->setText(tr("Reading of %1 cancelled").arg(path));
+        Q_EMIT loaded(false);
+        if (m_closeAfterRead)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
     if (!read) {
         QString reason = tr("its database could not be connected");
         if (reporter.hasError())
@@ -562,46 +656,54 @@ bool Window::openConfiguration(const QString& path) {
 
 void Window::startImport(const QString& vcd, const QString& wdb) {
     m_import = std::make_unique<Import>();
-    Import& import = *m_import;
-    import.vcd = vcd;
-    import.wdb = wdb;
-    import.dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(vcd).fileName()),
-                                        tr("Cancel"), 0, 1000, this);
-    import.dialog->setWindowModality(Qt::WindowModal);
-    import.dialog->setMinimumDuration(300);
-    connect(import.dialog, &QProgressDialog::canceled, this, [this] {
+    Import& job = *m_import;
+    job.vcd = vcd;
+    job.wdb = wdb;
+    job.dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(vcd).fileName()),
+                                     tr("Cancel"), 0, 1000, this);
+    job.dialog->setWindowModality(Qt::WindowModal);
+    job.dialog->setMinimumDuration(300);
+    connect(job.dialog, &QProgressDialog::canceled, this, [this] {
         if (m_import)
             m_import->cancel = true;
     });
-    import.poll = new QTimer(this);
-    connect(import.poll, &QTimer::timeout, this, [this] {
+    job.poll = new QTimer(this);
+    connect(job.poll, &QTimer::timeout, this, [this] {
+        if (m_import && m_import->finished) {
+            importFinished();
+            return;
+        }
         if (m_import && m_import->total > 0)
             m_import->dialog->setValue(
                 static_cast<int>(m_import->done * 1000 / std::max<uint64_t>(1, m_import->total)));
     });
-    import.poll->start(100);
+    job.poll->start(100);
+    // The poll sees the end: nothing of the worker goes through Qt.
+    job.worker = std::thread([&job] {
+        runImport(job);
+        job.finished = true;
+    });
+}
+
+// On the worker: the import, stopped from its progress when cancelled; the
+// outcome is left in `job.error`.
+void Window::runImport(Import& job) {
     struct Cancelled {};
-    import.worker = std::thread([this, &import] {
-        try {
-            Tolvan::importVcd(import.vcd.toStdString(), import.wdb.toStdString(),
-                              [&import](uint64_t done, uint64_t total) {
-                                  import.done = done;
-    import.total = total;
-    if (import.cancel)
-        throw Cancelled();
-});
-}  // namespace Oskview
-catch (const Cancelled&) {
-    import.error = "cancelled";
-}
-catch (const Tolvan::VcdImportError& e) {
-    import.error = e.what();
-}
-catch (const std::exception& e) {
-    import.error = "cannot import " + import.vcd.toStdString() + ": " + e.what();
-}
-QMetaObject::invokeMethod(this, &Window::importFinished, Qt::QueuedConnection);
-});
+    try {
+        Tolvan::importVcd(job.vcd.toStdString(), job.wdb.toStdString(),
+                          [&job](uint64_t done, uint64_t total) {
+                              job.done = done;
+                              job.total = total;
+                              if (job.cancel)
+                                  throw Cancelled();
+                          });
+    } catch (const Cancelled&) {
+        job.error = "cancelled";
+    } catch (const Tolvan::VcdImportError& e) {
+        job.error = e.what();
+    } catch (const std::exception& e) {
+        job.error = "cannot job " + job.vcd.toStdString() + ": " + e.what();
+    }
 }
 
 void Window::importFinished() {
@@ -710,6 +812,13 @@ void Window::fillRecent() {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
+    // The read of a configuration stops first; the window closes after it.
+    if (m_readingConfiguration) {
+        m_readCancelled = true;
+        m_closeAfterRead = true;
+        event->ignore();
+        return;
+    }
     if (!confirmDiscard()) {
         event->ignore();
         return;
@@ -813,9 +922,9 @@ std::vector<WVDataObject*> Window::selected() const {
     return objects;
 }
 
-void Window::setRadix(const QString& radix) {
+void Window::setSelectedProperty(const char* name, const std::string& value) {
     for (WVDataObject* object : selected())
-        setOwnProperty(object, "Radix", radix.toStdString());
+        setOwnProperty(object, name, value);
     m_area->refresh();
     setModified(true);
 }
@@ -905,8 +1014,14 @@ void Window::virtualBus() {
     const auto objects = selected();
     if (objects.empty())
         return;
+    // The bus is a row of its own after the row that holds the first bit
+    // (the bits may be elements of a vector).
+    WVDataObject* holder = objects[0];
+    while (holder->getParent() &&
+           holder->getParent() != static_cast<Osk_Model::WVCompound*>(m_model->getConfiguration()))
+        holder = holder->getParent();
     WVDataObject* bus = m_model->getWVDataObject(m_model->createSpecialWVObject("WVVBus"));
-    if (!bus || !m_model->addWVObject(bus, objects[0], -1))
+    if (!bus || !m_model->addWVObject(bus, holder, 1))
         return;
     // The bus holds copies of the bits: the signals stay where they are.
     std::vector<WVDataObject*> bits;
@@ -1045,17 +1160,77 @@ void Window::findValue() {
 
 // ---- live runs ----
 
+bool LiveDesign::needsCompile() const {
+    return sources.size() > 1 || (sources.size() == 1 && isVerilogSource(sources[0])) ||
+           !includeDirs.isEmpty() || !defines.isEmpty() || !generation.isEmpty();
+}
+
 bool Window::startLive(const QString& design) {
-    if (m_host || isBusy() || !confirmDiscard())
+    LiveDesign live;
+    live.sources << design;
+    return startLive(live);
+}
+
+QString Window::compileDesign(const LiveDesign& design) {
+    m_liveDir = std::make_unique<QTemporaryDir>(
+        QDir::temp().filePath(QStringLiteral("oskview-live-XXXXXX")));
+    if (!m_liveDir->isValid()) {
+        fail(tr("cannot make a folder for the compiled design: %1").arg(m_liveDir->errorString()));
+        return QString();
+    }
+    Tolvan::IcarusCompileOptions options;
+    options.sources = strings(design.sources);
+    options.includeDirs = strings(design.includeDirs);
+    options.defines = strings(design.defines);
+    options.generation = design.generation.toStdString();
+    options.top = design.top.toStdString();
+    const QString output =
+        m_liveDir->filePath(QFileInfo(design.sources[0]).completeBaseName() + ".vvp");
+    m_output->appendPlainText(
+        tr("oskview: compiling %1").arg(design.sources.join(QLatin1Char(' '))));
+    // A large design compiles for seconds: the window stays alive meanwhile.
+    std::string messages;
+    std::atomic<bool> done{false};
+    bool ok = false;
+    m_compiling = true;
+    std::thread compiler([&] {
+        ok = Tolvan::compileVerilog(options, output.toStdString(), messages);
+        done = true;
+    });
+    while (!done)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    compiler.join();
+    m_compiling = false;
+    if (!messages.empty())
+        m_output->appendPlainText(QString::fromStdString(messages).trimmed());
+    if (!ok) {
+        fail(tr("the design could not be compiled: %1")
+                 .arg(oneLine(messages.empty() ? std::string("iverilog failed") : messages)));
+        m_liveDir.reset();
+        return QString();
+    }
+    return output;
+}
+
+bool Window::startLive(const LiveDesign& live) {
+    if (m_host || isBusy() || live.sources.isEmpty() || !confirmDiscard())
         return false;
     resetModel();
-    if (design.contains(QLatin1Char('"'))) {
-        fail(tr("the design must not contain a double quote: %1").arg(design));
-        return false;
+    for (const QString& word : live.sources + QStringList{live.top})
+        if (word.contains(QLatin1Char('"'))) {
+            fail(tr("the design must not contain a double quote: %1").arg(word));
+            return false;
+        }
+    QString design = live.sources[0];
+    if (live.needsCompile()) {
+        design = compileDesign(live);
+        if (design.isEmpty())
+            return false;
     }
     m_host = std::make_unique<Osk_Model::SimulationHost>(nullptr, nullptr, *m_dialogs, m_factory,
                                                          m_console, m_tclFactory);
-    m_follower = std::make_unique<HostFollower>(*m_host);
+    // Any thread: the live timer looks at the host on the window's thread.
+    m_follower = std::make_unique<HostFollower>(*m_host, [this] { m_hostChanged = true; });
     m_host->attach(m_follower.get());
     auto abandon = [this](const QString& reason) {
         try {
@@ -1069,10 +1244,13 @@ bool Window::startLive(const QString& design) {
         m_host->detach(m_follower.get());
         m_host.reset();
         m_follower.reset();
+        m_liveDir.reset();
         fail(reason);
         return false;
     };
-    const QString commandLine = QLatin1Char('"') + design + QStringLiteral("\" -nolog");
+    QString commandLine = QLatin1Char('"') + design + QStringLiteral("\" -nolog");
+    if (!live.top.isEmpty())
+        commandLine += QStringLiteral(" -top \"%1\"").arg(live.top);
     m_output->appendPlainText(tr("oskview: running %1 live").arg(design));
     if (!m_host->prepareSimulation(s(commandLine), StringBase(), StringBase(), false))
         return abandon(tr("the simulation could not be prepared"));
@@ -1098,22 +1276,29 @@ bool Window::startLive(const QString& design) {
     return true;
 }
 
+// Runs go to the run's interpreter as if typed in the console: a run lasts as
+// long as the simulation does (for ever, for some designs), and the window
+// must not wait for it. Break, Restart and Quit act at once.
+void Window::command(const QString& line) {
+    m_output->appendPlainText(QStringLiteral("% ") + line);
+    if (!m_console.giveLine(line.toStdString()))
+        m_output->appendPlainText(tr("(the run's interpreter is not reading commands)"));
+}
+
 void Window::runFor(const QString& time) {
     if (!m_host)
         return;
     try {
-        const int64_t span = Osk_Model::TimeParser().parse(s(time));
-        if (Tolvan::ISimulationControl* control = m_host->getEngineSimulationControl())
-            control->runFor(span);
+        Osk_Model::TimeParser().parse(s(time));
+        command(QStringLiteral("run ") + time.simplified());
     } catch (const Osk_Model::TimeParser::BadFormatException& e) {
         fail(tr("bad time '%1': %2").arg(time, q(e.getMessage())));
     }
 }
 
 void Window::runAll() {
-    if (Tolvan::ISimulationControl* control =
-            m_host ? m_host->getEngineSimulationControl() : nullptr)
-        control->runContinue();
+    if (m_host)
+        command(QStringLiteral("run all"));
 }
 
 void Window::breakRun() {
@@ -1150,23 +1335,86 @@ void Window::endLive(bool convert) {
     const Osk_Model::SimulationHost::State state = host->getState();
     if (state != Osk_Model::SimulationHost::Finished && state != Osk_Model::SimulationHost::Idle)
         host->setState(Osk_Model::SimulationHost::Finished);
-    if (database && std::find(m_opened.begin(), m_opened.end(), database) == m_opened.end())
+    const auto known = std::find(m_opened.begin(), m_opened.end(), database);
+    if (database && !convert) {
+        // Not converted, the live database reads from the run's data: it
+        // closes before the host (and those data) go.
+        if (known != m_opened.end())
+            m_opened.erase(known);
+        database->close();
+    } else if (database && known == m_opened.end()) {
         m_opened.push_back(database);
+    }
     host->detach(m_follower.get());
     host.reset();
     m_follower.reset();
+    m_liveDir.reset();  // the compiled design, once its simulator is gone
     fillScopes();
     m_area->refresh();
+    m_status->setText(tr("The run is over"));
+}
+
+void Window::followHost() {
+    if (!m_host)
+        return;
+    // Nothing of the host's database is kept: the references of the model
+    // follow the database list, and a restart may put a fresh database in
+    // place of the one the run began with.
+    if (m_scopes->topLevelItemCount() == 0)
+        fillScopes();
+    m_area->refresh();
+    m_status->setText(tr("Simulation %1").arg(QLatin1String(stateName(m_host->getState()))));
 }
 
 void Window::runLiveDialog() {
-    bool ok = false;
-    const QString design = QInputDialog::getText(
-        this, tr("Run live"),
-        tr("Design of the built-in engine: \"sample\", a result file or a VCD:"), QLineEdit::Normal,
-        QStringLiteral("sample"), &ok);
-    if (ok && !design.trimmed().isEmpty())
-        startLive(design.trimmed());
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Run live"));
+    auto* form = new QFormLayout(&dialog);
+    auto* design = new QLineEdit(QStringLiteral("sample"), &dialog);
+    design->setMinimumWidth(420);
+    design->setToolTip(
+        tr("Verilog sources (compiled with Icarus Verilog), a compiled design (.vvp), "
+           "ghdl:UNIT for an elaborated VHDL unit; or, on the built-in engine, \"sample\", "
+           "a result file or a VCD. Names with blanks in double quotes."));
+    auto* browse = new QPushButton(tr("Browse..."), &dialog);
+    connect(browse, &QPushButton::clicked, &dialog, [&] {
+        const QStringList files = QFileDialog::getOpenFileNames(
+            &dialog, tr("Design"), QString(),
+            tr("Designs (*.v *.sv *.vvp *.wdb *.vcd);;All files (*)"));
+        QStringList quoted;
+        for (const QString& file : files)
+            quoted << (file.contains(QLatin1Char(' ')) ? QLatin1Char('"') + file + QLatin1Char('"')
+                                                       : file);
+        if (!quoted.isEmpty())
+            design->setText(quoted.join(QLatin1Char(' ')));
+    });
+    auto* designRow = new QHBoxLayout;
+    designRow->addWidget(design, 1);
+    designRow->addWidget(browse);
+    auto* top = new QLineEdit(&dialog);
+    auto* includes = new QLineEdit(&dialog);
+    auto* defines = new QLineEdit(&dialog);
+    auto* generation = new QLineEdit(&dialog);
+    generation->setPlaceholderText(QStringLiteral("2012"));
+    form->addRow(tr("&Design:"), designRow);
+    form->addRow(tr("&Top module:"), top);
+    form->addRow(tr("&Include folders:"), includes);
+    form->addRow(tr("D&efines:"), defines);
+    form->addRow(tr("&Generation:"), generation);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    LiveDesign live;
+    live.sources = QProcess::splitCommand(design->text());
+    live.top = top->text().trimmed();
+    live.includeDirs = QProcess::splitCommand(includes->text());
+    live.defines = QProcess::splitCommand(defines->text());
+    live.generation = generation->text().trimmed();
+    if (!live.sources.isEmpty())
+        startLive(live);
 }
 
 bool Window::eventFilter(QObject* watched, QEvent* event) {

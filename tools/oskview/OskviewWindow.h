@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressDialog;
+class QTemporaryDir;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,6 +40,20 @@ class WVDataObject;
 namespace Oskview {
 
 class WaveArea;
+
+// What a live run simulates: Verilog sources (compiled with Icarus Verilog
+// first), a compiled design (".vvp"), "ghdl:UNIT" (an elaborated VHDL unit),
+// or, on the built-in engine, "sample", a result file or a VCD.
+struct LiveDesign {
+    QStringList sources;
+    QString top;              // of a Verilog design; names the result TOP_live.wdb
+    QStringList includeDirs;  // iverilog -I
+    QStringList defines;      // iverilog -D: MACRO or MACRO=VALUE
+    QString generation;       // iverilog -g: "2012"; empty for its default
+
+    // Verilog sources that are compiled before the run.
+    bool needsCompile() const;
+};
 
 class Window : public QMainWindow, public Osk_Common::Observer {
     Q_OBJECT
@@ -60,13 +76,17 @@ public:
     // Opens the current file again, keeping the configuration.
     void reload();
 
-    // A VCD import is running.
-    bool isBusy() const { return m_import != nullptr; }
+    // A VCD import, the read of a configuration or the compile of a live design is running.
+    bool isBusy() const { return m_import != nullptr || m_readingConfiguration || m_compiling; }
     // The current file: a result file or a configuration; empty when none.
     const QString& currentPath() const { return m_path; }
     bool isModified() const { return m_modified; }
 
-    // A live run of the built-in engine: "sample", a result file or a VCD.
+    // A live run; false with a message box when it cannot start (iverilog's
+    // messages are in the console). The simulator's process ends with the
+    // run: Quit run, closing the window or destroying it kills and reaps it.
+    bool startLive(const LiveDesign& design);
+    // One design, as LiveDesign's sources.
     bool startLive(const QString& design);
     bool isLive() const { return m_host != nullptr; }
     void runFor(const QString& time);
@@ -99,12 +119,11 @@ private:
     struct Import;
     void buildMenus();
     void buildDocks();
-    QAction* addAction(QMenu* menu, const QString& text, const QKeySequence& key,
-                       void (Window::*slot)());
     void resetModel();
     bool openDatabase(const QString& path, bool remember = true);
     bool openConfiguration(const QString& path);
     void startImport(const QString& vcd, const QString& wdb);
+    static void runImport(Import& job);
     void importFinished();
     void fail(const QString& text);
     void setModified(bool modified);
@@ -116,6 +135,12 @@ private:
     void fillRecent();
     std::vector<Osk_Model::WVDataObject*> selected() const;
     void endLive(bool convert);
+    // The host told of a change (its state, its database): the window looks again.
+    void followHost();
+    // A line for the run's interpreter, shown in the console.
+    void command(const QString& line);
+    // Compiles the Verilog sources into m_liveDir; the compiled design, or empty.
+    QString compileDesign(const LiveDesign& design);
 
     // Menu slots.
     void open();
@@ -123,7 +148,8 @@ private:
     void saveAs();
     void addSelectedObjects();
     void addTraced();
-    void setRadix(const QString& radix);
+    // Gives each selected object this property of its own.
+    void setSelectedProperty(const char* name, const std::string& value);
     void renameObject();
     void colorObject();
     void rowHeight();
@@ -154,6 +180,9 @@ private:
     std::unique_ptr<Osk_Model::SimulationHost> m_host;  // during a live run
     std::unique_ptr<Osk_Common::Observer> m_follower;   // of the host: answers its state requests
     std::unique_ptr<Import> m_import;                   // during a VCD import
+    std::unique_ptr<QTemporaryDir> m_liveDir;           // the compiled design of a live run
+    bool m_compiling = false;                           // iverilog runs for a live run
+    std::atomic<bool> m_hostChanged{false};  // set on the host's threads, seen by the live timer
     QString m_path;
     bool m_modified = false;
     bool m_refreshPending = false;  // a look at the model after its events is queued
@@ -168,7 +197,10 @@ private:
     QLabel* m_status;
     QMenu* m_recent;
     QTimer* m_liveTimer;
-    QProgressDialog* m_reading = nullptr;  // while the model reads a configuration
+    QProgressDialog* m_reading = nullptr;  // while the model makes many objects
+    bool m_readingConfiguration = false;   // Model::read is running (its progress gives events)
+    bool m_readCancelled = false;          // the user stopped that read
+    bool m_closeAfterRead = false;         // the window was closed during that read
     std::vector<QAction*> m_liveActions;
     QStringList m_history;  // lines typed in the console, oldest first
     int m_historyAt = 0;    // the line shown by Up and Down; m_history.size() for a new one

@@ -90,10 +90,9 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 
 CairoPainter::CairoPainter(Format format, const std::string& path, int width, int height,
                            Tolvan::Radix defaultRadix)
-    : m_format(format)
-    , m_path(path)
-    , m_defaultRadix(defaultRadix)
-    , m_colors(Palette::waveColors()) {
+    : ViewPainter(defaultRadix)
+    , m_format(format)
+    , m_path(path) {
     if (format != Format::Png) {
         // A page is written as it is drawn, beside the old picture; it takes the old one's
         // place only when complete.
@@ -169,11 +168,6 @@ bool CairoPainter::finish(std::string& reason) {
     return true;
 }
 
-void CairoPainter::setRowOrigin(int x, int y) const {
-    m_originX = x;
-    m_originY = y;
-}
-
 void CairoPainter::setColor(const WVColor& color) const {
     cairo_set_source_rgba(m_cr, color.getRed() / 255.0, color.getGreen() / 255.0,
                           color.getBlue() / 255.0, color.getAlpha() / 255.0);
@@ -182,8 +176,8 @@ void CairoPainter::setColor(const WVColor& color) const {
 void CairoPainter::stroke(const WVColor& color, int width, int style) const {
     setColor(color);
     cairo_set_line_width(m_cr, width >= 2 ? 2.0 : 1.0);
-    static const double kDash[] = {2.0, 2.0};
-    cairo_set_dash(m_cr, kDash, style == 2 ? 2 : 0, 0.0);
+    const std::vector<double>& dashes = dashesOf(style);
+    cairo_set_dash(m_cr, dashes.data(), static_cast<int>(dashes.size()), 0.0);
     cairo_stroke(m_cr);
 }
 
@@ -192,7 +186,7 @@ void CairoPainter::stroke(const WVColor& color, int width, int style) const {
 void CairoPainter::path(const std::vector<WVPoint>& points) const {
     bool first = true;
     for (const WVPoint& p : points) {
-        const double x = m_originX + p.x + 0.5, y = m_originY + p.y + 0.5;
+        const double x = originX() + p.x + 0.5, y = originY() + p.y + 0.5;
         if (first)
             cairo_move_to(m_cr, x, y);
         else
@@ -203,8 +197,8 @@ void CairoPainter::path(const std::vector<WVPoint>& points) const {
 
 void CairoPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, int width,
                             int style) const {
-    cairo_move_to(m_cr, m_originX + x1 + 0.5, m_originY + y1 + 0.5);
-    cairo_line_to(m_cr, m_originX + x2 + 0.5, m_originY + y2 + 0.5);
+    cairo_move_to(m_cr, originX() + x1 + 0.5, originY() + y1 + 0.5);
+    cairo_line_to(m_cr, originX() + x2 + 0.5, originY() + y2 + 0.5);
     stroke(color, width, style);
 }
 
@@ -247,7 +241,7 @@ void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color
     pango_layout_set_text(m_layout, text, -1);
     const int baseline = pango_layout_get_baseline(m_layout) / PANGO_SCALE;
     setColor(color);
-    cairo_move_to(m_cr, m_originX + x, m_originY + y - baseline);
+    cairo_move_to(m_cr, originX() + x, originY() + y - baseline);
     pango_cairo_show_layout(m_cr, m_layout);
 }
 
@@ -260,7 +254,7 @@ void CairoPainter::drawTextMiddle(int x, int y, const char* text, const WVColor&
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     setColor(color);
-    cairo_move_to(m_cr, m_originX + x, m_originY + y - logical.height / 2);
+    cairo_move_to(m_cr, originX() + x, originY() + y - logical.height / 2);
     pango_cairo_show_layout(m_cr, layout);
 }
 
@@ -270,7 +264,7 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
     setColor(color);
     if (mode == 2) {
         // A value box: many values in too short a time; filled and outlined.
-        cairo_rectangle(m_cr, m_originX + x + 0.5, m_originY + y + 0.5, std::max(w, 1),
+        cairo_rectangle(m_cr, originX() + x + 0.5, originY() + y + 0.5, std::max(w, 1),
                         std::max(h, 1));
         cairo_save(m_cr);
         WVColor fill = color;
@@ -281,7 +275,7 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
         stroke(color, 1, 1);
         return;
     }
-    cairo_rectangle(m_cr, m_originX + x, m_originY + y, std::max(w, 0), std::max(h, 0));
+    cairo_rectangle(m_cr, originX() + x, originY() + y, std::max(w, 0), std::max(h, 0));
     cairo_fill(m_cr);
 }
 

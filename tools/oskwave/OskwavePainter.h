@@ -42,7 +42,6 @@ public:
     // the old file as it was.
     bool finish(std::string& reason);
 
-    void setRowOrigin(int x, int y) const override;
     void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& color, int width,
                   int style) const override;
     void drawPolyline(const std::vector<Osk_Model::WVPoint>& points,
@@ -54,10 +53,6 @@ public:
     void drawText(int x, int y, const char* text, const Osk_Model::WVColor& color) const override;
     void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& color,
                   int mode) const override;
-    bool isFillEnabled() const override { return true; }
-    Osk_Common::StringArray getColors() const override { return m_colors; }
-    Tolvan::Radix getDefaultRadix() const override { return m_defaultRadix; }
-
     void setClip(int x, int y, int w, int h) const override;
     int getTextWidth(const char* text) const override;
     void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
@@ -70,8 +65,6 @@ private:
 
     Format m_format;
     std::string m_path;
-    Tolvan::Radix m_defaultRadix;
-    Osk_Common::StringArray m_colors;
     cairo_surface_t* m_surface = nullptr;        // owned
     cairo_t* m_cr = nullptr;                     // owned
     PangoLayout* m_layout = nullptr;             // owned; one layout for every text
@@ -79,8 +72,6 @@ private:
     int m_charWidth = 7;                         // pixels: of an average character
     std::unique_ptr<Kiv::ReplacingFile> m_file;  // SVG and PDF: where the page goes
     int m_openError = 0;                         // errno when m_file could not be opened
-    mutable int m_originX = 0;
-    mutable int m_originY = 0;
 };
 
 }  // namespace Oskwave

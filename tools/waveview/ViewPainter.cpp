@@ -4,6 +4,33 @@ using Osk_Model::WVColor;
 
 namespace Waveview {
 
+ViewPainter::ViewPainter(Tolvan::Radix defaultRadix)
+    : m_defaultRadix(defaultRadix)
+    , m_colors(Palette::waveColors()) {
+}
+
+void ViewPainter::setRowOrigin(int x, int y) const {
+    m_originX = x;
+    m_originY = y;
+}
+
+const std::vector<double>& ViewPainter::dashesOf(int style) const {
+    static const std::vector<double> kSolid;
+    static const std::vector<double> kWeak = {2.0, 2.0};
+    static const std::vector<double> kDash = {6.0, 3.0};
+    static const std::vector<double> kDot = {1.0, 2.0};
+    if (style == 2)
+        return kWeak;
+    switch (m_lineStyle.getValue()) {
+    case Osk_Model::WVLineStyle::Dash:
+        return kDash;
+    case Osk_Model::WVLineStyle::Dot:
+        return kDot;
+    default:
+        return kSolid;
+    }
+}
+
 Osk_Common::StringArray Palette::waveColors() {
     // By the renderer's indices: 4 text in bus segments, 10 signal, 12 "U",
     // 13 "X" and "W", 14 "Z", 15 "L" and "H", 16 "-".

@@ -1,9 +1,14 @@
 #pragma once
 // What a front end supplies to draw a wave view: the renderer's drawing calls
 // plus a row origin, clipping and text measurement, and the view's colours.
+// The base keeps what every painter shares: the origin, the colour list, the
+// default radix and the line style of the row being drawn.
 
 #include <Osk_Model/IWaveformPainter.h>
 #include <Osk_Model/WVColor.h>
+#include <Osk_Model/WVLineStyle.h>
+
+#include <vector>
 
 namespace Waveview {
 
@@ -11,7 +16,25 @@ namespace Waveview {
 // the view's own calls use the same frame.
 class ViewPainter : public Osk_Model::IWaveformPainter {
 public:
+    explicit ViewPainter(Tolvan::Radix defaultRadix);
     virtual ~ViewPainter() = default;
+
+    void setRowOrigin(int x, int y) const override;
+    bool isFillEnabled() const override { return true; }
+    Osk_Common::StringArray getColors() const override { return m_colors; }
+    Tolvan::Radix getDefaultRadix() const override { return m_defaultRadix; }
+
+    // The line style of the object whose row is drawn next; lines drawn
+    // afterwards follow it until another is set (the view sets Solid again
+    // after the row's waveform).
+    virtual void setLineStyle(const Osk_Model::WVLineStyle& style) const { m_lineStyle = style; }
+    const Osk_Model::WVLineStyle& getLineStyle() const { return m_lineStyle; }
+    // The dashes of a line of the renderer's style code (1 normal, 2 weak) in
+    // the current line style: lengths in pixels, drawn and left out in turn;
+    // empty for a solid line. A weak value keeps its own short dashes in every
+    // line style, so that it stays told apart from a strong one.
+    const std::vector<double>& dashesOf(int style) const;
+
     // Clip every later call to this rectangle of the picture (absolute pixels);
     // a negative width removes the clip.
     virtual void setClip(int x, int y, int w, int h) const = 0;
@@ -20,6 +43,17 @@ public:
     // Text whose left edge is at x and whose middle is at y.
     virtual void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
                                 bool bold) const = 0;
+
+protected:
+    int originX() const { return m_originX; }
+    int originY() const { return m_originY; }
+
+private:
+    Tolvan::Radix m_defaultRadix;
+    Osk_Common::StringArray m_colors;
+    mutable int m_originX = 0;
+    mutable int m_originY = 0;
+    mutable Osk_Model::WVLineStyle m_lineStyle;
 };
 
 // The colours of the view: the renderer's list (by index) and the view's own.

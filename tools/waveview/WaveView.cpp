@@ -362,8 +362,12 @@ void WaveView::paintRows(const ViewPainter& painter) const {
         }
         painter.setClip(m_waveX, row.y, m_waveWidth, row.height);
         painter.setRowOrigin(m_waveX, row.y);
+        // The object's own line style, for its waveform only; an unknown name draws solid.
+        painter.setLineStyle(
+            Osk_Model::WVLineStyle(row.object->getPropertyValue(kLineStyle).c_str()));
         if (!paintAnalog(painter, row))
             row.object->accept(renderer);
+        painter.setLineStyle(Osk_Model::WVLineStyle());
 
         const bool isDivider = dynamic_cast<Osk_Model::WVDivider*>(row.object) != nullptr;
         const bool isGroup = dynamic_cast<Osk_Model::WVGroup*>(row.object) != nullptr;

@@ -70,6 +70,9 @@ public:
     static constexpr int kMarkerBandHeight = 18;
     static constexpr int kMeasureBandHeight = 22;
     static constexpr int kMinWaveWidth = 100;
+    // The property of a wave object naming the line style of its waveform:
+    // "Solid" (also when absent), "Dash" or "Dot".
+    static constexpr const char* kLineStyle = "LineStyle";
 
     WaveView(Osk_Model::Model& model, const ViewOptions& options);
 

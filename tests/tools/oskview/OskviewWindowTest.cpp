@@ -9,6 +9,7 @@
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/ModelHelper.h>
+#include <Osk_Model/WVVBus.h>
 #include <WaveView.h>
 
 #include <QAction>
@@ -16,8 +17,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -26,6 +32,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 
 using Oskview::WaveArea;
 using Oskview::Window;
@@ -43,6 +52,40 @@ std::string dir() {
 }
 std::string vcdPath() {
     return dir() + "/design.vcd";
+}
+
+// The processes whose parent is this one, zombies included: a simulator that
+// was killed but not reaped is still here.
+std::vector<int> children() {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t end = line.rfind(')');
+        if (end == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(end + 1));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid())
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Compiles a design of ours with Icarus Verilog and runs it into a VCD.
+void simulate(const std::string& design, const std::string& vcd) {
+    const std::string vvp = vcd + ".vvp";
+    const std::string compile =
+        "iverilog -DVCD_FILE='\"" + vcd + "\"' -o '" + vvp + "' '" + design + "'";
+    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+    const std::string run = "cd '" + dir() + "' && vvp -n '" + vvp + "' > /dev/null";
+    ASSERT_EQ(std::system(run.c_str()), 0) << run;
 }
 
 // Answers every question "yes" and keeps every message instead of a box.
@@ -75,14 +118,8 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv);  // lives as long as the program
-        if (std::filesystem::exists(vcdPath()))
-            return;
-        const std::string vvp = dir() + "/design.vvp";
-        const std::string compile =
-            "iverilog -DVCD_FILE='\"" + vcdPath() + "\"' -o '" + vvp + "' '" + kDesign + "'";
-        ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
-        const std::string simulate = "cd '" + dir() + "' && vvp -n '" + vvp + "' > /dev/null";
-        ASSERT_EQ(std::system(simulate.c_str()), 0) << simulate;
+        if (!std::filesystem::exists(vcdPath()))
+            simulate(kDesign, vcdPath());
     }
 
     void SetUp() override {
@@ -115,6 +152,48 @@ protected:
         ADD_FAILURE() << "no action " << text.toStdString();
         return nullptr;
     }
+    // The index of the row showing this object (its display name); -1 when none.
+    int indexOf(const std::string& name) {
+        const auto view = area->layoutView();
+        for (std::size_t i = 0; i < view->getRows().size(); ++i)
+            if (Osk_Model::ModelHelper::getDisplayName(view->getRows()[i].object) == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        const auto view = area->layoutView();
+        for (const WaveView::Row& r : view->getRows())
+            names.push_back(Osk_Model::ModelHelper::getDisplayName(r.object).str());
+        return names;
+    }
+    // A left-button drag on the wave area, as the mouse does it.
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), area->viewport()->mapToGlobal(QPointF(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area->viewport(), &move);
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+    // Of the pixels of picture row y from x1 to x2, those in this colour.
+    static int countColour(const QImage& image, int y, int x1, int x2, const QColor& colour) {
+        int n = 0;
+        for (int x = x1; x <= x2; ++x)
+            n += image.pixelColor(x, y) == colour;
+        return n;
+    }
+    // The progress dialog whose text begins so; null when none.
+    QProgressDialog* progressDialog(const QString& start) {
+        for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>())
+            if (dialog->labelText().startsWith(start))
+                return dialog;
+        return nullptr;
+    }
+    QString statusText() {
+        const auto labels = window->statusBar()->findChildren<QLabel*>();
+        return labels.isEmpty() ? QString() : labels.front()->text();
+    }
+
     void wheel(QPoint at, int delta, Qt::KeyboardModifiers modifiers) {
         QWheelEvent event(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
@@ -309,6 +388,202 @@ TEST_F(OskviewWindowTest, RadixMarkersAndExpansionSurviveSaveAndReopen) {
     EXPECT_EQ(window->model().getConfiguration()->getMarkers()[0]->getTime(), 100 * kNs);
 }
 
+// Dashes drawn on the row whose line style is Dash, not on the others; the
+// style is kept in the configuration.
+TEST_F(OskviewWindowTest, LineStyleIsDrawnAndSurvivesSaveAndReopen) {
+    const QColor signal(80, 220, 80);
+    // The high level of clk from 5 to 10 ns, zoomed so that it spans many columns.
+    auto highLine = [&](int& y, int& x1, int& x2) {
+        area->zoomToRange(0, 20 * kNs);
+        const auto view = area->layoutView();
+        const WaveView::Row* clk = row(*view, "clk");
+        ASSERT_NE(clk, nullptr);
+        x1 = view->xOf(6 * kNs);
+        x2 = view->xOf(9 * kNs);
+        const QImage image = area->viewport()->grab().toImage();
+        y = -1;
+        for (int at = clk->y; at < clk->y + clk->height && y < 0; ++at)
+            if (image.pixelColor((x1 + x2) / 2, at) == signal)
+                y = at;
+        ASSERT_GE(y, 0) << "no high line";
+    };
+    ASSERT_TRUE(open(vcdPath()));
+    int y = 0, x1 = 0, x2 = 0;
+    highLine(y, x1, x2);
+    const int width = x2 - x1 + 1;
+    EXPECT_EQ(countColour(area->viewport()->grab().toImage(), y, x1, x2, signal), width);
+
+    area->selectRow(indexOf("clk"));
+    action(QStringLiteral("Dash"))->trigger();
+    EXPECT_TRUE(window->isModified());
+    auto dashed = [&] {
+        const int lit = countColour(area->viewport()->grab().toImage(), y, x1, x2, signal);
+        EXPECT_GT(lit, width / 2);
+        EXPECT_LT(lit, width * 9 / 10);
+    };
+    dashed();
+
+    const std::string wcfg = dir() + "/dashed.wcfg";
+    ASSERT_TRUE(window->saveConfiguration(QString::fromStdString(wcfg)));
+    window = std::make_unique<Window>(std::make_unique<RecordingDialogs>(messages));
+    window->resize(1200, 700);
+    window->show();
+    area = window->waveArea();
+    ASSERT_TRUE(open(wcfg));
+    highLine(y, x1, x2);
+    const auto view = area->layoutView();
+    EXPECT_EQ(row(*view, "clk")->object->getPropertyValue(WaveView::kLineStyle).str(), "Dash");
+    dashed();
+    // The other rows stay solid: the cursor's row and the others are untouched.
+    const WaveView::Row* rst = row(*view, "rst");
+    ASSERT_NE(rst, nullptr);
+    EXPECT_EQ(rst->object->getPropertyValue(WaveView::kLineStyle).str(), "");
+}
+
+// Rows dragged by their names move to the row they are dropped on.
+TEST_F(OskviewWindowTest, DraggingNamesReordersTheRows) {
+    ASSERT_TRUE(open(vcdPath()));
+    const std::vector<std::string> before = rowNames();
+    ASSERT_GE(before.size(), 4u);
+    auto view = area->layoutView();
+    const WaveView::Row& first = view->getRows()[0];
+    const WaveView::Row& third = view->getRows()[2];
+    // The first row dropped on the lower half of the third: after it.
+    drag(QPoint(WaveView::nameLeft(first) + 30, first.y + first.height / 2),
+         QPoint(WaveView::nameLeft(third) + 30, third.y + third.height - 3));
+    std::vector<std::string> expected = before;
+    expected.erase(expected.begin());
+    expected.insert(expected.begin() + 2, before[0]);
+    EXPECT_EQ(rowNames(), expected);
+    EXPECT_TRUE(window->isModified());
+    // And back: dropped on the upper half of the (new) first row, before it.
+    view = area->layoutView();
+    const WaveView::Row& moved = view->getRows()[2];
+    const WaveView::Row& top = view->getRows()[0];
+    drag(QPoint(WaveView::nameLeft(moved) + 30, moved.y + moved.height / 2),
+         QPoint(WaveView::nameLeft(top) + 30, top.y + 2));
+    EXPECT_EQ(rowNames(), before);
+}
+
+// Two bits of count made a virtual bus: a new row whose value is those bits,
+// the vector left where it was.
+TEST_F(OskviewWindowTest, VirtualBusOfSelectedBits) {
+    ASSERT_TRUE(open(vcdPath()));
+    area->setCursorTime(100 * kNs);  // count is 8 = 00001000
+    const int count = indexOf("count");
+    ASSERT_GE(count, 0);
+    area->toggleExpanded(area->layoutView()->getRows()[static_cast<std::size_t>(count)].object);
+    const int before = window->model().getConfiguration()->getSize();
+    // Bits 3 and 2 are the rows after count, from bit 7 down.
+    area->selectRow(count + 5);
+    area->selectRow(count + 6, false, true);
+    action(QStringLiteral("Virtual bus of selected bits"))->trigger();
+    EXPECT_EQ(window->model().getConfiguration()->getSize(), before + 1);
+    const auto view = area->layoutView();
+    const WaveView::Row* bus = nullptr;
+    for (const WaveView::Row& r : view->getRows())
+        if (dynamic_cast<Osk_Model::WVVBus*>(r.object))
+            bus = &r;
+    ASSERT_NE(bus, nullptr);
+    auto* compound = dynamic_cast<Osk_Model::WVCompound*>(bus->object);
+    ASSERT_EQ(compound->getSize(), 2);
+    EXPECT_EQ(compound->getAt(0)->getName().str(), "/top/count[3]");
+    EXPECT_EQ(compound->getAt(1)->getName().str(), "/top/count[2]");
+    EXPECT_EQ(bus->value, "2");  // binary 10
+    EXPECT_GE(indexOf("count"), 0);
+    EXPECT_TRUE(window->isModified());
+}
+
+// A marker's flag dragged along the band: the marker follows the mouse.
+TEST_F(OskviewWindowTest, DraggingAMarkerMovesIt) {
+    ASSERT_TRUE(open(vcdPath()));
+    area->zoomToRange(0, 200 * kNs);
+    area->setCursorTime(100 * kNs);
+    action(QStringLiteral("Add marker at the cursor"))->trigger();
+    ASSERT_EQ(window->model().getConfiguration()->getMarkers().getSize(), 1);
+    Osk_Model::Marker* marker = window->model().getConfiguration()->getMarkers()[0];
+    auto view = area->layoutView();
+    const int band = WaveView::kRulerHeight + WaveView::kMarkerBandHeight / 2;
+    drag(QPoint(view->xOf(100 * kNs) + 3, band), QPoint(view->xOf(150 * kNs) + 3, band));
+    EXPECT_NEAR(static_cast<double>(marker->getTime()), 150.0 * kNs,
+                view->getZoom().getTimeUnitsPerPixel() + 1);
+    // A click in the band away from the marker does not move it: it moves the cursor.
+    const int64_t at = marker->getTime();
+    view = area->layoutView();
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(view->xOf(30 * kNs), band));
+    EXPECT_EQ(marker->getTime(), at);
+}
+
+// A cancelled import leaves no result file, no message box, and a later open
+// imports the whole VCD.
+TEST_F(OskviewWindowTest, CancellingAnImport) {
+    const std::string vcd = dir() + "/long_run.vcd";
+    if (!std::filesystem::exists(vcd))
+        simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_long.v", vcd);
+    const std::string wdb = dir() + "/long_run.wdb";
+    std::filesystem::remove(wdb);
+    ASSERT_TRUE(window->openPath(QString::fromStdString(vcd)));
+    ASSERT_TRUE(window->isBusy());
+    QProgressDialog* dialog = progressDialog(QStringLiteral("Importing"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_FALSE(std::filesystem::exists(wdb));
+    EXPECT_THAT(statusText().toStdString(), HasSubstr("cancelled"));
+    EXPECT_EQ(window->model().getConfiguration()->getSize(), 0);
+
+    ASSERT_TRUE(open(vcd));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(std::filesystem::exists(wdb));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"clk", "count", "mix"}));
+}
+
+// A configuration of 10^5 rows shows its progress and can be cancelled: the
+// window takes its events during the read and is empty and usable after it.
+TEST_F(OskviewWindowTest, CancellingTheReadOfALargeConfiguration) {
+    ASSERT_TRUE(open(vcdPath()));
+    const std::string small = dir() + "/one_row.wcfg";
+    ASSERT_TRUE(window->saveConfiguration(QString::fromStdString(small)));
+    // The saved file with its first row repeated 10^5 times.
+    std::ifstream in(small);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t begin = text.find("<wvobject");
+    const std::size_t end = text.find("</wvobject>", begin) + std::string("</wvobject>").size();
+    ASSERT_NE(begin, std::string::npos);
+    const std::string one = text.substr(begin, end - begin);
+    std::string rows;
+    for (int i = 0; i < 100000; ++i)
+        rows += one + "\n";
+    std::string big = text.substr(0, begin) + rows + text.substr(text.find("</wave_config>"));
+    const std::size_t size = big.find("<WVObjectSize size=\"");
+    ASSERT_NE(size, std::string::npos);
+    big.replace(size, big.find('"', size + 20) - size + 1, "<WVObjectSize size=\"100000\"");
+    const std::string wcfg = dir() + "/large.wcfg";
+    std::ofstream(wcfg) << big;
+
+    // Cancelled as soon as the window hears of it, from its event loop.
+    int ticks = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QProgressDialog* dialog = progressDialog(QStringLiteral("Reading")))
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    cancel.start(20);
+    EXPECT_FALSE(window->openPath(QString::fromStdString(wcfg)));
+    cancel.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_THAT(statusText().toStdString(), HasSubstr("cancelled"));
+    EXPECT_LT(window->model().getConfiguration()->getSize(), 100000);
+    // Usable: the small configuration opens.
+    ASSERT_TRUE(open(small));
+    EXPECT_GT(rowNames().size(), 0u);
+}
+
 TEST_F(OskviewWindowTest, BadInputShowsTheReasonAndTheWindowStaysUsable) {
     const std::string foreign = dir() + "/foreign.wdb";
     std::ofstream(foreign) << "not a result file\n";
@@ -372,6 +647,76 @@ TEST_F(OskviewWindowTest, LiveRunRowsGrow) {
     EXPECT_FALSE(window->isLive());
     EXPECT_GT(window->model().getConfiguration()->getSize(), 0);
     EXPECT_GE(window->model().getLatestTime(), first + 2000 * kNs);
+}
+
+// A live run of our own Verilog design on the real simulator: compiled, run,
+// rows growing; closing the window, or destroying it, ends the simulator and
+// leaves no child process behind.
+TEST_F(OskviewWindowTest, LiveRunOfOurVerilogDesignEndsItsSimulator) {
+    const QString keep = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{keep};
+    ASSERT_TRUE(children().empty());
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "destroyed");
+        Oskview::LiveDesign design;
+        design.sources << QString::fromStdString(std::string(OSK_TEST_DATA_DIR) +
+                                                 "/../tools/oskview/oskview_live.v");
+        design.top = QStringLiteral("live_top");
+        ASSERT_TRUE(window->startLive(design)) << (messages.empty() ? "" : messages.front());
+        ASSERT_TRUE(window->isLive());
+        EXPECT_FALSE(children().empty());  // the simulator
+        EXPECT_GE(indexOf("count"), 0);
+        window->runFor(QStringLiteral("1 us"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window->model().getLatestTime() >= 1000 * kNs; }, 20000));
+        // The design runs until it is stopped: the rows keep growing.
+        const int64_t first = window->model().getLatestTime();
+        window->runAll();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window->model().getLatestTime() > first; }, 20000));
+        if (close) {
+            EXPECT_TRUE(window->close());
+            EXPECT_FALSE(window->isLive());
+        } else {
+            window = std::make_unique<Window>(std::make_unique<RecordingDialogs>(messages));
+            area = window->waveArea();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return children().empty(); }, 10000))
+            << children().size() << " processes left";
+        if (close) {
+            window = std::make_unique<Window>(std::make_unique<RecordingDialogs>(messages));
+            area = window->waveArea();
+        }
+    }
+}
+
+// An elaborated VHDL unit runs live on GHDL: the rows grow, Quit run keeps
+// the data and ends the simulator.
+TEST_F(OskviewWindowTest, LiveRunOfAGhdlUnit) {
+    // GHDL keeps its work library in the current folder and runs from there.
+    const QString keep = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{keep};
+    const std::string analyse =
+        "ghdl -a '" + std::string(OSK_TEST_DATA_DIR) + "/live/counter.vhd' && ghdl -e tb";
+    ASSERT_EQ(std::system(analyse.c_str()), 0) << analyse;
+    ASSERT_TRUE(window->startLive(QStringLiteral("ghdl:tb")))
+        << (messages.empty() ? "" : messages.front());
+    EXPECT_GE(indexOf("count"), 0);
+    window->runFor(QStringLiteral("100 ns"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->model().getLatestTime() >= 100 * kNs; }, 20000));
+    window->quitRun();
+    EXPECT_FALSE(window->isLive());
+    EXPECT_GE(window->model().getLatestTime(), 100 * kNs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return children().empty(); }, 10000));
 }
 
 TEST_F(OskviewWindowTest, ShortcutsHelpListsEveryKey) {

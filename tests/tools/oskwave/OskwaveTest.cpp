@@ -96,13 +96,17 @@ public:
     };
 
     explicit RecordingPainter(const CairoPainter& inner)
-        : m_inner(inner) {}
+        : ViewPainter(inner.getDefaultRadix())
+        , m_inner(inner) {}
     virtual ~RecordingPainter() = default;
 
     void setRowOrigin(int x, int y) const override {
         m_x = x;
         m_y = y;
         m_inner.setRowOrigin(x, y);
+    }
+    void setLineStyle(const Osk_Model::WVLineStyle& style) const override {
+        m_inner.setLineStyle(style);
     }
     void drawLine(int x1, int y1, int x2, int y2, const Osk_Model::WVColor& c, int w,
                   int s) const override {
