@@ -123,10 +123,12 @@ void VpiRun::open(const std::vector<std::string>& argv) {
     awaitStart("simulation");
 }
 
-void VpiRun::restart() {
-    WdbWriter::Batch batch(*m_writer);
-    finish();
-    m_dropBefore = m_frontier;
+void VpiRun::restart(WdbWriter& live) {
+    {
+        WdbWriter::Batch batch(live);
+        finish();
+        live.clearData();
+    }
     m_restarting = true;
     spawn();
     try {
@@ -417,7 +419,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const uint32_t id = load<uint32_t>(p + 1);
             if (id >= m_vars.size() || p[5] > 3)
                 bad();
-            if (m_time >= m_dropBefore) {
+            {
                 const uint8_t code = kStateCode[p[5]];
                 m_writer->appendPackedLogic(m_vars[id].signal, m_time, &code);
             }
@@ -434,7 +436,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const size_t length = 5 + 8 * static_cast<size_t>(v.words);
             if (avail < length)
                 return false;
-            if (m_time >= m_dropBefore) {
+            {
                 m_packed.assign((v.width + 1) / 2, 0);
                 const uint8_t* words = p + 5;
                 for (uint32_t k = 0; k < v.width; ++k) {
@@ -460,9 +462,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const Var& v = m_vars[id];
             if (avail < 5 + static_cast<size_t>(v.width))
                 return false;
-            if (m_time >= m_dropBefore)
-                m_writer->appendLogic(v.signal, m_time, reinterpret_cast<const char*>(p + 5),
-                                      v.width);
+            m_writer->appendLogic(v.signal, m_time, reinterpret_cast<const char*>(p + 5), v.width);
             m_pos += 5 + v.width;
             continue;
         }
@@ -472,8 +472,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const uint32_t id = load<uint32_t>(p + 1);
             if (id >= m_vars.size())
                 bad();
-            if (m_time >= m_dropBefore)
-                m_writer->appendReal(m_vars[id].signal, m_time, load<double>(p + 5));
+            m_writer->appendReal(m_vars[id].signal, m_time, load<double>(p + 5));
             m_pos += 13;
             continue;
         }
@@ -481,7 +480,6 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             if (avail < 9)
                 return false;
             m_time = static_cast<int64_t>(load<uint64_t>(p + 1)) * m_scale;
-            m_frontier = std::max(m_frontier, m_time);
             m_pos += 9;
             continue;
         }
