@@ -108,13 +108,15 @@ private:
     std::string m_designStop;      // why the design stopped the last run, until asked
     // The hierarchy as received, declared once complete.
     struct Decl {
-        int kind;  // +1 scope, -1 upscope, 0 var
+        int kind;  // +1 scope, -1 upscope, 0 var, 2 array (its elements follow)
         std::string a, b;
         uint8_t varKind = 0, flags = 0;
         int32_t left = 0, right = 0;
         uint32_t width = 0;
     };
     std::vector<Decl> m_decls;
+    size_t m_arrayAt = 0;      // the last array's place in m_decls
+    size_t m_elementsDue = 0;  // its elements still to come
     std::string m_firstTop;
 };
 

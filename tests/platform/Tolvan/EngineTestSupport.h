@@ -9,6 +9,7 @@
 #include <Tolvan/IEventHandler.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
+#include <Tolvan/IType.h>
 #include <Tolvan/VelkTcl.h>
 
 #include <gtest/gtest.h>
@@ -197,8 +198,10 @@ private:
 
 // Every transition of every leaf signal as lines of text, one line a signal:
 // the data of a reader up to `end`. With `sorted`, the lines are sorted (a
-// simulator's dump lists a scope's variables in an order of its own).
-inline std::string dumpReader(const Tolvan::IReader& reader, int64_t end, bool sorted = false) {
+// simulator's dump lists a scope's variables in an order of its own); signals
+// whose type is named `leaveOut` are left out.
+inline std::string dumpReader(const Tolvan::IReader& reader, int64_t end, bool sorted = false,
+                              const char* leaveOut = nullptr) {
     std::vector<std::string> lines;
     std::function<void(const Tolvan::IDataObj*)> leaf = [&](const Tolvan::IDataObj* obj) {
         if (const auto* compound = dynamic_cast<const Tolvan::ICompoundDataObj*>(obj)) {
@@ -216,8 +219,11 @@ inline std::string dumpReader(const Tolvan::IReader& reader, int64_t end, bool s
         lines.push_back(line.str());
     };
     std::function<void(const Tolvan::IScope*)> walk = [&](const Tolvan::IScope* scope) {
-        for (int i = 0; i < scope->getNumSignals(); ++i)
-            leaf(scope->getSignal(i));
+        for (int i = 0; i < scope->getNumSignals(); ++i) {
+            const Tolvan::IDataObj* signal = scope->getSignal(i);
+            if (!leaveOut || signal->getType()->getName().str() != leaveOut)
+                leaf(signal);
+        }
         for (int i = 0; i < scope->getNumChildren(); ++i)
             walk(scope->getChild(i));
     };

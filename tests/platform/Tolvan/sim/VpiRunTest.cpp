@@ -44,9 +44,10 @@ constexpr int64_t kCounterEnd = 905 * kNs;  // $finish of counter.v
 
 const std::string kDataDir = std::string(OSK_TEST_DATA_DIR) + "/live/";
 
-// The simulator's dump lists a scope's variables in an order of its own.
+// The simulator's dump lists a scope's variables in an order of its own, and
+// no parameters (constants that the live run records).
 std::string dumpReader(const IReader& reader, int64_t end) {
-    return livetest::dumpReader(reader, end, true);
+    return livetest::dumpReader(reader, end, true, "parameter");
 }
 
 // The processes whose parent is this test program, zombies included.
@@ -202,6 +203,78 @@ TEST_F(VpiRunTest, RestartRunsANewSimulatorFromTimeZero) {
     const std::string reference = dumpOfVcd();
     EXPECT_EQ(dumpReader(*live, kCounterEnd + 1), reference);
     EXPECT_EQ(dumpOfResult(), reference);
+}
+
+// Parameters are constants with their value at time 0; memories are arrays
+// whose elements are signals, up to a bound. The simulator's own dump has the
+// memories' elements when named (a dump leaves memories out otherwise, and has
+// no parameters at all).
+TEST_F(VpiRunTest, RecordsParametersAndMemoriesLikeTheSimulatorsOwnDump) {
+    const std::string vcd = (dir / "memory.vcd").string();
+    ASSERT_TRUE(start(compile("memory.v", vcd))) << console.output();
+    startInterpreter();
+    ASSERT_TRUE(console.command("run 20 ns"));
+    struct Shown {
+        const char* command;
+        const char* printed;
+    };
+    const Shown shown[] = {
+        {"radix unsigned", ""},
+        {"show value /tb/WIDTH", "8\n"},
+        {"show value /tb/u_bank/DEPTH", "3\n"},
+        {"show value {/tb/mem[3]}", "90\n"},
+        {"show value {/tb/u_bank/regs[3]}", "6\n"},
+        {"radix signed", ""},
+        {"show value /tb/NEG", "-5\n"},
+        {"radix binary", ""},
+        {"show value /tb/MODE", "1X0Z\n"},
+        {"show value /tb/RATIO", "2.5\n"},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.command);
+        const size_t mark = console.mark();
+        ASSERT_TRUE(console.command(s.command));
+        EXPECT_EQ(console.since(mark), s.printed);
+    }
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(quit(), "returned");
+    // The memory beyond the bound is left out, and the user is told.
+    EXPECT_THAT(console.output(), HasSubstr("osk_live: tb.big has 100000 elements, more than "
+                                            "the 4096 of an array that is recorded: it is "
+                                            "left out\n"));
+
+    StaticSimClient result((dir / "tb_live.wdb").string());
+    const IReader& recorded = *result.getReader();
+    EXPECT_EQ(recorded.findDataObject("/tb/big"), recorded.findDataObject("/tb/no_such_signal"));
+    const auto* mem = dynamic_cast<const ICompoundDataObj*>(recorded.findDataObject("/tb/mem"));
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(mem->getNumChildren(), 8);
+    // Parameters hold one value, from time 0.
+    std::vector<Transition> ratio;
+    recorded.getTransitions(recorded.findDataObject("/tb/RATIO"), 0, kCounterEnd, 0,
+                            ValueFormat(RadixDefault, 0, false), ratio);
+    ASSERT_EQ(ratio.size(), 1u);
+    EXPECT_EQ(ratio[0].time, 0);
+
+    // Everything else, transition for transition, as the simulator dumped it
+    // (it names an element "\mem[3]", an escaped identifier: sorted alike
+    // without the backslash).
+    const std::string wdb = (dir / "reference.wdb").string();
+    importVcd(vcd, wdb);
+    StaticSimClient reference(wdb);
+    std::string escaped = dumpReader(*reference.getReader(), kCounterEnd);
+    escaped.erase(std::remove(escaped.begin(), escaped.end(), '\\'), escaped.end());
+    std::istringstream lines(escaped);
+    std::vector<std::string> sorted;
+    for (std::string line; std::getline(lines, line);)
+        sorted.push_back(line + "\n");
+    std::sort(sorted.begin(), sorted.end());
+    std::string expected;
+    for (const std::string& line : sorted)
+        expected += line;
+    EXPECT_THAT(expected, HasSubstr("/tb/mem[3][6]: 0=X 12000000=1 34000000=0\n"));
+    EXPECT_EQ(dumpReader(recorded, kCounterEnd), expected);
 }
 
 TEST_F(VpiRunTest, StopsAtStopAndBreaksABusyTimeStep) {
