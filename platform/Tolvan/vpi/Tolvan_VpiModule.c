@@ -560,12 +560,20 @@ static void addParameter(vpiHandle h) {
     declareVar(h, real ? OSK_VPI_KIND_REAL : OSK_VPI_KIND_LOGIC, "parameter", 1);
 }
 
-/* The type of an element of an array; NULL when it is not recorded. */
+/* The type of an element of an array; NULL when it is not recorded. A word
+ * of a memory holds bits or a real: its value in its own format says. */
 static const char* elementType(vpiHandle h, int* kind) {
     *kind = OSK_VPI_KIND_LOGIC;
-    if (vpi_get(vpiType, h) == vpiMemoryWord)
-        return "reg";
-    return varType(h, kind);
+    if (vpi_get(vpiType, h) != vpiMemoryWord)
+        return varType(h, kind);
+    s_vpi_value value;
+    value.format = vpiObjTypeVal;
+    vpi_get_value(h, &value);
+    if (value.format == vpiRealVal) {
+        *kind = OSK_VPI_KIND_REAL;
+        return "real";
+    }
+    return "reg"; /* bits, whatever the format it prefers */
 }
 
 /* An array (memory) of up to kArrayBound elements, all of one kind and width:
