@@ -133,11 +133,10 @@ void VpiRun::open(const std::vector<std::string>& argv) {
 }
 
 void VpiRun::restart(WdbWriter& live) {
-    {
-        WdbWriter::Batch batch(live);
-        finish();
-        live.clearData();
-    }
+    // Outside a batch: the old simulator may take seconds to end, and readers
+    // go on meanwhile. What it still sends goes with the rest.
+    finish();
+    live.clearData();
     m_restarting = true;
     spawn();
     try {
