@@ -4,7 +4,7 @@
 
 #include <Osk_Model/SimulationHost.h>
 
-#include "../platform/Tolvan/engine/EngineTestSupport.h"
+#include "../platform/Tolvan/EngineTestSupport.h"
 #include "ViewerFakes.h"
 
 #include <Osk_Model/DatabaseList.h>
@@ -177,7 +177,9 @@ protected:
 };
 
 TEST_F(SimulationHostTest, RunsAWholeSimulationAcrossThreeThreads) {
-    startRun(sample("-pace 20 us"));  // the sample takes 0.25 s of wall time
+    // Paced so that the run cannot end before the break below, however
+    // loaded the machine: the whole sample would take 5 s of wall time.
+    startRun(sample("-pace 1 us"));
     IDatabase* db = host.getLiveDatabase();
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(db->getType(), IDatabase::Live);
@@ -212,6 +214,7 @@ TEST_F(SimulationHostTest, RunsAWholeSimulationAcrossThreeThreads) {
     EXPECT_GE(db->getLatestTime(), seen);
     EXPECT_LT(db->getLatestTime(), kSampleEnd);
 
+    ASSERT_TRUE(console.command("pace off"));
     runToTheEnd();
     EXPECT_EQ(host.getState(), SimulationHost::Finished);
     db->updateLatestTime();

@@ -37,9 +37,9 @@ public:
     virtual int64_t advance(int64_t limit, WdbWriter& live) = 0;
     // True when the design has nothing more to simulate.
     virtual bool atEnd() const = 0;
-    // Back to time 0. The live result keeps what it holds: data already
-    // recorded are not appended again.
-    virtual void restart() = 0;
+    // Back to time 0: ends the simulation so far, empties the live result
+    // (WdbWriter::clearData) and records the new one from time 0 on.
+    virtual void restart(WdbWriter& live) = 0;
     // The value change dump of the run; null when this back end cannot write one.
     virtual VcdDump* vcdDump() { return nullptr; }
     // Called from any thread when the engine shuts down, so that an advance()

@@ -405,10 +405,11 @@ void EngineThread::restart() {
     if (hasEnded())
         throw CommandErrorException("the simulation has ended");
     endRun(Event::Paused, "stopped for a restart");
-    // The live result keeps what it holds and grows again once the new run
-    // passes the time it reached.
-    m_backend->restart();
+    // A fresh start: the data of the old run leave the live result (its
+    // readers stay, and show nothing until the new run records again).
+    m_backend->restart(*m_writer);
     m_sim = 0;
+    m_frontier = 0;
     m_finishedDesign = false;
     m_time.store(0);
     if (VcdDump* vcd = m_backend->vcdDump())

@@ -207,6 +207,12 @@ void ReplayBackend::declare(WdbWriter& live) {
     HierarchyCopy(m_source->design(), live, m_streamMap).copy();
 }
 
+void ReplayBackend::restart(WdbWriter& live) {
+    m_now = 0;
+    m_record.reset();
+    live.clearData();
+}
+
 int64_t ReplayBackend::advance(int64_t limit, WdbWriter& live) {
     // One call spans a stretch of simulated time sized to hold about
     // kStepTransitions: between calls the engine hears breaks and calls.

@@ -30,12 +30,12 @@ public:
     int64_t endTime() const override { return m_endTime; }
     int64_t advance(int64_t limit, WdbWriter& live) override;
     bool atEnd() const override { return m_now >= m_endTime; }
-    void restart() override { m_now = 0; }
+    void restart(WdbWriter& live) override;
     VcdDump* vcdDump() override { return &m_vcd; }
 
 private:
     std::shared_ptr<const Wdb::DataSource> m_source;
-    Replay m_record;                    // what is appended to the live result; never rewinds
+    Replay m_record;                    // what is appended to the live result
     VcdDump m_vcd;                      // the dump of the run
     std::vector<uint32_t> m_streamMap;  // source stream to live signal
     int64_t m_endTime = 0;              // the last time of the design's data

@@ -40,7 +40,7 @@ public:
     int64_t endTime() const override { return kNoEnd; }
     int64_t advance(int64_t limit, WdbWriter& live) override;
     bool atEnd() const override { return m_ended; }
-    void restart() override {}
+    void restart(WdbWriter&) override {}
     void awaitData() override;
     void end(WdbWriter& live) override;
 

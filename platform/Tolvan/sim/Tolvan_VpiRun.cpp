@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -45,6 +46,13 @@ template <typename T> T load(const uint8_t* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
+}
+
+// The most elements of an array that the module may declare (it sends far fewer).
+constexpr size_t kMaxArrayElements = 1 << 20;
+
+size_t arrayLength(int32_t left, int32_t right) {
+    return static_cast<size_t>(std::abs(static_cast<int64_t>(left) - right)) + 1;
 }
 
 int64_t powerOfTen(int exponent) {
@@ -93,6 +101,7 @@ void VpiRun::spawn() {
     m_finishSeen = false;
     m_running = false;
     m_awaitingStart = true;
+    m_elementsDue = 0;
     m_time = 0;
 }
 
@@ -123,10 +132,11 @@ void VpiRun::open(const std::vector<std::string>& argv) {
     awaitStart("simulation");
 }
 
-void VpiRun::restart() {
-    WdbWriter::Batch batch(*m_writer);
+void VpiRun::restart(WdbWriter& live) {
+    // Outside a batch: the old simulator may take seconds to end, and readers
+    // go on meanwhile. What it still sends goes with the rest.
     finish();
-    m_dropBefore = m_frontier;
+    live.clearData();
     m_restarting = true;
     spawn();
     try {
@@ -361,30 +371,42 @@ bool VpiRun::endedStop(Stop& stop) {
 void VpiRun::declare(WdbWriter& live) {
     live.setPrecision(m_precision);
     m_vars.clear();
-    for (const Decl& d : m_decls) {
-        if (d.kind == 1) {
-            live.beginScope(d.b, d.a);
-            continue;
-        }
-        if (d.kind == -1) {
-            live.endScope();
-            continue;
-        }
-        WdbWriter::TypeId type;
+    auto typeOf = [&live](const Decl& d) {
         if (d.varKind == OSK_VPI_KIND_REAL)
-            type = live.realType(d.a);
-        else if (d.varKind == OSK_VPI_KIND_INTEGER && d.width <= 64)
-            type = live.integerType(static_cast<int>(d.width), d.a);
-        else if (d.width == 1 && !(d.flags & OSK_VPI_FLAG_RANGE))
-            type = live.logicType(d.a);
-        else
-            type = live.vectorType(d.left, d.right, d.a, (d.flags & OSK_VPI_FLAG_SIGNED) != 0);
+            return live.realType(d.a);
+        if (d.varKind == OSK_VPI_KIND_INTEGER && d.width <= 64)
+            return live.integerType(static_cast<int>(d.width), d.a);
+        if (d.width == 1 && !(d.flags & OSK_VPI_FLAG_RANGE))
+            return live.logicType(d.a);
+        return live.vectorType(d.left, d.right, d.a, (d.flags & OSK_VPI_FLAG_SIGNED) != 0);
+    };
+    auto addVar = [this](const Decl& d, WdbWriter::SignalId signal) {
         Var v;
-        v.signal = live.addSignal(d.b, type);
+        v.signal = signal;
         v.kind = d.varKind;
         v.width = d.width;
         v.words = (d.width + 31) / 32;
         m_vars.push_back(v);
+    };
+    for (size_t i = 0; i < m_decls.size(); ++i) {
+        const Decl& d = m_decls[i];
+        if (d.kind == 1) {
+            live.beginScope(d.b, d.a);
+        } else if (d.kind == -1) {
+            live.endScope();
+        } else if (d.kind == 2) {
+            // An array: its elements (checked to follow, all of one type) are
+            // the leaves of one signal, in order.
+            const size_t count = arrayLength(d.left, d.right);
+            const WdbWriter::TypeId element = typeOf(m_decls[i + 1]);
+            const WdbWriter::SignalId first =
+                live.addSignal(d.b, live.arrayType(element, d.left, d.right, "array"));
+            for (size_t k = 0; k < count; ++k)
+                addVar(m_decls[i + 1 + k], first + static_cast<WdbWriter::SignalId>(k));
+            i += count;
+        } else {
+            addVar(d, live.addSignal(d.b, typeOf(d)));
+        }
     }
     m_decls.clear();
     m_writer = &live;
@@ -417,10 +439,8 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const uint32_t id = load<uint32_t>(p + 1);
             if (id >= m_vars.size() || p[5] > 3)
                 bad();
-            if (m_time >= m_dropBefore) {
-                const uint8_t code = kStateCode[p[5]];
-                m_writer->appendPackedLogic(m_vars[id].signal, m_time, &code);
-            }
+            const uint8_t code = kStateCode[p[5]];
+            m_writer->appendPackedLogic(m_vars[id].signal, m_time, &code);
             m_pos += 6;
             continue;
         }
@@ -434,20 +454,18 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const size_t length = 5 + 8 * static_cast<size_t>(v.words);
             if (avail < length)
                 return false;
-            if (m_time >= m_dropBefore) {
-                m_packed.assign((v.width + 1) / 2, 0);
-                const uint8_t* words = p + 5;
-                for (uint32_t k = 0; k < v.width; ++k) {
-                    const uint32_t bit = v.width - 1 - k;  // leftmost first
-                    const uint32_t aval = load<uint32_t>(words + 8 * (bit >> 5));
-                    const uint32_t bval = load<uint32_t>(words + 8 * (bit >> 5) + 4);
-                    const unsigned pair =
-                        ((aval >> (bit & 31)) & 1u) | (((bval >> (bit & 31)) & 1u) << 1);
-                    m_packed[k >> 1] = static_cast<uint8_t>(m_packed[k >> 1] |
-                                                            (kStateCode[pair] << ((k & 1) * 4)));
-                }
-                m_writer->appendPackedLogic(v.signal, m_time, m_packed.data());
+            m_packed.assign((v.width + 1) / 2, 0);
+            const uint8_t* words = p + 5;
+            for (uint32_t k = 0; k < v.width; ++k) {
+                const uint32_t bit = v.width - 1 - k;  // leftmost first
+                const uint32_t aval = load<uint32_t>(words + 8 * (bit >> 5));
+                const uint32_t bval = load<uint32_t>(words + 8 * (bit >> 5) + 4);
+                const unsigned pair =
+                    ((aval >> (bit & 31)) & 1u) | (((bval >> (bit & 31)) & 1u) << 1);
+                m_packed[k >> 1] =
+                    static_cast<uint8_t>(m_packed[k >> 1] | (kStateCode[pair] << ((k & 1) * 4)));
             }
+            m_writer->appendPackedLogic(v.signal, m_time, m_packed.data());
             m_pos += length;
             continue;
         }
@@ -460,9 +478,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const Var& v = m_vars[id];
             if (avail < 5 + static_cast<size_t>(v.width))
                 return false;
-            if (m_time >= m_dropBefore)
-                m_writer->appendLogic(v.signal, m_time, reinterpret_cast<const char*>(p + 5),
-                                      v.width);
+            m_writer->appendLogic(v.signal, m_time, reinterpret_cast<const char*>(p + 5), v.width);
             m_pos += 5 + v.width;
             continue;
         }
@@ -472,8 +488,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             const uint32_t id = load<uint32_t>(p + 1);
             if (id >= m_vars.size())
                 bad();
-            if (m_time >= m_dropBefore)
-                m_writer->appendReal(m_vars[id].signal, m_time, load<double>(p + 5));
+            m_writer->appendReal(m_vars[id].signal, m_time, load<double>(p + 5));
             m_pos += 13;
             continue;
         }
@@ -481,11 +496,12 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             if (avail < 9)
                 return false;
             m_time = static_cast<int64_t>(load<uint64_t>(p + 1)) * m_scale;
-            m_frontier = std::max(m_frontier, m_time);
             m_pos += 9;
             continue;
         }
         case OSK_VPI_SCOPE: {
+            if (m_elementsDue > 0)
+                bad();
             size_t off = m_pos + 1;
             Decl d;
             d.kind = 1;
@@ -498,6 +514,8 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             continue;
         }
         case OSK_VPI_UPSCOPE: {
+            if (m_elementsDue > 0)
+                bad();
             Decl d;
             d.kind = -1;
             m_decls.push_back(d);
@@ -519,6 +537,33 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
                 return false;
             if (d.width == 0 || d.width > (1u << 24))
                 bad();
+            if (m_elementsDue > 0) {
+                // An element of the array declared last: of one type with its first.
+                if (m_decls.back().kind == 0) {
+                    const Decl& first = m_decls[m_arrayAt + 1];
+                    if (first.varKind != d.varKind || first.width != d.width ||
+                        first.flags != d.flags || first.left != d.left || first.right != d.right ||
+                        first.a != d.a)
+                        bad();
+                }
+                --m_elementsDue;
+            }
+            m_decls.push_back(d);
+            m_pos = off;
+            continue;
+        }
+        case OSK_VPI_ARRAY: {
+            size_t off = m_pos + 9;
+            Decl d;
+            d.kind = 2;
+            if (avail < 9 || !text(off, d.b))
+                return false;
+            d.left = load<int32_t>(p + 1);
+            d.right = load<int32_t>(p + 5);
+            if (m_elementsDue > 0 || arrayLength(d.left, d.right) > kMaxArrayElements)
+                bad();
+            m_elementsDue = arrayLength(d.left, d.right);
+            m_arrayAt = m_decls.size();
             m_decls.push_back(d);
             m_pos = off;
             continue;
@@ -529,7 +574,7 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
             if (avail < 5 || !text(off, product))
                 return false;
             const int32_t exponent = load<int32_t>(p + 1);  // of the tick in seconds
-            if (exponent > 2 || exponent < -15)
+            if (exponent > 2 || exponent < -15 || m_elementsDue > 0)
                 bad();
             m_precision = exponent + 15;
             m_scale = powerOfTen(m_precision);

@@ -53,9 +53,9 @@ public:
     int64_t endTime() const override { return kNoEnd; }
     int64_t advance(int64_t limit, WdbWriter& live) override;
     bool atEnd() const override { return m_ended; }
-    // A new simulator process from time 0. The live result keeps what it
-    // holds and grows again once the new run passes the time it reached.
-    void restart() override;
+    // A new simulator process from time 0, after the old one is ended and
+    // reaped; the live result starts again empty.
+    void restart(WdbWriter& live) override;
     void awaitData() override;
     int64_t pause(int64_t now, WdbWriter& live) override;
     bool stoppedByDesign(std::string& detail) override;
@@ -97,12 +97,10 @@ private:
     std::vector<Var> m_vars;
     WdbWriter* m_writer = nullptr;  // the engine's; null until declared
     int m_precision = 0;
-    int64_t m_scale = 1;       // femtoseconds per tick
-    int64_t m_time = 0;        // of the simulator, femtoseconds
-    int64_t m_frontier = 0;    // time up to which the live result holds data
-    int64_t m_dropBefore = 0;  // a restarted run records from here on
-    bool m_ready = false;      // the hierarchy has been received
-    bool m_ended = false;      // the simulator has finished or ended
+    int64_t m_scale = 1;   // femtoseconds per tick
+    int64_t m_time = 0;    // of the simulator, femtoseconds
+    bool m_ready = false;  // the hierarchy has been received
+    bool m_ended = false;  // the simulator has finished or ended
     bool m_finishSeen = false;
     bool m_restarting = false;
     bool m_running = false;        // a run command is under way
@@ -110,13 +108,15 @@ private:
     std::string m_designStop;      // why the design stopped the last run, until asked
     // The hierarchy as received, declared once complete.
     struct Decl {
-        int kind;  // +1 scope, -1 upscope, 0 var
+        int kind;  // +1 scope, -1 upscope, 0 var, 2 array (its elements follow)
         std::string a, b;
         uint8_t varKind = 0, flags = 0;
         int32_t left = 0, right = 0;
         uint32_t width = 0;
     };
     std::vector<Decl> m_decls;
+    size_t m_arrayAt = 0;      // the last array's place in m_decls
+    size_t m_elementsDue = 0;  // its elements still to come
     std::string m_firstTop;
 };
 

@@ -1,6 +1,7 @@
 /* The VPI module that a live run loads into the simulator ("vvp -M DIR -m
  * osk_live", "ghdl ... --vpi=osk_live.vpi"). At the start of the simulation
- * it sends the design's hierarchy, puts a value-change callback on every
+ * it sends the design's hierarchy (signals, parameters as constants, arrays
+ * of up to kArrayBound elements), puts a value-change callback on every
  * signal and waits for a command; value changes are packed into a buffer and
  * handed to the engine over the data pipe. The protocol is in
  * Tolvan_VpiProtocol.h.
@@ -41,12 +42,17 @@
 #pragma weak vpi_remove_cb
 
 enum { kBufferBytes = 1 << 20, kPollMs = 1000, kFlushMs = 20 };
+/* Arrays (memories) with more elements than this are not recorded: every
+ * element recorded is a signal of its own with its callback, and memories can
+ * be huge. */
+enum { kArrayBound = 4096 };
 
 struct Var {
     uint32_t id;
     uint32_t words; /* 32-bit words of a vector; 0 for scalars and reals */
     uint32_t width;
-    int format; /* vpiScalarVal, vpiVectorVal or vpiRealVal */
+    int format;   /* vpiScalarVal, vpiVectorVal or vpiRealVal */
+    int constant; /* a parameter: one value, at the start */
     vpiHandle handle;
 };
 
@@ -483,11 +489,8 @@ static int rangeBound(vpiHandle h, int which, int* out) {
     return 1;
 }
 
-static void addVar(vpiHandle h) {
-    int kind;
-    const char* type = varType(h, &kind);
-    if (!type)
-        return;
+/* Declares `h` as a signal of kind `kind` with the type name `type`. */
+static void declareVar(vpiHandle h, int kind, const char* type, int constant) {
     if (g_varCount == g_varCapacity) {
         uint32_t capacity = g_varCapacity ? 2 * g_varCapacity : 256;
         struct Var* vars = (struct Var*)realloc(g_vars, capacity * sizeof *vars);
@@ -499,13 +502,15 @@ static void addVar(vpiHandle h) {
     struct Var* v = &g_vars[g_varCount];
     v->id = g_varCount;
     v->handle = h;
+    v->constant = constant;
     int width = (int)vpi_get(vpiSize, h);
     if (width < 1)
         width = 1;
     int left = width - 1, right = 0;
     unsigned char flags = 0;
-    /* GHDL knows neither vpiVector nor vpiSigned; its ranges are there for vectors. */
-    const int vector = g_textValues ? width > 1 : vpi_get(vpiVector, h) > 0;
+    /* GHDL knows neither vpiVector nor vpiSigned; its ranges are there for
+     * vectors. Parameters have a range only when declared with one. */
+    const int vector = g_textValues || constant ? width > 1 : vpi_get(vpiVector, h) > 0;
     if (kind != OSK_VPI_KIND_REAL && vector && rangeBound(h, vpiLeftRange, &left) &&
         rangeBound(h, vpiRightRange, &right) && abs(left - right) + 1 == width)
         flags |= OSK_VPI_FLAG_RANGE;
@@ -542,6 +547,86 @@ static void addVar(vpiHandle h) {
     putString(vpi_get_str(vpiName, h));
 }
 
+static void addVar(vpiHandle h) {
+    int kind;
+    const char* type = varType(h, &kind);
+    if (type)
+        declareVar(h, kind, type, 0);
+}
+
+/* A parameter: its value never changes, so it is sent once, at the start. */
+static void addParameter(vpiHandle h) {
+    const int real = vpi_get(vpiConstType, h) == vpiRealConst;
+    declareVar(h, real ? OSK_VPI_KIND_REAL : OSK_VPI_KIND_LOGIC, "parameter", 1);
+}
+
+/* The type of an element of an array; NULL when it is not recorded. A word
+ * of a memory holds bits or a real: its value in its own format says. */
+static const char* elementType(vpiHandle h, int* kind) {
+    *kind = OSK_VPI_KIND_LOGIC;
+    if (vpi_get(vpiType, h) != vpiMemoryWord)
+        return varType(h, kind);
+    s_vpi_value value;
+    value.format = vpiObjTypeVal;
+    vpi_get_value(h, &value);
+    if (value.format == vpiRealVal) {
+        *kind = OSK_VPI_KIND_REAL;
+        return "real";
+    }
+    return "reg"; /* bits, whatever the format it prefers */
+}
+
+/* An array (memory) of up to kArrayBound elements, all of one kind and width:
+ * the ARRAY record, then each element as a signal, from left to right. */
+static void addArray(vpiHandle array) {
+    char name[512];
+    const char* text = vpi_get_str(vpiName, array);
+    snprintf(name, sizeof name, "%s", text ? text : "?");
+    const int size = (int)vpi_get(vpiSize, array);
+    if (size < 1)
+        return;
+    if (size > kArrayBound) {
+        const char* full = vpi_get_str(vpiFullName, array);
+        vpi_printf("osk_live: %s has %d elements, more than the %d of an array that is "
+                   "recorded: it is left out\n",
+                   full ? full : name, size, (int)kArrayBound);
+        return;
+    }
+    int left = 0, right = size - 1;
+    if (!rangeBound(array, vpiLeftRange, &left) || !rangeBound(array, vpiRightRange, &right) ||
+        abs(left - right) + 1 != size) {
+        left = 0;
+        right = size - 1;
+    }
+    vpiHandle* elements = (vpiHandle*)malloc((size_t)size * sizeof *elements);
+    if (!elements)
+        return;
+    const int step = left <= right ? 1 : -1;
+    int kind = 0, width = 0, ok = 1;
+    const char* type = NULL;
+    for (int k = 0; k < size && ok; ++k) {
+        elements[k] = vpi_handle_by_index(array, left + step * k);
+        int elementKind;
+        const char* t = elements[k] ? elementType(elements[k], &elementKind) : NULL;
+        const int w = t ? (int)vpi_get(vpiSize, elements[k]) : 0;
+        if (k == 0) {
+            type = t;
+            kind = elementKind;
+            width = w;
+        }
+        ok = t != NULL && elementKind == kind && w == width;
+    }
+    if (ok) {
+        putByte(OSK_VPI_ARRAY);
+        putU32((uint32_t)left);
+        putU32((uint32_t)right);
+        putString(name);
+        for (int k = 0; k < size; ++k)
+            declareVar(elements[k], kind, type, 0);
+    }
+    free(elements);
+}
+
 static void walkScope(vpiHandle scope) {
     const char* kind = scopeKind((int)vpi_get(vpiType, scope));
     if (!kind)
@@ -549,7 +634,8 @@ static void walkScope(vpiHandle scope) {
     putByte(OSK_VPI_SCOPE);
     putString(kind);
     putString(vpi_get_str(vpiName, scope));
-    /* Nets, then regs, then the other variables, as a dump lists them. */
+    /* Nets, then regs, then the other variables, as a dump lists them; then
+     * the parameters and the arrays. */
     static const int kLists[] = {vpiNet, vpiReg, vpiVariables};
     const size_t lists = g_textValues ? 1 : sizeof kLists / sizeof kLists[0];
     for (size_t l = 0; l < lists; ++l) {
@@ -560,6 +646,16 @@ static void walkScope(vpiHandle scope) {
                 continue; /* listed with the regs */
             addVar(h);
         }
+    }
+    /* GHDL's VPI shows neither (its generics and arrays are not VPI objects of these kinds). */
+    if (!g_textValues) {
+        vpiHandle h;
+        vpiHandle it = vpi_iterate(vpiParameter, scope);
+        while (it && (h = vpi_scan(it)) != NULL)
+            addParameter(h);
+        it = vpi_iterate(vpiMemory, scope);
+        while (it && (h = vpi_scan(it)) != NULL)
+            addArray(h);
     }
     vpiHandle it = vpi_iterate(vpiInternalScope, scope);
     vpiHandle child;
@@ -604,7 +700,8 @@ static PLI_INT32 onStart(p_cb_data cb) {
         value.format = g_vars[i].format;
         vpi_get_value(g_vars[i].handle, &value);
         putValue(&g_vars[i], &value);
-        watch(&g_vars[i]);
+        if (!g_vars[i].constant)
+            watch(&g_vars[i]);
     }
     stopHere(OSK_VPI_STOP_START, "");
     return 0;

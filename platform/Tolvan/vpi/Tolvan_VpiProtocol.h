@@ -11,6 +11,10 @@
  *   UPSCOPE                                   the scope ends
  *   VAR      u32 id, u8 kind, u8 flags, i32 left, i32 right, u32 width,
  *            string type, string name         a signal of the current scope
+ *   ARRAY    i32 left, i32 right, string name an array of the current scope:
+ *                                             the next |left - right| + 1 VAR
+ *                                             records are its elements, from
+ *                                             left to right, of one type
  *   READY    i32 precision, string product    the hierarchy is complete; the
  *                                             precision is the decimal exponent
  *                                             of the simulator's tick in seconds
@@ -45,7 +49,8 @@ enum {
     OSK_VPI_REAL = 8,
     OSK_VPI_STOPPED = 9,
     OSK_VPI_FINISHED = 10,
-    OSK_VPI_BITS = 11
+    OSK_VPI_BITS = 11,
+    OSK_VPI_ARRAY = 12
 };
 
 /* Kinds of variables. */

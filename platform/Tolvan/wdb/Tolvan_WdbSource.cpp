@@ -54,5 +54,12 @@ void BlockCache::insert(uint64_t key, const BlockPtr& block) {
     }
 }
 
+void BlockCache::clear() {
+    Osk_Common::LockGuard lock(m_mutex);
+    m_map.clear();
+    m_lru.clear();
+    m_bytes = 0;
+}
+
 }  // namespace Wdb
 }  // namespace Tolvan

@@ -26,6 +26,7 @@ public:
         : m_budget(budgetBytes) {}
     BlockPtr find(uint64_t key);
     void insert(uint64_t key, const BlockPtr& block);
+    void clear();
     static uint64_t key(uint32_t stream, size_t block) {
         return (static_cast<uint64_t>(stream) << 40) | static_cast<uint64_t>(block);
     }

@@ -458,6 +458,28 @@ void Store::setLatestTime(int64_t time) {
         m_latest.store(time, std::memory_order_release);
 }
 
+void Store::clearData() {
+    auto lock = appendLock();
+    if (m_finished)
+        throw std::logic_error("the result is already written");
+    for (uint32_t i = 0; i < m_streams.size(); ++i) {
+        StreamData& s = m_streams[i];
+        s.infos.clear();
+        s.compressed.clear();
+        s.last.clear();
+        s.hasLast = false;
+        newOpenBlock(m_design.streams[i], s.open);
+    }
+    // Block numbers start again: decoded blocks of the old data must not be found.
+    m_cache.clear();
+    if (m_fd >= 0) {
+        m_fileEnd = kHeaderSize;
+        if (::ftruncate(m_fd, static_cast<off_t>(kHeaderSize)) != 0)
+            throw ioError("Cannot truncate", m_tempPath);
+    }
+    m_latest.store(0, std::memory_order_release);
+}
+
 int64_t Store::latestTime() const {
     return m_latest.load(std::memory_order_acquire);
 }

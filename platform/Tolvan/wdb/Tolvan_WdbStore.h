@@ -49,6 +49,8 @@ public:
     void beginBatch();
     void endBatch();
     void setLatestTime(int64_t time);
+    // Drops every transition and the latest time; the hierarchy stays.
+    void clearData();
 
     // Writes the result file (temporary name, then renamed over `path`).
     void finish();

@@ -341,6 +341,10 @@ void WdbWriter::setLatestTime(int64_t time) {
     m_store->setLatestTime(time);
 }
 
+void WdbWriter::clearData() {
+    m_store->clearData();
+}
+
 IReader* WdbWriter::getReader() {
     prepare();
     if (!m_reader)

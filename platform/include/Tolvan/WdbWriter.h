@@ -97,6 +97,11 @@ public:
     void appendPhysical(SignalId signal, int64_t time, int64_t value);
     // The time the data reach (at least the last transition).
     void setLatestTime(int64_t time);
+    // Drops every transition and sets the latest time back to 0: a live run
+    // that starts again from time 0. The hierarchy, its objects and the
+    // reader stay; a value appended next is a transition even when it equals
+    // the last one dropped.
+    void clearData();
 
     // Appends many values under one lock: readers wait until the batch ends.
     // Only the thread that began the batch may append during it.

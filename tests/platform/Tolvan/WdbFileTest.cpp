@@ -439,3 +439,53 @@ TEST(WdbLiveTest, ReadersQueryWhileTheProducerAppends) {
                                      0, ValueFormat(), out);
     EXPECT_EQ(out.size(), static_cast<size_t>(kSteps));
 }
+
+// A live run that starts again from time 0: the data so far are dropped, with
+// the blocks already sealed (spilled to the temporary file or kept in memory),
+// and the reader shows only what comes next, as does the file written at the end.
+TEST(WdbLiveTest, ClearedDataStartAgainFromTimeZero) {
+    for (const bool spill : {true, false}) {
+        SCOPED_TRACE(spill ? "spilled" : "in memory");
+        const std::string path = scratch("cleared.wdb");
+        WdbWriter writer(path, spill);
+        writer.setPrecision(0);
+        writer.beginScope("dut");
+        const auto clk = writer.addSignal("clk", writer.logicType());
+        writer.endScope();
+        IReader* reader = writer.getReader();
+        const IDataObj* clkObj = reader->findDataObject("/dut/clk");
+        // Far more than one block: the old data reach the spill file and the block cache.
+        constexpr int64_t kOld = 20000;
+        for (int64_t t = 0; t < kOld; ++t)
+            writer.appendLogic(clk, t * 10, t % 2 ? "1" : "0");
+        writer.setLatestTime(kOld * 10);
+        std::vector<Transition> out;
+        reader->getTransitions(clkObj, 0, kOld * 10, 0, ValueFormat(), out);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kOld));
+
+        writer.clearData();
+        EXPECT_EQ(reader->findDataObject("/dut/clk"), clkObj);
+        EXPECT_EQ(reader->getLatestTime(), 0);
+        reader->getTransitions(clkObj, 0, kOld * 10, 0, ValueFormat(), out);
+        EXPECT_TRUE(out.empty());
+        // The new run: its first value equals the last one dropped and still counts.
+        constexpr int64_t kNew = 5000;
+        for (int64_t t = 0; t < kNew; ++t)
+            writer.appendLogic(clk, t * 7, t % 2 ? "0" : "1");
+        writer.setLatestTime(kNew * 7);
+        reader->getTransitions(clkObj, 0, kOld * 10, 0, ValueFormat(), out);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kNew));
+        EXPECT_EQ(out.back().time, (kNew - 1) * 7);
+        EXPECT_EQ(reader->getLatestTime(), kNew * 7);
+        writer.finish();
+
+        StaticSimClient file(path);
+        const IReader& written = *file.getReader();
+        written.getTransitions(written.findDataObject("/dut/clk"), 0, kOld * 10, 0, ValueFormat(),
+                               out);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kNew));
+        EXPECT_EQ(out[0].value.getLogic(), '1');
+        EXPECT_EQ(out[1].time, 7);
+        EXPECT_EQ(written.getLatestTime(), kNew * 7);
+    }
+}

@@ -1,7 +1,7 @@
 // oskwave live as a user runs it: commands piped into a live run of the
 // built-in sample design, its result file opened afterwards and drawn.
 
-#include "../../platform/Tolvan/engine/EngineTestSupport.h"
+#include "../../platform/Tolvan/EngineTestSupport.h"
 #include "OskwaveCommands.h"
 #include "OskwaveSession.h"
 #include "OskwaveView.h"

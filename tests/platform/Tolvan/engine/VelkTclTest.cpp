@@ -1,7 +1,7 @@
 // The replay engine and its Tcl host: runs, commands, events, the live reader,
 // the result file, the VCD dump, and ending by input, quit and shut-down.
 
-#include "EngineTestSupport.h"
+#include "../EngineTestSupport.h"
 
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/FakeStaticSimClient.h>
@@ -32,32 +32,7 @@ namespace fs = std::filesystem;
 constexpr int64_t kNs = 1000000;
 constexpr int64_t kSampleEnd = 5000 * kNs;
 
-// Every transition of every leaf signal, as text: the data of a reader.
-void dumpScope(const IReader& reader, const IDataObj* obj, int64_t end, std::ostringstream& out) {
-    if (const auto* compound = dynamic_cast<const ICompoundDataObj*>(obj)) {
-        for (int i = 0; i < compound->getNumChildren(); ++i)
-            dumpScope(reader, compound->getChild(i), end, out);
-        return;
-    }
-    std::vector<Transition> transitions;
-    reader.getTransitions(obj, 0, end, 0, ValueFormat(RadixBinary, 0, false), transitions);
-    out << obj->getFullName().str() << ":";
-    for (const Transition& t : transitions)
-        out << " " << t.time << "=" << t.value.getLogic() << t.value.getString();
-    out << "\n";
-}
-
-std::string dumpReader(const IReader& reader, int64_t end) {
-    std::ostringstream out;
-    std::function<void(const IScope*)> walk = [&](const IScope* scope) {
-        for (int i = 0; i < scope->getNumSignals(); ++i)
-            dumpScope(reader, scope->getSignal(i), end, out);
-        for (int i = 0; i < scope->getNumChildren(); ++i)
-            walk(scope->getChild(i));
-    };
-    walk(reader.getTopScope());
-    return out.str();
-}
+using livetest::dumpReader;
 
 // Records engine events with the thread they came on.
 class EventRecorder : public IEventHandler {
@@ -90,62 +65,22 @@ private:
     std::vector<std::thread::id> m_threads;
 };
 
-// One engine with its interpreter on a thread of its own, as the host runs it.
-class EngineTest : public ::testing::Test {
+// The replay engine with its interpreter, as the host runs it.
+class EngineTest : public livetest::EngineFixture {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(OSK_TEST_BINARY_DIR) / "engine" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (tcl) {
-            console.close();
-            tcl->shutDown();
-        }
-        if (interpreter.joinable())
-            interpreter.join();
-    }
+    EngineTest()
+        : EngineFixture("engine", "an engine test") {}
 
     bool start(const std::string& commandLine) {
-        tcl = std::make_unique<VelkTcl>(commandLine, "", &console, true, false);
-        control = tcl->changeSimControl(nullptr);
-        control->registerEventHandler(&events);
-        console.setIdle([this] { return control->getStatus().state != Event::Running; });
-        return tcl->startEngineProcess("", true);
+        return EngineFixture::start(commandLine, &events);
     }
     void startSample(const std::string& options = std::string()) {
         ASSERT_TRUE(start("sample -dir " + dir.string() + " " + options)) << console.output();
         startInterpreter();
     }
-    void startInterpreter(const char* script = nullptr) {
-        std::string scriptPath = script ? script : "";
-        interpreter = std::thread([this, scriptPath] {
-            try {
-                tcl->startTcl("Orvo", scriptPath.empty() ? nullptr : scriptPath.c_str(), nullptr);
-                ending = "returned";
-            } catch (const Orvo::EndOfInputException&) {
-                ending = "end of input";
-            } catch (const Orvo::InterruptException&) {
-                ending = "interrupted";
-            }
-        });
-    }
-    std::string finishInterpreter() {
-        interpreter.join();
-        return ending;
-    }
     std::string resultPath() const { return (dir / "sample_live.wdb").string(); }
 
-    livetest::Watchdog watchdog{"an engine test"};
-    fs::path dir;
-    ScriptedConsole<> console;
     EventRecorder events;
-    std::unique_ptr<VelkTcl> tcl;
-    ISimulationControl* control = nullptr;
-    std::thread interpreter;
-    std::string ending;  // written by the interpreter thread, read after join
 };
 
 TEST_F(EngineTest, ReplaysTheSampleIntoTheLiveReaderAndTheResultFile) {
@@ -319,13 +254,21 @@ TEST_F(EngineTest, BreaksARunFromAnotherThreadAndResumes) {
 
 TEST_F(EngineTest, RestartReplaysTheSameRun) {
     startSample();
+    IReader* live = tcl->getReader();
     ASSERT_TRUE(console.command("run 1 us"));
     ASSERT_TRUE(console.command("restart"));
     EXPECT_EQ(control->getStatus().time, 0);
     const size_t mark = console.mark();
     ASSERT_TRUE(console.command("show time"));
     EXPECT_EQ(console.since(mark), "0 fs\n");
+    // The old run's data have left the live reader, which stays the same object.
+    EXPECT_EQ(tcl->getReader(), live);
+    EXPECT_EQ(live->getLatestTime(), 0);
+    EXPECT_EQ(dumpReader(*live, kSampleEnd + 1).find('='), std::string::npos);
     ASSERT_TRUE(console.command("run 500 ns"));
+    FakeStaticSimClient sample;
+    EXPECT_EQ(live->getLatestTime(), 500 * kNs);
+    EXPECT_EQ(dumpReader(*live, 500 * kNs), dumpReader(*sample.getReader(), 500 * kNs));
     ASSERT_TRUE(console.command("run all"));
     console.type("quit");
     finishInterpreter();
@@ -334,7 +277,6 @@ TEST_F(EngineTest, RestartReplaysTheSameRun) {
                                        Event::Paused,  Event::Running,  Event::Paused,
                                        Event::Running, Event::Finished, Event::Finished};
     EXPECT_EQ(types, expected);
-    FakeStaticSimClient sample;
     StaticSimClient result(resultPath());
     EXPECT_EQ(dumpReader(*result.getReader(), kSampleEnd + 1),
               dumpReader(*sample.getReader(), kSampleEnd + 1));

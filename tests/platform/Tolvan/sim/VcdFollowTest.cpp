@@ -2,7 +2,7 @@
 // as a growing file: the run records the same data as the VCD import of the
 // same dump, and run control is the simulator's own.
 
-#include "../engine/EngineTestSupport.h"
+#include "../EngineTestSupport.h"
 
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
@@ -30,7 +30,6 @@
 extern char** environ;
 
 using namespace Tolvan;
-using livetest::ScriptedConsole;
 using testing::HasSubstr;
 
 namespace {
@@ -40,50 +39,15 @@ namespace fs = std::filesystem;
 constexpr int64_t kNs = 1000000;
 constexpr int64_t kCounterEnd = 905 * kNs;  // $finish of counter.v
 
-std::string dumpReader(const IReader& reader, int64_t end) {
-    std::vector<std::string> lines;
-    std::function<void(const IDataObj*)> leaf = [&](const IDataObj* obj) {
-        if (const auto* compound = dynamic_cast<const ICompoundDataObj*>(obj)) {
-            for (int i = 0; i < compound->getNumChildren(); ++i)
-                leaf(compound->getChild(i));
-            return;
-        }
-        std::vector<Transition> transitions;
-        reader.getTransitions(obj, 0, end, 0, ValueFormat(RadixBinary, 0, false), transitions);
-        std::ostringstream line;
-        line << obj->getFullName().str() << ":";
-        for (const Transition& t : transitions)
-            line << " " << t.time << "=" << t.value.getLogic() << t.value.getString();
-        lines.push_back(line.str());
-    };
-    std::function<void(const IScope*)> walk = [&](const IScope* scope) {
-        for (int i = 0; i < scope->getNumSignals(); ++i)
-            leaf(scope->getSignal(i));
-        for (int i = 0; i < scope->getNumChildren(); ++i)
-            walk(scope->getChild(i));
-    };
-    walk(reader.getTopScope());
-    std::string text;
-    for (const std::string& l : lines)
-        text += l + "\n";
-    return text;
-}
+using livetest::dumpReader;
 
-class VcdFollowTest : public ::testing::Test {
+class VcdFollowTest : public livetest::EngineFixture {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(OSK_TEST_BINARY_DIR) / "follow" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    VcdFollowTest()
+        : EngineFixture("follow", "a followed dump") {}
+
     void TearDown() override {
-        if (tcl) {
-            console.close();
-            tcl->shutDown();
-        }
-        if (interpreter.joinable())
-            interpreter.join();
+        EngineFixture::TearDown();
         if (simulator > 0) {
             ::kill(simulator, SIGKILL);
             ::waitpid(simulator, nullptr, 0);
@@ -111,17 +75,11 @@ protected:
         ASSERT_EQ(::waitpid(simulator, nullptr, 0), simulator);
         simulator = -1;
     }
+    // A followed run never runs: commands return once they are carried out.
     void follow(const std::string& vcd) {
-        tcl = std::make_unique<VelkTcl>("\"" + vcd + "\" -follow -dir \"" + dir.string() + "\"", "",
-                                        &console, true, false);
-        control = tcl->changeSimControl(nullptr);
-        ASSERT_TRUE(tcl->startEngineProcess("", true)) << console.output();
-        interpreter = std::thread([this] {
-            try {
-                tcl->startTcl("Orvo", nullptr, nullptr);
-            } catch (const std::exception&) {
-            }
-        });
+        ASSERT_TRUE(start("\"" + vcd + "\" -follow -dir \"" + dir.string() + "\"", nullptr, false))
+            << console.output();
+        startInterpreter();
     }
     // The same simulation's dump written to a file, imported.
     std::string reference() {
@@ -138,13 +96,7 @@ protected:
         return dumpReader(*client.getReader(), kCounterEnd + 1);
     }
 
-    livetest::Watchdog watchdog{"a followed dump"};
-    fs::path dir;
     pid_t simulator = -1;
-    ScriptedConsole<> console;
-    std::unique_ptr<VelkTcl> tcl;
-    ISimulationControl* control = nullptr;
-    std::thread interpreter;
 };
 
 TEST_F(VcdFollowTest, FollowsANamedPipeToItsEnd) {

@@ -3,7 +3,7 @@
 // $display, breaks, restarts, and the simulator process killed and reaped
 // however the run ends.
 
-#include "../engine/EngineTestSupport.h"
+#include "../EngineTestSupport.h"
 
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -32,7 +33,6 @@
 extern char** environ;
 
 using namespace Tolvan;
-using livetest::ScriptedConsole;
 using testing::HasSubstr;
 
 namespace {
@@ -44,38 +44,10 @@ constexpr int64_t kCounterEnd = 905 * kNs;  // $finish of counter.v
 
 const std::string kDataDir = std::string(OSK_TEST_DATA_DIR) + "/live/";
 
-// Every transition of every leaf signal as lines of text, sorted: the
-// simulator's dump lists a scope's variables in an order of its own.
-void dumpSignal(const IReader& reader, const IDataObj* obj, int64_t end,
-                std::vector<std::string>& out) {
-    if (const auto* compound = dynamic_cast<const ICompoundDataObj*>(obj)) {
-        for (int i = 0; i < compound->getNumChildren(); ++i)
-            dumpSignal(reader, compound->getChild(i), end, out);
-        return;
-    }
-    std::vector<Transition> transitions;
-    reader.getTransitions(obj, 0, end, 0, ValueFormat(RadixBinary, 0, false), transitions);
-    std::ostringstream line;
-    line << obj->getFullName().str() << ":";
-    for (const Transition& t : transitions)
-        line << " " << t.time << "=" << t.value.getLogic() << t.value.getString();
-    out.push_back(line.str());
-}
-
+// The simulator's dump lists a scope's variables in an order of its own, and
+// no parameters (constants that the live run records).
 std::string dumpReader(const IReader& reader, int64_t end) {
-    std::vector<std::string> lines;
-    std::function<void(const IScope*)> walk = [&](const IScope* scope) {
-        for (int i = 0; i < scope->getNumSignals(); ++i)
-            dumpSignal(reader, scope->getSignal(i), end, lines);
-        for (int i = 0; i < scope->getNumChildren(); ++i)
-            walk(scope->getChild(i));
-    };
-    walk(reader.getTopScope());
-    std::sort(lines.begin(), lines.end());
-    std::string text;
-    for (const std::string& l : lines)
-        text += l + "\n";
-    return text;
+    return livetest::dumpReader(reader, end, true, "parameter");
 }
 
 // The processes whose parent is this test program, zombies included.
@@ -108,21 +80,13 @@ bool processExists(pid_t pid) {
     return fs::exists("/proc/" + std::to_string(pid));
 }
 
-class VpiRunTest : public ::testing::Test {
+class VpiRunTest : public livetest::EngineFixture {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(OSK_TEST_BINARY_DIR) / "vpi" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    VpiRunTest()
+        : EngineFixture("vpi", "a live run on a simulator") {}
+
     void TearDown() override {
-        if (tcl) {
-            console.close();
-            tcl->shutDown();
-        }
-        if (interpreter.joinable())
-            interpreter.join();
+        EngineFixture::TearDown();
         tcl.reset();
         EXPECT_THAT(children(), testing::IsEmpty()) << "a simulator was left behind";
     }
@@ -140,32 +104,11 @@ protected:
     }
 
     bool start(const std::string& design) {
-        tcl = std::make_unique<VelkTcl>("\"" + design + "\" -dir \"" + dir.string() + "\"", "",
-                                        &console, true, false);
-        control = tcl->changeSimControl(nullptr);
-        console.setIdle([this] { return control->getStatus().state != Tolvan::Event::Running; });
-        return tcl->startEngineProcess("", true);
-    }
-    void startInterpreter() {
-        interpreter = std::thread([this] {
-            try {
-                tcl->startTcl("Orvo", nullptr, nullptr);
-                ending = "returned";
-            } catch (const Orvo::EndOfInputException&) {
-                ending = "end of input";
-            } catch (const Orvo::InterruptException&) {
-                ending = "interrupted";
-            }
-        });
+        return EngineFixture::start("\"" + design + "\" -dir \"" + dir.string() + "\"");
     }
     void startCounter() {
         ASSERT_TRUE(start(compile("counter.v", vcdPath()))) << console.output();
         startInterpreter();
-    }
-    std::string quit() {
-        console.type("quit");
-        interpreter.join();
-        return ending;
     }
     std::string vcdPath() const { return (dir / "counter.vcd").string(); }
     std::string resultPath() const { return (dir / "tb_live.wdb").string(); }
@@ -180,16 +123,6 @@ protected:
         StaticSimClient result(resultPath());
         return dumpReader(*result.getReader(), kCounterEnd + 1);
     }
-    std::string status() const { return control->getStatus().statusText.str(); }
-    int64_t time() const { return control->getStatus().time; }
-
-    livetest::Watchdog watchdog{"a live run on a simulator"};
-    fs::path dir;
-    ScriptedConsole<> console;
-    std::unique_ptr<VelkTcl> tcl;
-    ISimulationControl* control = nullptr;
-    std::thread interpreter;
-    std::string ending;  // written by the interpreter thread, read after join
 };
 
 TEST_F(VpiRunTest, RecordsLiveWhatTheSimulatorsOwnDumpHolds) {
@@ -243,6 +176,7 @@ TEST_F(VpiRunTest, RunsInStepsGiveTheDataOfOneRun) {
 
 TEST_F(VpiRunTest, RestartRunsANewSimulatorFromTimeZero) {
     startCounter();
+    IReader* live = tcl->getReader();
     ASSERT_TRUE(console.command("run 300 ns"));
     const std::vector<pid_t> first = children();
     ASSERT_EQ(first.size(), 1u);
@@ -253,11 +187,108 @@ TEST_F(VpiRunTest, RestartRunsANewSimulatorFromTimeZero) {
     const std::vector<pid_t> second = children();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0], first[0]);
+    // The live data start again: the values at time 0 and nothing later.
+    EXPECT_EQ(live->getLatestTime(), 0);
+    const std::string restarted = dumpReader(*live, kCounterEnd + 1);
+    EXPECT_THAT(restarted, HasSubstr("/tb/rst: 0="));
+    EXPECT_FALSE(std::regex_search(restarted, std::regex(" [1-9][0-9]*="))) << restarted;
+
+    ASSERT_TRUE(console.command("run 50 ns"));
+    EXPECT_EQ(live->getLatestTime(), 50 * kNs);
     ASSERT_TRUE(console.command("run all"));
     EXPECT_EQ(status(), "Finished");
     EXPECT_EQ(quit(), "returned");
-    // The new simulation wrote the dump again, from time 0.
-    EXPECT_EQ(dumpOfResult(), dumpOfVcd());
+    // The new simulation wrote the dump again, from time 0: the live data and
+    // the result are the new run's, transition for transition.
+    const std::string reference = dumpOfVcd();
+    EXPECT_EQ(dumpReader(*live, kCounterEnd + 1), reference);
+    EXPECT_EQ(dumpOfResult(), reference);
+}
+
+// Parameters are constants with their value at time 0; memories are arrays
+// whose elements are signals, up to a bound. The simulator's own dump has the
+// memories' elements when named (a dump leaves memories out otherwise, and has
+// no parameters at all).
+TEST_F(VpiRunTest, RecordsParametersAndMemoriesLikeTheSimulatorsOwnDump) {
+    const std::string vcd = (dir / "memory.vcd").string();
+    ASSERT_TRUE(start(compile("memory.v", vcd))) << console.output();
+    startInterpreter();
+    ASSERT_TRUE(console.command("run 30 ns"));
+    struct Shown {
+        const char* command;
+        const char* printed;
+    };
+    const Shown shown[] = {
+        {"radix unsigned", ""},
+        {"show value /tb/WIDTH", "8\n"},
+        {"show value /tb/u_bank/DEPTH", "3\n"},
+        {"show value {/tb/mem[3]}", "90\n"},
+        {"show value {/tb/u_bank/regs[3]}", "9\n"},
+        {"radix signed", ""},
+        {"show value /tb/NEG", "-5\n"},
+        {"show value {/tb/counts[0]}", "-3\n"},
+        {"show value {/tb/levels[1]}", "2.25\n"},
+        {"radix binary", ""},
+        {"show value /tb/MODE", "1X0Z\n"},
+        {"show value /tb/RATIO", "2.5\n"},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.command);
+        const size_t mark = console.mark();
+        ASSERT_TRUE(console.command(s.command));
+        EXPECT_EQ(console.since(mark), s.printed);
+    }
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(quit(), "returned");
+    // The memory beyond the bound is left out, and the user is told.
+    EXPECT_THAT(console.output(), HasSubstr("osk_live: tb.big has 100000 elements, more than "
+                                            "the 4096 of an array that is recorded: it is "
+                                            "left out\n"));
+
+    StaticSimClient result((dir / "tb_live.wdb").string());
+    const IReader& recorded = *result.getReader();
+    EXPECT_EQ(recorded.findDataObject("/tb/big"), recorded.findDataObject("/tb/no_such_signal"));
+    const auto* mem = dynamic_cast<const ICompoundDataObj*>(recorded.findDataObject("/tb/mem"));
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(mem->getNumChildren(), 8);
+    // Parameters hold one value, from time 0.
+    std::vector<Transition> ratio;
+    recorded.getTransitions(recorded.findDataObject("/tb/RATIO"), 0, kCounterEnd, 0,
+                            ValueFormat(RadixDefault, 0, false), ratio);
+    ASSERT_EQ(ratio.size(), 1u);
+    EXPECT_EQ(ratio[0].time, 0);
+
+    // Everything else, transition for transition, as the simulator dumped it
+    // (it names an element "\mem[3]", an escaped identifier: sorted alike
+    // without the backslash).
+    const std::string wdb = (dir / "reference.wdb").string();
+    importVcd(vcd, wdb);
+    StaticSimClient reference(wdb);
+    std::string escaped = dumpReader(*reference.getReader(), kCounterEnd);
+    escaped.erase(std::remove(escaped.begin(), escaped.end(), '\\'), escaped.end());
+    std::istringstream lines(escaped);
+    std::vector<std::string> sorted;
+    for (std::string line; std::getline(lines, line);)
+        sorted.push_back(line + "\n");
+    std::sort(sorted.begin(), sorted.end());
+    std::string expected;
+    for (const std::string& line : sorted)
+        expected += line;
+    EXPECT_THAT(expected, HasSubstr("/tb/mem[3][6]: 0=X 12000000=1 34000000=0\n"));
+    // The arrays of integers and reals are shown above: the dump has no
+    // elements of reals, and writes integers' elements as 32 bits each.
+    std::istringstream recordedLines(dumpReader(recorded, kCounterEnd));
+    std::string logic;
+    for (std::string line; std::getline(recordedLines, line);)
+        if (line.compare(0, 11, "/tb/levels[") != 0 && line.compare(0, 11, "/tb/counts[") != 0)
+            logic += line + "\n";
+    std::istringstream expectedLines(expected);
+    std::string expectedLogic;
+    for (std::string line; std::getline(expectedLines, line);)
+        if (line.compare(0, 11, "/tb/counts[") != 0)
+            expectedLogic += line + "\n";
+    EXPECT_EQ(logic, expectedLogic);
 }
 
 TEST_F(VpiRunTest, StopsAtStopAndBreaksABusyTimeStep) {

@@ -1,16 +1,30 @@
 #pragma once
 // Helpers for tests of live runs: a console that the test types into, a
-// watchdog that ends a hung test with a message, and bounded waits.
+// watchdog that ends a hung test with a message, bounded waits, the data of a
+// reader as text, and the fixture of one engine with its interpreter.
 
+#include <Tolvan/Exceptions.h>
 #include <Tolvan/IConsole.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IEventHandler.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/ISimulationControl.h>
+#include <Tolvan/IType.h>
+#include <Tolvan/VelkTcl.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +194,123 @@ private:
     int m_started = 0;  // runStarted calls
     int m_ended = 0;    // runEnded calls
     std::function<bool()> m_idle;
+};
+
+// Every transition of every leaf signal as lines of text, one line a signal:
+// the data of a reader up to `end`. With `sorted`, the lines are sorted (a
+// simulator's dump lists a scope's variables in an order of its own); signals
+// whose type is named `leaveOut` are left out.
+inline std::string dumpReader(const Tolvan::IReader& reader, int64_t end, bool sorted = false,
+                              const char* leaveOut = nullptr) {
+    std::vector<std::string> lines;
+    std::function<void(const Tolvan::IDataObj*)> leaf = [&](const Tolvan::IDataObj* obj) {
+        if (const auto* compound = dynamic_cast<const Tolvan::ICompoundDataObj*>(obj)) {
+            for (int i = 0; i < compound->getNumChildren(); ++i)
+                leaf(compound->getChild(i));
+            return;
+        }
+        std::vector<Tolvan::Transition> transitions;
+        reader.getTransitions(obj, 0, end, 0, Tolvan::ValueFormat(Tolvan::RadixBinary, 0, false),
+                              transitions);
+        std::ostringstream line;
+        line << obj->getFullName().str() << ":";
+        for (const Tolvan::Transition& t : transitions)
+            line << " " << t.time << "=" << t.value.getLogic() << t.value.getString();
+        lines.push_back(line.str());
+    };
+    std::function<void(const Tolvan::IScope*)> walk = [&](const Tolvan::IScope* scope) {
+        for (int i = 0; i < scope->getNumSignals(); ++i) {
+            const Tolvan::IDataObj* signal = scope->getSignal(i);
+            if (!leaveOut || signal->getType()->getName().str() != leaveOut)
+                leaf(signal);
+        }
+        for (int i = 0; i < scope->getNumChildren(); ++i)
+            walk(scope->getChild(i));
+    };
+    walk(reader.getTopScope());
+    if (sorted)
+        std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+// One engine (a Tolvan::VelkTcl) with its interpreter on a thread of its own,
+// as the host runs it; each test gets a fresh folder of its own under
+// `folder` in the test build tree.
+class EngineFixture : public ::testing::Test {
+protected:
+    EngineFixture(const char* folder, const char* what)
+        : watchdog(what)
+        , m_folder(folder) {}
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::path(OSK_TEST_BINARY_DIR) / m_folder / info->name();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        if (tcl) {
+            console.close();
+            tcl->shutDown();
+        }
+        if (interpreter.joinable())
+            interpreter.join();
+    }
+
+    // Makes the engine for `commandLine` and starts it; `handler` (when given)
+    // hears its events. With `waitForRuns`, console.command() returns once
+    // no run goes on.
+    bool start(const std::string& commandLine, Tolvan::IEventHandler* handler = nullptr,
+               bool waitForRuns = true) {
+        tcl = std::make_unique<Tolvan::VelkTcl>(commandLine, "", &console, true, false);
+        control = tcl->changeSimControl(nullptr);
+        if (handler)
+            control->registerEventHandler(handler);
+        if (waitForRuns)
+            console.setIdle(
+                [this] { return control->getStatus().state != Tolvan::Event::Running; });
+        return tcl->startEngineProcess("", true);
+    }
+    // Runs the interpreter (a script first, when given); `ending` says how it ended.
+    void startInterpreter(const char* script = nullptr) {
+        std::string scriptPath = script ? script : "";
+        interpreter = std::thread([this, scriptPath] {
+            try {
+                tcl->startTcl("Orvo", scriptPath.empty() ? nullptr : scriptPath.c_str(), nullptr);
+                ending = "returned";
+            } catch (const Orvo::EndOfInputException&) {
+                ending = "end of input";
+            } catch (const Orvo::InterruptException&) {
+                ending = "interrupted";
+            } catch (const std::exception& e) {
+                ending = std::string("failed: ") + e.what();
+            }
+        });
+    }
+    std::string finishInterpreter() {
+        interpreter.join();
+        return ending;
+    }
+    std::string quit() {
+        console.type("quit");
+        return finishInterpreter();
+    }
+    std::string status() const { return control->getStatus().statusText.str(); }
+    int64_t time() const { return control->getStatus().time; }
+
+    Watchdog watchdog;
+    std::filesystem::path dir;
+    ScriptedConsole<> console;
+    std::unique_ptr<Tolvan::VelkTcl> tcl;
+    Tolvan::ISimulationControl* control = nullptr;
+    std::thread interpreter;
+    std::string ending;  // written by the interpreter thread, read after join
+
+private:
+    std::string m_folder;
 };
 
 }  // namespace livetest
