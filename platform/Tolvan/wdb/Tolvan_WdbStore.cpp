@@ -462,13 +462,19 @@ void Store::clearData() {
     auto lock = appendLock();
     if (m_finished)
         throw std::logic_error("the result is already written");
+    // Blocks on their way through the sealing threads are written first, then dropped
+    // with the rest.
+    collectLocked(true);
     for (uint32_t i = 0; i < m_streams.size(); ++i) {
         StreamData& s = m_streams[i];
         s.infos.clear();
         s.compressed.clear();
         s.last.clear();
         s.hasLast = false;
-        newOpenBlock(m_design.streams[i], s.open);
+        s.recentSize = 0;
+        s.sealing.clear();
+        s.written = 0;
+        newOpenBlock(i);
     }
     // Block numbers start again: decoded blocks of the old data must not be found.
     m_cache.clear();
