@@ -18,7 +18,9 @@ public:
     Subject& operator=(const Subject&);
     virtual ~Subject();
 
-    // Attaching an attached observer again does nothing.
+    // Attaching an attached observer again does nothing. Detaching does not wait for a
+    // delivery in progress on another thread: an observer that other threads may be
+    // delivering to must outlive those deliveries.
     void attach(Observer* observer);
     void detach(Observer* observer);
     bool isAttached(const Observer* observer) const;

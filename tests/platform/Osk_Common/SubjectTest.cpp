@@ -138,10 +138,12 @@ TEST(SubjectTest, AttachAndSendFromSeveralThreads) {
     std::vector<std::string> logA, logB;
     Probe a("a", logA);
     s.attach(&a);
+    // The other thread's observer outlives every delivery: detach does not wait for a
+    // delivery in progress on another thread.
+    std::vector<std::string> logP;
+    Probe p("p", logP);
     std::thread other([&] {
-        std::vector<std::string> local;
         for (int i = 0; i < 2000; ++i) {
-            Probe p("p", local);
             s.attach(&p);
             s.detach(&p);
         }
