@@ -1,9 +1,5 @@
 #include "OskviewDialogs.h"
 
-#include <Osk_Model/FakeDatabase.h>
-#include <Osk_Model/StaticDatabase.h>
-#include <Tolvan/Exceptions.h>
-
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,19 +47,10 @@ StringBase Dialogs::askOpenFileName(const StringBase& title, const StringBase& p
 
 Osk_Model::IDatabase* FileFactory::openSimulation(const StringBase& path,
                                                   const Osk_Model::TopModuleList*, bool) {
-    m_lastError.clear();
-    try {
-        // A configuration saved over the sample data names the sample's path.
-        Osk_Model::IDatabase* database =
-            path == kSamplePath
-                ? static_cast<Osk_Model::IDatabase*>(Osk_Model::FakeDatabase::getInstance())
-                : Osk_Model::StaticDatabase::getInstance(path);
+    Osk_Model::IDatabase* database = Waveview::openNamedDatabase(path, m_lastError);
+    if (database)
         m_opened.push_back(database);
-        return database;
-    } catch (const Orvo::OpenException& e) {
-        m_lastError = path.str() + ": " + e.getReason();
-        return nullptr;
-    }
+    return database;
 }
 
 std::vector<Osk_Model::IDatabase*> FileFactory::takeOpened() {

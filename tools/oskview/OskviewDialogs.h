@@ -2,6 +2,7 @@
 // oskview's side of the library's callbacks: the user's dialogs as real
 // message boxes, the opening of result files, and the console dock.
 
+#include <DatabaseFiles.h>
 #include <Osk_Model/IConsole.h>
 #include <Osk_Model/IUserLiaison.h>
 #include <Osk_Model/ZAdiFileFactory.h>
@@ -20,7 +21,7 @@ class QWidget;
 namespace Oskview {
 
 // The path of the built-in sample data (FakeDatabase).
-constexpr char kSamplePath[] = "fakepath/fake.wdb";
+using Waveview::kSamplePath;
 
 // Questions and messages as modal boxes over the window. Tests answer them
 // with a subclass, so that no box waits for a click.

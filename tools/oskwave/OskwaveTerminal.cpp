@@ -1,9 +1,5 @@
 #include "OskwaveTerminal.h"
 
-#include <Osk_Model/FakeDatabase.h>
-#include <Osk_Model/StaticDatabase.h>
-#include <Tolvan/Exceptions.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -81,19 +77,10 @@ StringBase TerminalLiaison::askOpenFileName(const StringBase& title, const Strin
 }
 Osk_Model::IDatabase* TerminalFileFactory::openSimulation(const StringBase& path,
                                                           const Osk_Model::TopModuleList*, bool) {
-    m_lastError.clear();
-    try {
-        // A configuration saved over the sample data names the sample's path.
-        Osk_Model::IDatabase* database =
-            path == kSamplePath
-                ? static_cast<Osk_Model::IDatabase*>(Osk_Model::FakeDatabase::getInstance())
-                : Osk_Model::StaticDatabase::getInstance(path);
+    Osk_Model::IDatabase* database = Waveview::openNamedDatabase(path, m_lastError);
+    if (database)
         m_opened.push_back(database);
-        return database;
-    } catch (const Orvo::OpenException& e) {
-        m_lastError = path.str() + ": " + e.getReason();
-        return nullptr;
-    }
+    return database;
 }
 
 void TerminalFileFactory::forget(Osk_Model::IDatabase* database) {

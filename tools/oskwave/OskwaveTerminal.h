@@ -2,6 +2,7 @@
 // oskwave's side of the library's callbacks on a terminal: the console, the
 // user's dialogs and the opening of result files.
 
+#include <DatabaseFiles.h>
 #include <Osk_Model/IConsole.h>
 #include <Osk_Model/IUserLiaison.h>
 #include <Osk_Model/ZAdiFileFactory.h>
@@ -13,7 +14,7 @@
 namespace Oskwave {
 
 // The path of the built-in sample data (FakeDatabase).
-constexpr char kSamplePath[] = "fakepath/fake.wdb";
+using Waveview::kSamplePath;
 
 // Warnings of the library go to standard error as they come. Errors (data that
 // cannot be read) are kept: the command ends with the first one.
