@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace Tolvan {
 namespace Wdb {
@@ -103,7 +104,8 @@ constexpr uint8_t kPackNibble = 0;        //   a nibble per state, `stride` byte
 constexpr uint8_t kPackTwoBits = 1;       //   two bits per state: 0 1 X Z
 constexpr uint8_t kPackOneBit = 2;        //   one bit per state: 0 1
 constexpr uint8_t kSteadyTimes = 1 << 2;  // times at one constant step: the step once
-constexpr uint8_t kKnownFlags = kPackMask | kSteadyTimes;
+constexpr uint8_t kScaledTimes = 1 << 3;  // steps in units of their common divisor
+constexpr uint8_t kKnownFlags = kPackMask | kSteadyTimes | kScaledTimes;
 
 // Two-bit codes of the states 0 1 X Z, and back.
 const uint8_t kTwoBitOf[16] = {0xFF, 2,    0,    1,    3,    0xFF, 0xFF, 0xFF,
@@ -210,7 +212,7 @@ private:
 
 uint64_t maxRawBlockSize(const StreamDesc& stream, uint32_t count) {
     const uint64_t n = count;
-    const uint64_t head = 1 + 10 * n;  // flags and times
+    const uint64_t head = 11 + 10 * n;  // flags, the unit of the steps and the times
     switch (stream.encoding) {
     case Encoding::Bits: {
         const uint64_t stride = (stream.width + 1) / 2;
@@ -225,26 +227,53 @@ uint64_t maxRawBlockSize(const StreamDesc& stream, uint32_t count) {
     return 0;
 }
 
-// Layout: a flags byte; the first time (zig-zag varint), then the steps to the
-// next times (varints; one step only for times at a constant step); then the
-// values: logic states packed by the flags, Real and Word 8 bytes each, Text a
-// length before each value.
+namespace {
+
+// The largest unit that divides every step of the block: clocked designs
+// change on multiples of a period, so the steps shrink to a byte each.
+// 1 when there is none to gain.
+uint64_t stepUnit(const std::vector<int64_t>& times) {
+    uint64_t unit = 0;
+    for (size_t i = 1; i < times.size(); ++i) {
+        const uint64_t step = static_cast<uint64_t>(times[i]) - static_cast<uint64_t>(times[i - 1]);
+        if (unit == 0)
+            unit = step;
+        else if (step % unit != 0)
+            unit = std::gcd(unit, step);
+        if (unit == 1)
+            return 1;
+    }
+    return unit ? unit : 1;
+}
+
+}  // namespace
+
+// Layout: a flags byte; the first time (zig-zag varint); with scaled times
+// the unit of the steps (varint, at least 2); then the steps to the next
+// times (varints, in that unit; one step only for times at a constant step);
+// then the values: logic states packed by the flags, Real and Word 8 bytes
+// each, Text a length before each value.
 void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::string& out,
                  bool packed) {
     out.clear();
     const size_t n = block.size();
-    out.reserve(11 + 10 * n + block.data.size() + (block.stride ? 0 : 10 * n));
+    out.reserve(21 + 10 * n + block.data.size() + (block.stride ? 0 : 10 * n));
     uint8_t flags = 0;
     bool steady = n > 2;
     for (size_t i = 2; i < n && steady; ++i)
         steady = block.times[i] - block.times[i - 1] == block.times[1] - block.times[0];
+    const uint64_t unit = steady || n < 3 ? 1 : stepUnit(block.times);
     if (steady)
         flags |= kSteadyTimes;
+    if (unit > 1)
+        flags |= kScaledTimes;
     if (stream.encoding == Encoding::Bits && packed)
         flags |= packingFor(block, stream.width);
     out.push_back(static_cast<char>(flags));
     if (n)
         putVarint(out, zigzag(block.times[0]));
+    if (unit > 1)
+        putVarint(out, unit);
     // The steps, written straight into room made for the longest.
     const size_t steps = steady ? std::min<size_t>(n, 2) : n;
     if (steps > 1) {
@@ -254,6 +283,8 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
         for (size_t i = 1; i < steps; ++i) {
             uint64_t v =
                 static_cast<uint64_t>(block.times[i]) - static_cast<uint64_t>(block.times[i - 1]);
+            if (unit > 1)
+                v /= unit;
             while (v >= 0x80) {
                 *w++ = static_cast<char>((v & 0x7F) | 0x80);
                 v >>= 7;
@@ -335,15 +366,28 @@ void decodeBlock(const StreamDesc& stream, const uint8_t* data, size_t size, uin
     if (flags & ~kKnownFlags)
         throw std::runtime_error("unknown block coding");
     const bool steady = (flags & kSteadyTimes) != 0;
+    if (steady && (flags & kScaledTimes))
+        throw std::runtime_error("unknown block coding");
     out.times.resize(count);
-    uint64_t step = 0;
+    uint64_t step = 0, unit = 1;
     for (uint32_t i = 0; i < count; ++i) {
         if (i == 0) {
             out.times[0] = in.s64();
+            if (flags & kScaledTimes) {
+                unit = in.varint();
+                if (unit < 2)
+                    throw std::runtime_error("bad unit of times");
+            }
             continue;
         }
-        if (!steady || i == 1)
+        if (!steady || i == 1) {
             step = in.varint();
+            if (unit > 1) {
+                if (step > static_cast<uint64_t>(INT64_MAX) / unit)
+                    throw std::runtime_error("times out of range");
+                step *= unit;
+            }
+        }
         const int64_t prev = out.times[i - 1];
         if (step > static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(prev))
             throw std::runtime_error("times out of range");

@@ -21,6 +21,8 @@ constexpr char kComponent[] = "Tolvan";
 constexpr char kSourceFile[] = "Tolvan_WdbFile";
 constexpr char kRevision[] = "$Revision: 1.0 $";
 constexpr size_t kCacheBytes = 64u << 20;
+// A hierarchy of millions of signals takes a few hundred megabytes; more is damage.
+constexpr uint64_t kMaxHierarchyBytes = 4ull << 30;
 
 [[noreturn]] void refuse(const std::string& reason, int line) {
     throw Orvo::OpenException(kComponent, kSourceFile, kRevision, line, reason.c_str());
@@ -130,14 +132,14 @@ void FileSource::load() {
         throw Corrupt("damaged header");
     }
     const uint32_t major = getU32(h + 8);
-    if (major < kVersionMajor)
+    const std::string versions =
+        std::to_string(kOldestVersionMajor) + " to " + std::to_string(kVersionMajor);
+    if (major < kOldestVersionMajor)
         throw Corrupt("made by an older version: format version " + std::to_string(major) +
-                      "; this reader reads version " + std::to_string(kVersionMajor) +
-                      ", import the simulation again");
-    if (major != kVersionMajor)
+                      "; this reader reads versions " + versions + ", import the simulation again");
+    if (major > kVersionMajor)
         throw Corrupt("format version " + std::to_string(major) +
-                      " is not supported; this reader reads version " +
-                      std::to_string(kVersionMajor));
+                      " is not supported; this reader reads versions " + versions);
     if (getU32(h + 16) < kHeaderSize)
         throw Corrupt("bad header size");
     const uint64_t fileSize = getU64(h + 40);
@@ -161,7 +163,19 @@ void FileSource::load() {
     if (kVerifyChecksums &&
         checksum(m_data + streamsOffset, static_cast<size_t>(streamsSize)) != getU64(h + 120))
         throw Corrupt("damaged stream table");
-    m_design.parse(m_data + hierOffset, static_cast<size_t>(hierSize));
+    // Version 3 compresses the hierarchy; the field was 0 (reserved) before.
+    const uint64_t hierRawSize = getU64(h + 128);
+    if (hierRawSize == 0) {
+        m_design.parse(m_data + hierOffset, static_cast<size_t>(hierSize));
+    } else {
+        if (hierRawSize <= hierSize || hierRawSize > hierSize * kMaxExpansion ||
+            hierRawSize > kMaxHierarchyBytes)
+            throw Corrupt("bad size of the hierarchy");
+        std::string raw;
+        uncompressBlock(m_data + hierOffset, static_cast<size_t>(hierSize),
+                        static_cast<size_t>(hierRawSize), raw);
+        m_design.parse(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+    }
     if (m_design.precision != precision)
         throw Corrupt("precision mismatch");
     const size_t n = m_design.streams.size();

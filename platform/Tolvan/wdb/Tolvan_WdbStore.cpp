@@ -424,9 +424,7 @@ void Store::writeSealed(SealJob& job) {
     info.size = static_cast<uint32_t>(job.packed.size());
     info.checksum = job.checksum;
     if (m_spill) {
-        info.offset = m_fileEnd;
-        writeAll(m_fd, job.packed.data(), job.packed.size(), m_fileEnd, m_tempPath);
-        m_fileEnd += job.packed.size();
+        info.offset = placeBlock(job.packed.data(), job.packed.size(), job.checksum);
     } else {
         info.offset = s.compressed.size();
         s.compressed.push_back(std::move(job.packed));
@@ -437,6 +435,25 @@ void Store::writeSealed(SealJob& job) {
     if (job.block.use_count() == 1 && m_spare.size() < kSpareBlocks &&
         job.block->data.capacity() <= 2 * kBlockBytes)
         m_spare.push_back(std::move(job.block));
+}
+
+uint64_t Store::placeBlock(const char* bytes, size_t size, uint64_t sum) {
+    auto found = m_placed.find(sum);
+    if (found != m_placed.end() && found->second.size == size) {
+        // The same checksum is not yet the same bytes: they are compared.
+        thread_local std::string earlier;
+        earlier.resize(size);
+        if (::pread(m_fd, &earlier[0], size, static_cast<off_t>(found->second.offset)) ==
+                static_cast<ssize_t>(size) &&
+            std::memcmp(earlier.data(), bytes, size) == 0)
+            return found->second.offset;
+    }
+    const uint64_t offset = m_fileEnd;
+    writeAll(m_fd, bytes, size, m_fileEnd, m_tempPath);
+    m_fileEnd += size;
+    if (found == m_placed.end())
+        m_placed.emplace(sum, Placed{offset, static_cast<uint32_t>(size)});
+    return offset;
 }
 
 void Store::stopSealing() {
@@ -478,6 +495,7 @@ void Store::clearData() {
     }
     // Block numbers start again: decoded blocks of the old data must not be found.
     m_cache.clear();
+    m_placed.clear();
     if (m_fd >= 0) {
         m_fileEnd = kHeaderSize;
         if (::ftruncate(m_fd, static_cast<off_t>(kHeaderSize)) != 0)
@@ -549,6 +567,20 @@ size_t Store::memoryBytes() const {
     return total;
 }
 
+namespace {
+
+bool sameBlocks(const std::vector<BlockInfo>& a, const std::vector<BlockInfo>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const BlockInfo& x, const BlockInfo& y) {
+               return x.offset == y.offset && x.size == y.size && x.rawSize == y.rawSize &&
+                      x.count == y.count && x.first == y.first && x.last == y.last &&
+                      x.maxGap == y.maxGap && x.summaryMask == y.summaryMask &&
+                      x.checksum == y.checksum;
+           });
+}
+
+}  // namespace
+
 void Store::finish() {
     endBatch();
     std::unique_lock<std::shared_mutex> lock(m_mutex);
@@ -576,27 +608,60 @@ void Store::finish() {
         if (!m_spill) {
             for (size_t b = 0; b < s.infos.size(); ++b) {
                 const std::string& bytes = s.compressed[b];
-                entries[i][b].offset = m_fileEnd;
-                writeAll(m_fd, bytes.data(), bytes.size(), m_fileEnd, m_tempPath);
-                m_fileEnd += bytes.size();
+                entries[i][b].offset =
+                    placeBlock(bytes.data(), bytes.size(), entries[i][b].checksum);
             }
         }
     }
+    // Streams whose blocks are all shared are one stream in the file: their
+    // signals carry the same data.
+    std::vector<uint32_t> streamOf(m_streams.size());
+    std::vector<uint32_t> kept;
+    {
+        std::unordered_map<uint64_t, std::vector<uint32_t>> byContent;
+        for (uint32_t i = 0; i < m_streams.size(); ++i) {
+            const StreamDesc& desc = m_design.streams[i];
+            uint64_t key = (static_cast<uint64_t>(desc.encoding) << 32) ^ desc.width;
+            for (const BlockInfo& b : entries[i])
+                key = key * 0x9E3779B97F4A7C15ull ^ b.offset ^ b.checksum;
+            auto& same = byContent[key];
+            auto match = std::find_if(same.begin(), same.end(), [&](uint32_t k) {
+                const StreamDesc& other = m_design.streams[kept[k]];
+                return other.encoding == desc.encoding && other.width == desc.width &&
+                       sameBlocks(entries[kept[k]], entries[i]);
+            });
+            if (match != same.end()) {
+                streamOf[i] = *match;
+                continue;
+            }
+            streamOf[i] = static_cast<uint32_t>(kept.size());
+            same.push_back(streamOf[i]);
+            kept.push_back(i);
+        }
+    }
+    Design written = m_design;
+    written.streams.clear();
+    for (uint32_t i : kept)
+        written.streams.push_back(m_design.streams[i]);
+    for (VarDesc& v : written.vars)
+        if (v.stream != kNone)
+            v.stream = streamOf[v.stream];
     const uint64_t dataSize = m_fileEnd - dataOffset;
     // Index: the entries of each stream in turn.
     const uint64_t indexOffset = m_fileEnd;
-    std::string streamTable(m_streams.size() * kStreamEntrySize, '\0');
+    std::string streamTable(kept.size() * kStreamEntrySize, '\0');
     std::vector<uint8_t> buffer;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        buffer.assign(entries[i].size() * kIndexEntrySize, 0);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const std::vector<BlockInfo>& list = entries[kept[k]];
+        buffer.assign(list.size() * kIndexEntrySize, 0);
         uint64_t transitions = 0;
-        for (size_t b = 0; b < entries[i].size(); ++b) {
-            putIndexEntry(entries[i][b], buffer.data() + b * kIndexEntrySize);
-            transitions += entries[i][b].count;
+        for (size_t b = 0; b < list.size(); ++b) {
+            putIndexEntry(list[b], buffer.data() + b * kIndexEntrySize);
+            transitions += list[b].count;
         }
-        uint8_t* e = reinterpret_cast<uint8_t*>(&streamTable[i * kStreamEntrySize]);
+        uint8_t* e = reinterpret_cast<uint8_t*>(&streamTable[k * kStreamEntrySize]);
         putU64(e, m_fileEnd);
-        putU32(e + 8, static_cast<uint32_t>(entries[i].size()));
+        putU32(e + 8, static_cast<uint32_t>(list.size()));
         putU32(e + 12, 0);
         putU64(e + 16, transitions);
         putU64(e + 24, checksum(buffer.data(), buffer.size()));
@@ -607,8 +672,12 @@ void Store::finish() {
     const uint64_t streamsOffset = m_fileEnd;
     writeAll(m_fd, streamTable.data(), streamTable.size(), m_fileEnd, m_tempPath);
     m_fileEnd += streamTable.size();
-    std::string hierarchy;
-    m_design.serialize(hierarchy);
+    // The hierarchy is names mostly: compressed, it takes a fraction.
+    std::string plainHierarchy, hierarchy;
+    written.serialize(plainHierarchy);
+    compressBlock(plainHierarchy, hierarchy);
+    const uint64_t hierarchyRawSize =
+        hierarchy.size() < plainHierarchy.size() ? plainHierarchy.size() : 0;
     const uint64_t hierarchyOffset = m_fileEnd;
     writeAll(m_fd, hierarchy.data(), hierarchy.size(), m_fileEnd, m_tempPath);
     m_fileEnd += hierarchy.size();
@@ -635,6 +704,7 @@ void Store::finish() {
     putU64(header + 112, streamTable.size());
     putU64(header + 120,
            checksum(reinterpret_cast<const uint8_t*>(streamTable.data()), streamTable.size()));
+    putU64(header + 128, hierarchyRawSize);
     putU64(header + 152, checksum(header, 152));
     writeAll(m_fd, header, sizeof header, 0, m_tempPath);
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION  // fuzzing writes thousands of files

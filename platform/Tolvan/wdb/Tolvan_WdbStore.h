@@ -20,6 +20,7 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace Tolvan {
@@ -106,7 +107,9 @@ private:
     void stopSealing();
     void newOpenBlock(uint32_t stream);
     static void noteRecent(StreamData& s, const uint8_t* value, size_t size);
-    void writeSpill(const std::string& bytes, uint64_t& offset);
+    // The file offset of a block's stored bytes: those of an equal block
+    // written before, or where they are written now.
+    uint64_t placeBlock(const char* bytes, size_t size, uint64_t checksum);
     void openTemp();
     std::string nameTemp();
 
@@ -125,6 +128,13 @@ private:
     bool m_anonymous = false;           // an O_TMPFILE file without a name yet
     int m_fd = -1;                      // the temporary file
     uint64_t m_fileEnd = 0;             // bytes written to it
+    // The blocks written so far by checksum: signals that carry the same data
+    // (ports and the nets they connect, buses and their copies) share them.
+    struct Placed {
+        uint64_t offset;
+        uint32_t size;
+    };
+    std::unordered_map<uint64_t, Placed> m_placed;
     mutable BlockCache m_cache;
     bool m_finished = false;
 
@@ -142,7 +152,8 @@ private:
 
 // File layout shared by the store and the file reader.
 constexpr uint8_t kMagic[8] = {0x89, 'W', 'D', 'B', '\r', '\n', 0x1A, '\n'};
-constexpr uint32_t kVersionMajor = 2;
+constexpr uint32_t kVersionMajor = 3;
+constexpr uint32_t kOldestVersionMajor = 2;  // read too: no block of it uses what 3 added
 constexpr uint32_t kVersionMinor = 0;
 constexpr size_t kHeaderSize = 160;
 constexpr size_t kStreamEntrySize = 32;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wdb/Tolvan_WdbBlocks.h"
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -152,9 +154,12 @@ void writeSmallDesign(const std::string& path) {
     const auto count = writer.addSignal("count", writer.integerType(32));
     const auto bus = writer.addSignal("bus", writer.vectorType(3, 0));
     const auto name = writer.addSignal("name", writer.stringType());
+    const auto strobe = writer.addSignal("strobe", writer.logicType());
     writer.endScope();
     for (int i = 0; i < 10000; ++i) {
         writer.appendLogic(clk, i * 5, i % 2 ? "1" : "0");
+        if (i % 3 == 0 || i % 7 == 0)  // irregular steps in a unit of 5
+            writer.appendLogic(strobe, i * 5, (i / 3) % 2 ? "1" : "0");
         if (i % 2 == 0)
             writer.appendNumber(count, i * 5, static_cast<uint64_t>(i / 2));
         if (i % 700 == 0)
@@ -308,6 +313,30 @@ TEST(WdbDamageTest, FilesOfAnOlderFormatAreRefusedWithTheReason) {
     EXPECT_NE(openError(scratch("old.wdb")).find("is corrupt (made by an older version"),
               std::string::npos)
         << openError(scratch("old.wdb"));
+}
+
+// Files of the version before (no shared blocks, times or compressed
+// hierarchy yet) read as they did.
+TEST(WdbDamageTest, FilesOfTheVersionBeforeStillOpen) {
+    const std::string path = scratch("v3.wdb");
+    writeSmallDesign(path);
+    std::string bytes = readFile(path);
+    const size_t at = getU64(bytes, 80), size = getU64(bytes, 88), raw = getU64(bytes, 128);
+    ASSERT_GT(raw, size);  // compressed
+    std::string plain;
+    Wdb::uncompressBlock(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size, raw, plain);
+    ASSERT_EQ(at + size, bytes.size());  // the hierarchy comes last
+    bytes = bytes.substr(0, at) + plain;
+    putU32(bytes, 8, 2);
+    putU64(bytes, 40, bytes.size());
+    putU64(bytes, 88, plain.size());
+    putU64(bytes, 96, hashOf(bytes, at, plain.size()));
+    putU64(bytes, 128, 0);
+    putU64(bytes, 152, hashOf(bytes, 0, 152));
+    writeFile(scratch("v2.wdb"), bytes);
+    const std::string seen = everything(scratch("v2.wdb"));
+    EXPECT_EQ(seen.find("refused"), std::string::npos) << seen.substr(0, 200);
+    EXPECT_EQ(seen, everything(path));
 }
 
 // A FIFO named as a result file would block open() until a writer comes.

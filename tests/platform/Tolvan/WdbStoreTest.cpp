@@ -6,6 +6,8 @@
 #include <Tolvan/StaticSimClient.h>
 #include <Tolvan/WdbWriter.h>
 
+#include "wdb/Tolvan_WdbFile.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -92,5 +94,73 @@ TEST(WdbStoreTest, BlocksSealedOnOtherThreadsKeepTheirOrder) {
         ASSERT_EQ(times.size(), 20000u);
         for (size_t k = 0; k < times.size(); ++k)
             ASSERT_EQ(times[k], static_cast<int64_t>(k) * 16 + i);
+    }
+}
+
+// Signals that carry the same data (a port and the net it connects) keep one
+// copy of it: whole streams become one, and a block equal to one written
+// before is not written again. Each still reads back its own transitions, in
+// memory and spilled alike.
+TEST(WdbStoreTest, SignalsWithTheSameDataShareIt) {
+    for (bool spill : {true, false}) {
+        SCOPED_TRACE(spill);
+        const std::string path = scratch("store_shared.wdb");
+        WdbWriter writer(path, spill);
+        writer.setPrecision(0);
+        const auto vec = writer.vectorType(15, 0);
+        writer.beginScope("dut");
+        const auto q = writer.addSignal("q", vec);
+        const auto port = writer.addSignal("port", vec);  // q, always
+        const auto late = writer.addSignal("late", vec);  // q until its second block
+        const auto other = writer.addSignal("other", vec);
+        writer.endScope();
+        const int64_t n = 10000;
+        for (int64_t t = 0; t < n; ++t) {
+            const uint64_t v = static_cast<uint64_t>(t * 7919) & 0xFFFF;
+            writer.appendNumber(q, t * 10, v);
+            writer.appendNumber(port, t * 10, v);
+            writer.appendNumber(late, t * 10, t < 5000 ? v : v ^ 1);
+            writer.appendNumber(other, t * 10, v ^ 2);
+        }
+        writer.finish();
+
+        StaticSimClient file(path);
+        IReader& reader = *file.getReader();
+        for (const char* name : {"/dut/q", "/dut/port", "/dut/late", "/dut/other"}) {
+            SCOPED_TRACE(name);
+            std::vector<Transition> out;
+            reader.getTransitions(reader.findDataObject(name), 0, n * 10, 0,
+                                  ValueFormat(RadixUnsignedDecimal, 0, false), out);
+            ASSERT_EQ(out.size(), static_cast<size_t>(n));
+            for (int64_t t : {int64_t(0), int64_t(4095), int64_t(4096), int64_t(6000), n - 1}) {
+                const uint64_t v = static_cast<uint64_t>(t * 7919) & 0xFFFF;
+                const uint64_t want = std::string(name) == "/dut/other" ? v ^ 2
+                                      : std::string(name) == "/dut/late" && t >= 5000 ? v ^ 1
+                                                                                     : v;
+                ASSERT_EQ(out[static_cast<size_t>(t)].time, t * 10);
+                ASSERT_EQ(out[static_cast<size_t>(t)].value.getString(),
+                          std::to_string(want)) << t;
+            }
+        }
+        auto source = Wdb::FileSource::open(path);
+        const Wdb::Design& design = source->design();
+        ASSERT_EQ(design.streams.size(), 3u);  // q and port are one
+        uint32_t qs = 0, ports = 0, lates = 0;
+        for (const Wdb::VarDesc& v : design.vars) {
+            if (v.name == "q")
+                qs = v.stream;
+            if (v.name == "port")
+                ports = v.stream;
+            if (v.name == "late")
+                lates = v.stream;
+        }
+        EXPECT_EQ(qs, ports);
+        size_t qBlocks = 0, lateBlocks = 0;
+        const Wdb::BlockInfo* qInfo = source->blocks(qs, qBlocks);
+        const Wdb::BlockInfo* lateInfo = source->blocks(lates, lateBlocks);
+        ASSERT_EQ(qBlocks, 3u);
+        ASSERT_EQ(lateBlocks, 3u);
+        EXPECT_EQ(lateInfo[0].offset, qInfo[0].offset);  // the first 4096 are shared
+        EXPECT_NE(lateInfo[1].offset, qInfo[1].offset);
     }
 }
