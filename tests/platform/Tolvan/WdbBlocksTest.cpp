@@ -76,9 +76,9 @@ TEST(WdbBlocksTest, DamagedUnitsAreRefused) {
         std::string bad = raw;
         bad[2] = static_cast<char>(unit);
         DecodedBlock out;
-        EXPECT_THROW(decodeBlock(logic, reinterpret_cast<const uint8_t*>(bad.data()), bad.size(),
-                                 4, out),
-                     std::runtime_error)
+        EXPECT_THROW(
+            decodeBlock(logic, reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), 4, out),
+            std::runtime_error)
             << int(unit);
     }
     std::string huge = raw.substr(0, 2);

@@ -134,12 +134,11 @@ TEST(WdbStoreTest, SignalsWithTheSameDataShareIt) {
             ASSERT_EQ(out.size(), static_cast<size_t>(n));
             for (int64_t t : {int64_t(0), int64_t(4095), int64_t(4096), int64_t(6000), n - 1}) {
                 const uint64_t v = static_cast<uint64_t>(t * 7919) & 0xFFFF;
-                const uint64_t want = std::string(name) == "/dut/other" ? v ^ 2
+                const uint64_t want = std::string(name) == "/dut/other"               ? v ^ 2
                                       : std::string(name) == "/dut/late" && t >= 5000 ? v ^ 1
-                                                                                     : v;
+                                                                                      : v;
                 ASSERT_EQ(out[static_cast<size_t>(t)].time, t * 10);
-                ASSERT_EQ(out[static_cast<size_t>(t)].value.getString(),
-                          std::to_string(want)) << t;
+                ASSERT_EQ(out[static_cast<size_t>(t)].value.getString(), std::to_string(want)) << t;
             }
         }
         auto source = Wdb::FileSource::open(path);
