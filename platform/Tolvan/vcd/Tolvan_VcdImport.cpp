@@ -26,7 +26,7 @@ namespace {
 
 constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the declarations
 constexpr size_t kChunkSize = 1u << 20;        // bytes of value changes parsed as one part
-constexpr size_t kInFlight = 6;                // parts read ahead of the writer, at most
+constexpr size_t kInFlight = 4;                // parts read ahead of the writer, at most
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
 constexpr size_t kMaxToken = 64u << 20;
 constexpr size_t kMaxQuoted = 40;  // characters of input quoted in a message

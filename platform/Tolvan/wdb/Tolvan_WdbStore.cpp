@@ -18,9 +18,13 @@ namespace {
 
 constexpr size_t kCacheBytes = 64u << 20;
 // Sealed blocks waiting for the sealing threads: beyond this the producer waits.
-constexpr size_t kSealingBytes = 32u << 20;
+constexpr size_t kSealingBytes = 16u << 20;
 // Written blocks kept to be filled again: no allocation, no fresh pages.
-constexpr size_t kSpareBlocks = 512;
+constexpr size_t kSpareBlocks = 64;
+// What the blocks being filled may take together, and the fewest transitions
+// a block is cut at to keep to it.
+constexpr size_t kOpenBlocksBytes = 32u << 20;
+constexpr uint32_t kFewestBlockTransitions = 256;
 
 std::runtime_error ioError(const std::string& what, const std::string& path) {
     return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
@@ -71,6 +75,19 @@ Store::~Store() {
 void Store::prepare() {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_design.validate();
+    // Every stream fills a block in memory before it is sealed: with thousands
+    // of streams (a mesh of small cells) full blocks of all of them would take
+    // hundreds of megabytes. Blocks are cut shorter then, at one length for
+    // every stream, so that streams of equal data still cut at the same
+    // transitions and share their blocks.
+    size_t perTransition = 0;
+    for (const StreamDesc& d : m_design.streams)
+        perTransition += sizeof(int64_t) + (d.encoding == Encoding::Bits   ? (d.width + 1) / 2
+                                            : d.encoding == Encoding::Text ? 16
+                                                                           : 8);
+    m_blockTransitions = static_cast<uint32_t>(
+        std::clamp<size_t>(kOpenBlocksBytes / std::max<size_t>(perTransition, 1),
+                           kFewestBlockTransitions, kBlockTransitions));
     m_streams.resize(m_design.streams.size());
     for (size_t i = 0; i < m_streams.size(); ++i)
         if (!m_streams[i].open)
@@ -258,7 +275,7 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
         if (same)
             return;
     }
-    if (n >= kBlockTransitions || b.data.size() >= kBlockBytes)
+    if (n >= m_blockTransitions || b.data.size() >= kBlockBytes)
         sealLocked(stream);
     DecodedBlock& o = *s.open;
     if (o.size() == 0) {
@@ -275,6 +292,15 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     info.last = time;
     info.count = static_cast<uint32_t>(o.size() + 1);
     info.summaryMask = static_cast<uint8_t>(info.summaryMask | maskOf(desc, value));
+    if (o.times.size() == o.times.capacity()) {
+        // Grown by doubling, but never beyond the block: the room past its
+        // end would stay unused in every stream.
+        const size_t room =
+            std::min<size_t>(std::max<size_t>(2 * o.times.size(), 16), m_blockTransitions);
+        o.times.reserve(room);
+        if (o.stride)
+            o.data.reserve(std::min(room * o.stride, kBlockBytes + o.stride));
+    }
     o.times.push_back(time);
     o.data.insert(o.data.end(), value, value + size);
     if (!o.stride)

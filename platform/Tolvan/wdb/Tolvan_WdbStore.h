@@ -137,6 +137,7 @@ private:
     std::unordered_map<uint64_t, Placed> m_placed;
     mutable BlockCache m_cache;
     bool m_finished = false;
+    uint32_t m_blockTransitions = kBlockTransitions;  // a block is sealed when it has this many
 
     // Sealing. The jobs in seal order, until written (with the data lock).
     std::deque<std::shared_ptr<SealJob>> m_sealed;

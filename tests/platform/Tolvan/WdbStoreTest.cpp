@@ -163,3 +163,41 @@ TEST(WdbStoreTest, SignalsWithTheSameDataShareIt) {
         EXPECT_NE(lateInfo[1].offset, qInfo[1].offset);
     }
 }
+
+// Thousands of streams each fill a block in memory: the blocks are cut shorter
+// so that together they stay within a bound, at one length for every stream.
+TEST(WdbStoreTest, ManyStreamsKeepTheirOpenBlocksBounded) {
+    const std::string path = scratch("store_many.wdb");
+    WdbWriter writer(path);
+    writer.setPrecision(0);
+    const auto vec = writer.vectorType(63, 0);
+    writer.beginScope("mesh");
+    std::vector<WdbWriter::SignalId> cells;
+    for (int i = 0; i < 2000; ++i)
+        cells.push_back(writer.addSignal("c" + std::to_string(i), vec));
+    writer.endScope();
+    size_t peak = 0;
+    for (int64_t step = 0; step < 1000; step += 100) {
+        {
+            WdbWriter::Batch batch(writer);
+            for (int64_t t = step; t < step + 100; ++t)
+                for (size_t i = 0; i < cells.size(); ++i)
+                    writer.appendNumber(cells[i], t, static_cast<uint64_t>(t * 2654435761u + i));
+        }
+        peak = std::max(peak, writer.memoryBytes());
+    }
+    // Whole blocks of 1000 values of 40 bytes (time and value) would take 80
+    // MB; the bound is 32 MiB of blocks being filled and 16 being sealed.
+    EXPECT_LT(peak, size_t(56) << 20);
+    writer.finish();
+    auto source = Wdb::FileSource::open(path);
+    size_t first = 0, last = 0;
+    const Wdb::BlockInfo* a = source->blocks(0, first);
+    const Wdb::BlockInfo* b = source->blocks(1999, last);
+    ASSERT_EQ(first, last);
+    EXPECT_GT(first, 1u);
+    for (size_t k = 0; k < first; ++k)
+        EXPECT_EQ(a[k].count, b[k].count);
+    StaticSimClient file(path);
+    EXPECT_EQ(timesOf(*file.getReader(), "/mesh/c1999", 1000).size(), 1000u);
+}
