@@ -247,6 +247,18 @@ void Store::appendBytes(uint32_t stream, int64_t time, const void* data, size_t 
     appendLocked(stream, time, static_cast<const uint8_t*>(data), size);
 }
 
+namespace {
+
+// Values of a few bytes (most signals) are compared without a call.
+inline bool equalShort(const uint8_t* a, const uint8_t* b, size_t size) {
+    uint8_t diff = 0;
+    for (size_t i = 0; i < size; ++i)
+        diff = static_cast<uint8_t>(diff | (a[i] ^ b[i]));
+    return diff == 0;
+}
+
+}  // namespace
+
 void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, size_t size) {
     if (m_finished)
         throw std::logic_error("the result is already written");
@@ -267,7 +279,7 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     if (s.hasLast && !s.keepRepeats) {
         bool same;
         if (size <= sizeof s.recent)
-            same = s.recentSize == size && std::memcmp(s.recent, value, size) == 0;
+            same = s.recentSize == size && equalShort(s.recent, value, size);
         else if (n)
             same = b.valueSize(n - 1) == size && std::memcmp(b.valueData(n - 1), value, size) == 0;
         else
@@ -370,11 +382,16 @@ void Store::sealLocked(uint32_t stream) {
     }
     m_sealedBytes += job->bytes;
     m_sealed.push_back(job);
+    bool idle;
     {
         Osk_Common::LockGuard lock(m_sealMutex);
+        idle = m_sealQueue.empty();
         m_sealQueue.push_back(std::move(job));
     }
-    m_sealWork.notify_one();
+    // A sealing thread that finds more work keeps going: only an empty queue
+    // may have let them all sleep.
+    if (idle)
+        m_sealWork.notify_one();
     collectLocked(false);
 }
 
@@ -383,9 +400,10 @@ void Store::sealBlock(SealJob& job) {
     std::string raw;
     encodeBlock(desc, *job.block, raw);
     compressBlock(raw, job.packed);
-    if (desc.encoding == Encoding::Bits && desc.width > 1 && (raw[0] & 3) != 0) {
+    if (desc.encoding == Encoding::Bits && desc.width >= 8 && (raw[0] & 3) != 0) {
         // Packed states hide the byte-aligned repeats of shifting values from the
-        // compressor: the nibble form, when it compresses smaller, wins.
+        // compressor: the nibble form, when it compresses smaller, wins. Values
+        // narrower than a byte pack whole into one, where nothing is hidden.
         std::string nibbleRaw, nibblePacked;
         encodeBlock(desc, *job.block, nibbleRaw, false);
         compressBlock(nibbleRaw, nibblePacked);
