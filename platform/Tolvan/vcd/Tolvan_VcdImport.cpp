@@ -76,7 +76,20 @@ std::string quote(const std::string& text) {
 
 // Reads a file in large pieces; `carry` bytes at the front of the buffer are
 // kept from the previous read.
-bool readMore(int fd, const std::string& name, std::vector<char>& buffer, size_t& used) {
+// A vector whose new elements are left as they are: buffers that are read
+// into or written over at once need no zeroing first.
+template <typename T> struct UninitAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitAllocator<U>; };
+    UninitAllocator() = default;
+    template <typename U> UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T> using Buffer = std::vector<T, UninitAllocator<T>>;
+
+bool readMore(int fd, const std::string& name, Buffer<char>& buffer, size_t& used) {
     if (used == buffer.size())
         buffer.resize(buffer.size() * 2);
     for (;;) {
@@ -130,9 +143,9 @@ public:
         raise(m_name, line, what);
     }
     // The bytes read but not yet tokenized.
-    std::vector<char> rest() const {
-        return std::vector<char>(m_buffer.begin() + static_cast<ptrdiff_t>(m_pos),
-                                 m_buffer.begin() + static_cast<ptrdiff_t>(m_end));
+    Buffer<char> rest() const {
+        return Buffer<char>(m_buffer.begin() + static_cast<ptrdiff_t>(m_pos),
+                            m_buffer.begin() + static_cast<ptrdiff_t>(m_end));
     }
     bool atEof() const { return m_eof; }
 
@@ -152,7 +165,7 @@ private:
 
     int m_fd;
     std::string m_name;
-    std::vector<char> m_buffer;
+    Buffer<char> m_buffer;
     size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
     uint64_t m_line = 1;
@@ -249,14 +262,14 @@ struct ParseState {
 };
 
 struct Part {
-    std::vector<char> text;
+    Buffer<char> text;
     uint64_t offset = 0;   // of the part in the file
     bool last = false;     // the end of the file
     bool tooLong = false;  // reading stopped at a token too long to take
     // Parse results.
     ParseState start;
     std::vector<Op> ops;
-    std::vector<uint8_t> data;
+    Buffer<uint8_t> data;
     std::vector<TimeMark> times;
     uint64_t newlines = 0;
     bool failed = false;
@@ -302,6 +315,23 @@ bool realToCodes(double d, uint32_t width, uint8_t* codes) {
     return true;
 }
 
+// Line ends of a part, eight bytes at a time: a byte equal to '\n' is a zero
+// byte of w ^ 0x0A..., whose top bit the sum below leaves clear.
+uint64_t countNewlines(const char* p, const char* end) {
+    uint64_t count = 0;
+    for (; end - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;
+        const uint64_t t = ((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x;
+        // One bit per line end, summed across the bytes by a multiplication.
+        count += (((~t & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56;
+    }
+    for (; p < end; ++p)
+        count += *p == '\n';
+    return count;
+}
+
 class Parser {
 public:
     explicit Parser(const ParseContext& ctx)
@@ -315,7 +345,7 @@ public:
         p.error.clear();
         const char* const base = p.text.data();
         const char* const end = base + p.text.size();
-        p.newlines = static_cast<uint64_t>(std::count(base, end, '\n'));
+        p.newlines = countNewlines(base, end);
         if (p.tooLong)
             return;
         m_part = &p;
@@ -445,6 +475,15 @@ private:
         if (pos == end)
             return false;
         t = pos;
+        // Long tokens (vector values) are passed eight bytes at a time while
+        // none of them is a control character or a space (below 0x21).
+        while (end - pos >= 8) {
+            uint64_t w;
+            std::memcpy(&w, pos, 8);
+            if ((w - 0x2121212121212121ull) & ~w & 0x8080808080808080ull)
+                break;
+            pos += 8;
+        }
         while (pos < end && !isSpace(*pos))
             ++pos;
         n = static_cast<size_t>(pos - t);
@@ -551,15 +590,26 @@ private:
         const size_t fill = c.width - n;
         std::memset(codes, pad, fill);
         uint8_t bad = 0;
-        for (size_t i = 0; i < n; ++i) {
+        size_t i = 0;
+        // Values of 0 and 1, the most common, go eight characters at a time:
+        // '0' and '1' are 0011000x, their codes 0000001x.
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, bits + i, 8);
+            if ((w & 0xFEFEFEFEFEFEFEFEull) != 0x3030303030303030ull)
+                break;
+            const uint64_t eight = (w & 0x0101010101010101ull) + 0x0202020202020202ull;
+            std::memcpy(codes + fill + i, &eight, 8);
+        }
+        for (; i < n; ++i) {
             const uint8_t code = Wdb::logicCode(bits[i]);
             bad |= code;
             codes[fill + i] = code;
         }
         if (bad > 15)
-            for (size_t i = 0; i < n; ++i)
-                if (Wdb::logicCode(bits[i]) > 8) {
-                    fail(token, "bad bit '" + quote(bits + i, 1) + "' in vector value");
+            for (size_t k = 0; k < n; ++k)
+                if (Wdb::logicCode(bits[k]) > 8) {
+                    fail(token, "bad bit '" + quote(bits + k, 1) + "' in vector value");
                     return false;
                 }
         m_part->ops.push_back(
@@ -569,11 +619,21 @@ private:
     }
     // One code per state to two per byte, leftmost state in the low nibble.
     void pack(const Code& c, const uint8_t* codes) {
-        std::vector<uint8_t>& data = m_part->data;
+        Buffer<uint8_t>& data = m_part->data;
         const size_t at = data.size();
         data.resize(at + (c.width + 1) / 2);
         uint8_t* out = data.data() + at;
-        for (uint32_t i = 0; i + 1 < c.width; i += 2)
+        uint32_t i = 0;
+        // Eight codes (a byte each, below 16) to four bytes at a time.
+        for (; i + 8 <= c.width; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, codes + i, 8);
+            x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+            x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+            const uint32_t four = static_cast<uint32_t>(x | (x >> 16));
+            std::memcpy(out + i / 2, &four, 4);
+        }
+        for (; i + 1 < c.width; i += 2)
             out[i / 2] = static_cast<uint8_t>(codes[i] | (codes[i + 1] << 4));
         if (c.width & 1)
             out[c.width / 2] = codes[c.width - 1];
@@ -949,11 +1009,12 @@ private:
     bool readPart(Part& p) {
         if (m_readEof && m_carry.empty())
             return false;
-        p.text.swap(m_carry);
+        // The part keeps its own buffer: its room stays from part to part.
+        size_t used = m_carry.size();
+        p.text.resize(std::max(used + kChunkSize, p.text.capacity()));
+        std::copy(m_carry.begin(), m_carry.end(), p.text.begin());
         m_carry.clear();
         p.offset = m_readOffset;
-        size_t used = p.text.size();
-        p.text.resize(std::max(used + kChunkSize, p.text.capacity()));
         size_t cut = 0;
         for (;;) {
             if (!m_readEof) {
@@ -1224,7 +1285,7 @@ private:
     uint64_t m_signals = 0, m_transitions = 0;
     // Reading and applying the value changes.
     const ParseContext* m_ctx = nullptr;
-    std::vector<char> m_carry;  // read after the last cut
+    Buffer<char> m_carry;  // read after the last cut
     bool m_readEof = false;
     uint64_t m_readOffset = 0;  // of the next part in the file
     uint64_t m_bytes = 0;       // read so far
