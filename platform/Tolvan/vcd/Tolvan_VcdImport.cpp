@@ -24,8 +24,10 @@ namespace Tolvan {
 
 namespace {
 
-constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the declarations
-constexpr size_t kChunkSize = 1u << 20;        // bytes of value changes parsed as one part
+constexpr size_t kHeaderBuffer = 1u << 20;  // bytes read at a time for the declarations
+constexpr size_t kChunkSize = 1u << 20;     // bytes of value changes parsed as one part
+// From this many identifier codes on, a part's values are appended signal by signal.
+constexpr size_t kSignalsByStream = 1024;
 constexpr size_t kInFlight = 4;                // parts read ahead of the writer, at most
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
 constexpr size_t kMaxToken = 64u << 20;
@@ -199,6 +201,7 @@ public:
         return it == m_long.end() ? nullptr : &m_codes[it->second];
     }
     uint32_t indexOf(const Code* c) const { return static_cast<uint32_t>(c - m_codes.data()); }
+    size_t size() const { return m_codes.size(); }
     const Code& at(uint32_t i) const { return m_codes[i]; }
     void add(const std::string& code, const Code& c) {
         m_codes.push_back(c);
@@ -1077,7 +1080,11 @@ private:
             p.start = m_state;
             Parser(*m_ctx).parse(p);
         }
-        for (const Op& op : p.ops) {
+        // The time of every value, checked on the way.
+        const size_t count = p.ops.size();
+        m_opTimes.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Op& op = p.ops[i];
             if (op.code == kTimeOp) {
                 const TimeMark& mark = p.times[op.at];
                 if (mark.time < m_time) {
@@ -1089,32 +1096,31 @@ private:
                           "time '" + quote(t, n) + "' goes backwards");
                 }
                 m_time = mark.time;
-                continue;
             }
-            const Code& c = m_codes.at(op.code);
-            const uint8_t* value = p.data.data() + op.at;
-            switch (c.kind) {
-            case Kind::Bits:
-                m_out.appendPackedLogic(c.signal, m_time, value);
-                break;
-            case Kind::Real: {
-                double d;
-                std::memcpy(&d, value, 8);
-                m_out.appendReal(c.signal, m_time, d);
-                break;
-            }
-            case Kind::Text: {
-                uint32_t len;
-                std::memcpy(&len, value, 4);
-                m_out.appendText(c.signal, m_time,
-                                 std::string(reinterpret_cast<const char*>(value) + 4, len));
-                break;
-            }
-            }
-            if (++m_transitions % 65536 == 0) {  // the writer's lock, once per many
-                m_batch.reset();
-                m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-            }
+            m_opTimes[i] = m_time;
+        }
+        if (m_codes.size() < kSignalsByStream) {
+            for (size_t i = 0; i < count; ++i)
+                if (p.ops[i].code != kTimeOp)
+                    append(p, i);
+        } else {
+            // With thousands of signals an append in file order waits for
+            // memory nearly every time: the values of the part go signal by
+            // signal instead, each signal's in file order (a counting sort by
+            // identifier code). The order depends on the file alone, so the
+            // result does not depend on the number of threads.
+            m_byCode.assign(m_codes.size() + 1, 0);
+            for (const Op& op : p.ops)
+                if (op.code != kTimeOp)
+                    ++m_byCode[op.code + 1];
+            for (size_t k = 1; k < m_byCode.size(); ++k)
+                m_byCode[k] += m_byCode[k - 1];
+            m_order.resize(m_byCode.back());
+            for (size_t i = 0; i < count; ++i)
+                if (p.ops[i].code != kTimeOp)
+                    m_order[m_byCode[p.ops[i].code]++] = static_cast<uint32_t>(i);
+            for (uint32_t i : m_order)
+                append(p, i);
         }
         if (p.failed)
             raise(m_name, lineOf(p, p.errorOffset), p.error);
@@ -1128,6 +1134,35 @@ private:
         if (m_progress && p.offset + p.text.size() >= m_nextProgress) {
             m_progress(std::min(p.offset + p.text.size(), m_total), m_total);
             m_nextProgress = p.offset + p.text.size() + kProgressStep;
+        }
+    }
+
+    void append(const Part& p, size_t i) {
+        const Op& op = p.ops[i];
+        const Code& c = m_codes.at(op.code);
+        const uint8_t* value = p.data.data() + op.at;
+        const int64_t time = m_opTimes[i];
+        switch (c.kind) {
+        case Kind::Bits:
+            m_out.appendPackedLogic(c.signal, time, value);
+            break;
+        case Kind::Real: {
+            double d;
+            std::memcpy(&d, value, 8);
+            m_out.appendReal(c.signal, time, d);
+            break;
+        }
+        case Kind::Text: {
+            uint32_t len;
+            std::memcpy(&len, value, 4);
+            m_out.appendText(c.signal, time,
+                             std::string(reinterpret_cast<const char*>(value) + 4, len));
+            break;
+        }
+        }
+        if (++m_transitions % 65536 == 0) {  // the writer's lock, once per many
+            m_batch.reset();
+            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
         }
     }
 
@@ -1279,6 +1314,9 @@ private:
     int64_t m_scale = 1;  // femtoseconds per VCD time unit
     int64_t m_time = 0;
     CodeTable m_codes;
+    std::vector<int64_t> m_opTimes;  // of the part being applied, by operation
+    std::vector<uint32_t> m_byCode;  // counting sort of its values by code
+    std::vector<uint32_t> m_order;
     std::vector<ScopeNode> m_nodes;
     std::vector<PendingVar> m_vars;
     std::vector<uint32_t> m_events;  // signals of event variables

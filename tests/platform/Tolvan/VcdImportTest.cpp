@@ -422,9 +422,11 @@ TEST(VcdImportTest, DumpsOfEverySimulatorMatchAnIndependentWalk) {
             ADD_FAILURE() << s.tool << " is not installed (scripts/setup.sh installs it)";
             continue;
         }
-        for (const char* design : {"mixed", "wide"}) {
+        // The mesh has thousands of signals: its values are appended signal by signal.
+        for (const char* design : {"mixed", "wide", "mesh"}) {
             SCOPED_TRACE(std::string(s.sim) + " " + design);
-            const std::string vcd = simulateCorpus(s.sim, design, 300);
+            const std::string vcd =
+                simulateCorpus(s.sim, design, std::string(design) == "mesh" ? 40 : 300);
             ASSERT_FALSE(vcd.empty());
             importVcd(vcd, vcd + ".wdb");
             compareWithWalk(vcd, vcd + ".wdb");
