@@ -229,19 +229,42 @@ uint64_t maxRawBlockSize(const StreamDesc& stream, uint32_t count) {
 
 namespace {
 
+// Division by one unit for the whole block, by multiplication: with d = o *
+// 2^k (o odd) and i the inverse of o modulo 2^64, d divides v exactly when
+// the low k bits of v are 0 and (v >> k) * i is at most (2^64 - 1) / o, and
+// that product is then v / d. A division instruction per step would cost
+// more than the rest of the encoding.
+struct ExactDivisor {
+    explicit ExactDivisor(uint64_t d) {
+        shift = static_cast<unsigned>(__builtin_ctzll(d));
+        const uint64_t odd = d >> shift;
+        inverse = odd;  // correct to 3 bits; each step doubles them
+        for (int i = 0; i < 5; ++i)
+            inverse *= 2 - odd * inverse;
+        limit = UINT64_MAX / odd;
+        low = (uint64_t(1) << shift) - 1;
+    }
+    bool divides(uint64_t v) const { return (v & low) == 0 && (v >> shift) * inverse <= limit; }
+    uint64_t quotient(uint64_t v) const { return (v >> shift) * inverse; }  // when it divides
+    unsigned shift;
+    uint64_t inverse, limit, low;
+};
+
 // The largest unit that divides every step of the block: clocked designs
 // change on multiples of a period, so the steps shrink to a byte each.
 // 1 when there is none to gain.
 uint64_t stepUnit(const std::vector<int64_t>& times) {
     uint64_t unit = 0;
+    ExactDivisor divisor(1);
     for (size_t i = 1; i < times.size(); ++i) {
         const uint64_t step = static_cast<uint64_t>(times[i]) - static_cast<uint64_t>(times[i - 1]);
-        if (unit == 0)
-            unit = step;
-        else if (step % unit != 0)
-            unit = std::gcd(unit, step);
+        if (unit != 0 && divisor.divides(step))
+            continue;
+        unit = unit == 0 ? step : std::gcd(unit, step);
         if (unit == 1)
             return 1;
+        if (unit != 0)
+            divisor = ExactDivisor(unit);
     }
     return unit ? unit : 1;
 }
@@ -280,11 +303,10 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
         const size_t at = out.size();
         out.resize(at + 10 * (steps - 1));
         char* w = &out[at];
+        const ExactDivisor divisor(unit);
         for (size_t i = 1; i < steps; ++i) {
-            uint64_t v =
-                static_cast<uint64_t>(block.times[i]) - static_cast<uint64_t>(block.times[i - 1]);
-            if (unit > 1)
-                v /= unit;
+            uint64_t v = divisor.quotient(static_cast<uint64_t>(block.times[i]) -
+                                          static_cast<uint64_t>(block.times[i - 1]));
             while (v >= 0x80) {
                 *w++ = static_cast<char>((v & 0x7F) | 0x80);
                 v >>= 7;

@@ -21,6 +21,9 @@ constexpr size_t kCacheBytes = 64u << 20;
 constexpr size_t kSealingBytes = 16u << 20;
 // Written blocks kept to be filled again: no allocation, no fresh pages.
 constexpr size_t kSpareBlocks = 64;
+// Sleeping sealing threads are woken when this many blocks or bytes wait.
+constexpr size_t kWakeBlocks = 16;
+constexpr size_t kWakeBytes = 1u << 20;
 // What the blocks being filled may take together, and the fewest transitions
 // a block is cut at to keep to it.
 constexpr size_t kOpenBlocksBytes = 32u << 20;
@@ -382,15 +385,18 @@ void Store::sealLocked(uint32_t stream) {
     }
     m_sealedBytes += job->bytes;
     m_sealed.push_back(job);
-    bool idle;
+    bool wake;
     {
         Osk_Common::LockGuard lock(m_sealMutex);
-        idle = m_sealQueue.empty();
+        m_queuedBytes += job->bytes;
         m_sealQueue.push_back(std::move(job));
+        // Sleeping sealing threads are woken for a batch of blocks, not for
+        // each one: thousands of small blocks would cost a wake-up each. A
+        // caller that waits for a block wakes them itself.
+        wake =
+            m_sealWaiting > 0 && (m_sealQueue.size() >= kWakeBlocks || m_queuedBytes >= kWakeBytes);
     }
-    // A sealing thread that finds more work keeps going: only an empty queue
-    // may have let them all sleep.
-    if (idle)
+    if (wake)
         m_sealWork.notify_one();
     collectLocked(false);
 }
@@ -421,13 +427,16 @@ void Store::sealThread() {
         std::shared_ptr<SealJob> job;
         {
             Osk_Common::UniqueLock lock(m_sealMutex);
+            ++m_sealWaiting;
             lock.wait(m_sealWork, [&]() OSK_REQUIRES(m_sealMutex) {
                 return m_sealStop || !m_sealQueue.empty();
             });
+            --m_sealWaiting;
             if (m_sealStop)
                 return;
             job = std::move(m_sealQueue.front());
             m_sealQueue.pop_front();
+            m_queuedBytes -= job->bytes;
         }
         try {
             sealBlock(*job);
@@ -450,6 +459,7 @@ void Store::collectLocked(bool all) {
             if (!job->done) {
                 if (!all && m_sealedBytes <= kSealingBytes)
                     return;
+                m_sealWork.notify_all();  // blocks may wait for a batch to fill
                 lock.wait(m_sealDone, [&]() OSK_REQUIRES(m_sealMutex) { return job->done; });
             }
         }

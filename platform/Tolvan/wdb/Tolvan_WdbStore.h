@@ -149,6 +149,8 @@ private:
     std::condition_variable m_sealDone;  // a job done
     std::deque<std::shared_ptr<SealJob>> m_sealQueue OSK_GUARDED_BY(m_sealMutex);
     bool m_sealStop OSK_GUARDED_BY(m_sealMutex) = false;
+    size_t m_queuedBytes OSK_GUARDED_BY(m_sealMutex) = 0;    // of the blocks in the queue
+    unsigned m_sealWaiting OSK_GUARDED_BY(m_sealMutex) = 0;  // sealing threads asleep
 };
 
 // File layout shared by the store and the file reader.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ TEST(WdbBlocksTest, TimesComeBackExactly) {
         {"clocked, irregular", {5000000, 15000000, 20000000, 50000000, 55000000}},
         {"negative first time", {-30, -20, 0, 40, 50}},
         {"odd steps", {0, 3, 10, 11, 30}},
+        {"an odd unit", {0, 21, 63, 84}},
+        {"a unit of two to a power", {0, 1024, 4096, 5120}},
+        {"a unit odd and even", {0, 24, 72, 96, 168}},
+        {"a unit that shrinks late", {0, 10, 20, 30, 35}},
         {"huge unit", {0, big, 3 * big}},
         {"up to the last time there is",
          {std::numeric_limits<int64_t>::max() - 4, std::numeric_limits<int64_t>::max() - 2,
@@ -53,6 +58,27 @@ TEST(WdbBlocksTest, TimesComeBackExactly) {
                     static_cast<uint32_t>(c.times.size()), back);
         EXPECT_EQ(back.times, c.times);
         EXPECT_EQ(back.data, blockOf(c.times).data);
+    }
+}
+
+// Random units and steps: every block comes back exactly.
+TEST(WdbBlocksTest, RandomBlocksComeBackExactly) {
+    std::mt19937_64 random(7);
+    const StreamDesc logic{Encoding::Bits, 1};
+    for (int round = 0; round < 2000; ++round) {
+        const uint64_t unit = 1 + random() % (round % 2 ? 1000 : (uint64_t(1) << 40));
+        std::vector<int64_t> times{static_cast<int64_t>(random() % 1000000) - 500000};
+        const size_t n = 1 + random() % 300;
+        for (size_t i = 1; i < n; ++i)
+            times.push_back(times.back() + static_cast<int64_t>(unit * (1 + random() % 9)) +
+                            (random() % 50 == 0 ? 1 : 0));
+        SCOPED_TRACE(round);
+        std::string raw;
+        encodeBlock(logic, blockOf(times), raw);
+        DecodedBlock back;
+        decodeBlock(logic, reinterpret_cast<const uint8_t*>(raw.data()), raw.size(),
+                    static_cast<uint32_t>(n), back);
+        ASSERT_EQ(back.times, times);
     }
 }
 
