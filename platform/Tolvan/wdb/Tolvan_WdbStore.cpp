@@ -23,6 +23,8 @@ constexpr size_t kSealingBytes = 16u << 20;
 constexpr size_t kSpareBlocks = 64;
 // Sleeping sealing threads are woken when this many blocks or bytes wait.
 constexpr size_t kWakeBlocks = 16;
+// Blocks of at least eight times this many values choose their form on a sample.
+constexpr size_t kSampleValues = 16;
 constexpr size_t kWakeBytes = 1u << 20;
 // What the blocks being filled may take together, and the fewest transitions
 // a block is cut at to keep to it.
@@ -401,19 +403,56 @@ void Store::sealLocked(uint32_t stream) {
     collectLocked(false);
 }
 
+namespace {
+
+// Which forms of a block of logic values to compress: packed, at a nibble a
+// state, or both to keep the smaller.
+enum class Forms { Packed, Nibbles, Both };
+
+// Decided on the first values of the block: a form that compresses them at
+// least a tenth smaller than the other is taken; closer, both are tried.
+Forms formsOnASample(const StreamDesc& desc, const DecodedBlock& block, size_t values) {
+    DecodedBlock sample;
+    sample.stride = block.stride;
+    sample.times.assign(block.times.begin(), block.times.begin() + static_cast<ptrdiff_t>(values));
+    sample.data.assign(block.data.begin(),
+                       block.data.begin() + static_cast<ptrdiff_t>(values * block.stride));
+    std::string raw, packed, nibbles;
+    encodeBlock(desc, sample, raw);
+    compressBlock(raw, packed);
+    encodeBlock(desc, sample, raw, false);
+    compressBlock(raw, nibbles);
+    if (10 * nibbles.size() < 9 * packed.size())
+        return Forms::Nibbles;
+    if (10 * packed.size() < 9 * nibbles.size())
+        return Forms::Packed;
+    return Forms::Both;
+}
+
+}  // namespace
+
 void Store::sealBlock(SealJob& job) {
     const StreamDesc& desc = job.desc;
+    const DecodedBlock& block = *job.block;
     std::string raw;
-    encodeBlock(desc, *job.block, raw);
-    compressBlock(raw, job.packed);
+    encodeBlock(desc, block, raw);
+    Forms forms = Forms::Packed;
     if (desc.encoding == Encoding::Bits && desc.width >= 8 && (raw[0] & 3) != 0) {
         // Packed states hide the byte-aligned repeats of shifting values from the
         // compressor: the nibble form, when it compresses smaller, wins. Values
         // narrower than a byte pack whole into one, where nothing is hidden.
+        // The nibble form is four times the bytes to compress: a big block
+        // decides on its first eighth which form to compress.
+        const size_t n = block.size();
+        forms = n >= 8 * kSampleValues ? formsOnASample(desc, block, n / 8) : Forms::Both;
+    }
+    if (forms != Forms::Nibbles)
+        compressBlock(raw, job.packed);
+    if (forms != Forms::Packed) {
         std::string nibbleRaw, nibblePacked;
-        encodeBlock(desc, *job.block, nibbleRaw, false);
+        encodeBlock(desc, block, nibbleRaw, false);
         compressBlock(nibbleRaw, nibblePacked);
-        if (nibblePacked.size() < job.packed.size()) {
+        if (forms == Forms::Nibbles || nibblePacked.size() < job.packed.size()) {
             raw.swap(nibbleRaw);
             job.packed.swap(nibblePacked);
         }
