@@ -1012,38 +1012,43 @@ private:
     bool readPart(Part& p) {
         if (m_readEof && m_carry.empty())
             return false;
-        // The part keeps its own buffer: its room stays from part to part.
+        // A part is the file from its start up to the last line end (or other
+        // space) in its first kChunkSize bytes, however the reads come, so
+        // where parts are cut depends on the file alone, and so does the order
+        // in which their values are appended. The part keeps its own buffer:
+        // its room stays from part to part.
         size_t used = m_carry.size();
-        p.text.resize(std::max(used + kChunkSize, p.text.capacity()));
+        size_t limit = kChunkSize;  // the bytes the part may hold; doubled for a long token
+        p.text.resize(std::max(used, limit));
         std::copy(m_carry.begin(), m_carry.end(), p.text.begin());
         m_carry.clear();
         p.offset = m_readOffset;
         size_t cut = 0;
         for (;;) {
-            if (!m_readEof) {
+            while (!m_readEof && used < limit) {
                 const size_t before = used;
                 m_readEof = !readMore(m_fd, m_name, p.text, used);
                 m_bytes += used - before;
             }
-            // Cut after the last line end (or other space) of what was read.
-            const size_t from = used > kChunkSize / 2 && !m_readEof ? used - kChunkSize / 2 : 0;
-            if (m_readEof) {
+            const size_t end = std::min(used, limit);
+            if (m_readEof && used <= limit) {
                 cut = used;
                 break;
             }
-            const void* nl = ::memrchr(p.text.data() + from, '\n', used - from);
+            const size_t from = end > kChunkSize / 2 ? end - kChunkSize / 2 : 0;
+            const void* nl = ::memrchr(p.text.data() + from, '\n', end - from);
             if (nl) {
                 cut = static_cast<size_t>(static_cast<const char*>(nl) - p.text.data()) + 1;
                 break;
             }
-            for (size_t i = used; i-- > from;)
+            for (size_t i = end; i-- > from;)
                 if (isSpace(p.text[i])) {
                     cut = i + 1;
                     break;
                 }
             if (cut)
                 break;
-            if (used >= kMaxToken) {
+            if (end >= kMaxToken) {
                 // Reported when the parts before are applied, on the line it is in.
                 p.text.resize(used);
                 p.tooLong = p.last = true;
@@ -1051,8 +1056,9 @@ private:
                 m_carry.clear();
                 return true;
             }
-            if (used == p.text.size())
-                p.text.resize(p.text.size() * 2);
+            limit *= 2;
+            if (p.text.size() < limit)
+                p.text.resize(limit);
         }
         m_carry.assign(p.text.begin() + static_cast<ptrdiff_t>(cut),
                        p.text.begin() + static_cast<ptrdiff_t>(used));
@@ -1080,29 +1086,15 @@ private:
             p.start = m_state;
             Parser(*m_ctx).parse(p);
         }
-        // The time of every value, checked on the way.
         const size_t count = p.ops.size();
-        m_opTimes.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            const Op& op = p.ops[i];
-            if (op.code == kTimeOp) {
-                const TimeMark& mark = p.times[op.at];
-                if (mark.time < m_time) {
-                    const char* t = p.text.data() + mark.offset;
-                    size_t n = 0;
-                    while (mark.offset + n < p.text.size() && !isSpace(t[n]))
-                        ++n;
-                    raise(m_name, lineOf(p, mark.offset),
-                          "time '" + quote(t, n) + "' goes backwards");
-                }
-                m_time = mark.time;
-            }
-            m_opTimes[i] = m_time;
-        }
         if (m_codes.size() < kSignalsByStream) {
-            for (size_t i = 0; i < count; ++i)
-                if (p.ops[i].code != kTimeOp)
-                    append(p, i);
+            for (size_t i = 0; i < count; ++i) {
+                const Op& op = p.ops[i];
+                if (op.code == kTimeOp)
+                    advanceTime(p, op);
+                else
+                    append(p, op.code, op.at, m_time);
+            }
         } else {
             // With thousands of signals an append in file order waits for
             // memory nearly every time: the values of the part go signal by
@@ -1115,12 +1107,15 @@ private:
                     ++m_byCode[op.code + 1];
             for (size_t k = 1; k < m_byCode.size(); ++k)
                 m_byCode[k] += m_byCode[k - 1];
-            m_order.resize(m_byCode.back());
-            for (size_t i = 0; i < count; ++i)
-                if (p.ops[i].code != kTimeOp)
-                    m_order[m_byCode[p.ops[i].code]++] = static_cast<uint32_t>(i);
-            for (uint32_t i : m_order)
-                append(p, i);
+            m_sorted.resize(m_byCode.back());
+            for (const Op& op : p.ops) {
+                if (op.code == kTimeOp)
+                    advanceTime(p, op);
+                else
+                    m_sorted[m_byCode[op.code]++] = Sorted{op.code, op.at, m_time};
+            }
+            for (const Sorted& v : m_sorted)
+                append(p, v.code, v.at, v.time);
         }
         if (p.failed)
             raise(m_name, lineOf(p, p.errorOffset), p.error);
@@ -1137,11 +1132,22 @@ private:
         }
     }
 
-    void append(const Part& p, size_t i) {
-        const Op& op = p.ops[i];
-        const Code& c = m_codes.at(op.code);
-        const uint8_t* value = p.data.data() + op.at;
-        const int64_t time = m_opTimes[i];
+    // Checks and takes the time of a time operation.
+    void advanceTime(const Part& p, const Op& op) {
+        const TimeMark& mark = p.times[op.at];
+        if (mark.time < m_time) {
+            const char* t = p.text.data() + mark.offset;
+            size_t n = 0;
+            while (mark.offset + n < p.text.size() && !isSpace(t[n]))
+                ++n;
+            raise(m_name, lineOf(p, mark.offset), "time '" + quote(t, n) + "' goes backwards");
+        }
+        m_time = mark.time;
+    }
+
+    void append(const Part& p, uint32_t code, uint32_t at, int64_t time) {
+        const Code& c = m_codes.at(code);
+        const uint8_t* value = p.data.data() + at;
         switch (c.kind) {
         case Kind::Bits:
             m_out.appendPackedLogic(c.signal, time, value);
@@ -1314,9 +1320,14 @@ private:
     int64_t m_scale = 1;  // femtoseconds per VCD time unit
     int64_t m_time = 0;
     CodeTable m_codes;
-    std::vector<int64_t> m_opTimes;  // of the part being applied, by operation
-    std::vector<uint32_t> m_byCode;  // counting sort of its values by code
-    std::vector<uint32_t> m_order;
+    // The values of a part sorted by code, with their times.
+    struct Sorted {
+        uint32_t code;
+        uint32_t at;
+        int64_t time;
+    };
+    std::vector<uint32_t> m_byCode;
+    std::vector<Sorted> m_sorted;
     std::vector<ScopeNode> m_nodes;
     std::vector<PendingVar> m_vars;
     std::vector<uint32_t> m_events;  // signals of event variables

@@ -7,7 +7,15 @@
 #include <Tolvan/StaticSimClient.h>
 #include <Tolvan/VcdImport.h>
 
+#include "wdb/Tolvan_WdbFile.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -450,6 +458,37 @@ TEST(VcdImportTest, ParallelImportWritesTheSameFile) {
         EXPECT_TRUE(readAll(scratch("many.wdb")) == one);
     }
     compareWithWalk(vcd, scratch("many.wdb"));
+}
+
+// Thousands of signals, each filling several blocks during the import: their
+// values go signal by signal within each part, so where the parts are cut
+// must depend on the file alone, not on how its reads come. From a pipe they
+// come in small pieces.
+TEST(VcdImportTest, ImportFromAPipeWritesTheSameFile) {
+    if (!have("verilator"))
+        GTEST_SKIP() << "verilator is not installed";
+    const std::string vcd = simulateCorpus("verilator", "mesh", 3500);
+    ASSERT_FALSE(vcd.empty());
+    importVcd(vcd, scratch("mesh.wdb"), VcdProgress(), 2);
+    auto file = Wdb::FileSource::open(scratch("mesh.wdb"));
+    size_t most = 0;
+    for (uint32_t i = 0; i < file->design().streams.size(); ++i) {
+        size_t blocks = 0;
+        file->blocks(i, blocks);
+        most = std::max(most, blocks);
+    }
+    ASSERT_GT(most, 2u);  // blocks were sealed while parts were applied
+    const std::string fifo = scratch("mesh.fifo");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread feeder([&] {
+        const std::string cmd = "cat " + vcd + " > " + fifo;
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    });
+    importVcd(fifo, scratch("piped.wdb"), VcdProgress(), 2);
+    feeder.join();
+    ::unlink(fifo.c_str());
+    EXPECT_TRUE(readAll(scratch("piped.wdb")) == readAll(scratch("mesh.wdb")));
 }
 
 // Values split from their identifier codes by a line end, and comments over
