@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kCacheBytes = 64u << 20;
 // Sealed blocks waiting for the sealing threads: beyond this the producer waits.
-constexpr size_t kSealingBytes = 16u << 20;
+constexpr size_t kSealingBytes = 8u << 20;
 // Written blocks kept to be filled again: no allocation, no fresh pages.
 constexpr size_t kSpareBlocks = 64;
 // Sleeping sealing threads are woken when this many blocks or bytes wait.

@@ -187,7 +187,7 @@ TEST(WdbStoreTest, ManyStreamsKeepTheirOpenBlocksBounded) {
         peak = std::max(peak, writer.memoryBytes());
     }
     // Whole blocks of 1000 values of 40 bytes (time and value) would take 80
-    // MB; the bound is 32 MiB of blocks being filled and 16 being sealed.
+    // MB; the bound is 32 MiB of blocks being filled and 8 being sealed.
     EXPECT_LT(peak, size_t(56) << 20);
     writer.finish();
     auto source = Wdb::FileSource::open(path);
