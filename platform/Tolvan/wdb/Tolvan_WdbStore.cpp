@@ -77,6 +77,36 @@ Store::~Store() {
         ::unlink(m_tempPath.c_str());
 }
 
+uint32_t Store::internType(TypeDesc t) {
+    std::string key;
+    auto put = [&key](uint64_t v) { putVarint(key, v); };
+    auto text = [&](const std::string& s) {
+        put(s.size());
+        key += s;
+    };
+    put(static_cast<uint64_t>(t.classId));
+    text(t.name);
+    put(zigzag(t.left));
+    put(zigzag(t.right));
+    put(t.element);
+    put(zigzag(t.bitWidth));
+    put(t.names.size());
+    for (const std::string& n : t.names)
+        text(n);
+    put(t.fieldTypes.size());
+    for (uint32_t f : t.fieldTypes)
+        put(f);
+    text(t.unit);
+    put(t.isSigned);
+    auto found = m_typeIndex.find(key);
+    if (found != m_typeIndex.end())
+        return found->second;
+    m_design.types.push_back(std::move(t));
+    const uint32_t index = static_cast<uint32_t>(m_design.types.size() - 1);
+    m_typeIndex.emplace(std::move(key), index);
+    return index;
+}
+
 void Store::prepare() {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_design.validate();

@@ -35,6 +35,8 @@ public:
 
     // The hierarchy; fixed once the first transition is appended.
     Design& designForUpdate() { return m_design; }
+    // The index of a type equal to `t`, added when there is none yet.
+    uint32_t internType(TypeDesc t);
     void prepare();  // after the hierarchy is complete
 
     // Appends one value; a value equal to the previous one is dropped, a second
@@ -119,6 +121,7 @@ private:
     std::atomic<std::thread::id> m_batchThread{};  // the thread holding m_mutex for a batch
     std::unique_lock<std::shared_mutex> m_batchLock;
     Design m_design;
+    std::unordered_map<std::string, uint32_t> m_typeIndex;  // a type's fields to its index
     std::vector<StreamData> m_streams;
     std::atomic<int64_t> m_latest{0};  // the latest time: set, or of the last transition
     std::string m_path;

@@ -22,10 +22,10 @@ void WdbWriter::setPrecision(int exponent) {
 
 namespace {
 
+// Signals of one type share it: a dump declares thousands of vectors of a
+// few widths, and each type costs room in the file and time at every open.
 uint32_t addType(Store& store, TypeDesc t) {
-    Design& d = store.designForUpdate();
-    d.types.push_back(std::move(t));
-    return static_cast<uint32_t>(d.types.size() - 1);
+    return store.internType(std::move(t));
 }
 
 }  // namespace

@@ -201,3 +201,23 @@ TEST(WdbStoreTest, ManyStreamsKeepTheirOpenBlocksBounded) {
     StaticSimClient file(path);
     EXPECT_EQ(timesOf(*file.getReader(), "/mesh/c1999", 1000).size(), 1000u);
 }
+
+// Signals of one type share it (a dump declares thousands of vectors of a few
+// widths); types that differ in anything stay apart.
+TEST(WdbStoreTest, EqualTypesAreOne) {
+    WdbWriter writer(scratch("store_types.wdb"));
+    EXPECT_EQ(writer.vectorType(7, 0), writer.vectorType(7, 0));
+    EXPECT_NE(writer.vectorType(7, 0), writer.vectorType(0, 7));
+    EXPECT_NE(writer.vectorType(7, 0), writer.vectorType(7, 0, "logic_vector", true));
+    EXPECT_NE(writer.vectorType(7, 0), writer.vectorType(7, 0, "bit_vector"));
+    EXPECT_EQ(writer.enumType("state", {"idle", "busy"}),
+              writer.enumType("state", {"idle", "busy"}));
+    EXPECT_NE(writer.enumType("state", {"idle", "busy"}),
+              writer.enumType("state", {"idle", "bus"}));
+    EXPECT_NE(writer.integerType(32), writer.integerType(64));
+    EXPECT_NE(writer.physicalType("time", "fs"), writer.physicalType("time", "ps"));
+    const auto bit = writer.logicType();
+    EXPECT_NE(writer.arrayType(bit, 0, 3), writer.arrayType(writer.integerType(32), 0, 3));
+    EXPECT_NE(writer.recordType("r", {"a", "b"}, {bit, bit}),
+              writer.recordType("r", {"a", "b"}, {bit, writer.realType()}));
+}
