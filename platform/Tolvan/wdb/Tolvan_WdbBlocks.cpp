@@ -181,29 +181,36 @@ uint8_t packingFor(const DecodedBlock& block, uint32_t width) {
     return (fits & 1) ? kPackOneBit : (fits & 2) ? kPackTwoBits : kPackNibble;
 }
 
-// Appends `bits` bits (LSB first) to a bit stream.
+// Appends a bit stream (LSB first) of a known length to `out`, four bytes
+// at a time into room made for all of it.
 class BitWriter {
 public:
-    explicit BitWriter(std::string& out)
-        : m_out(out) {}
-    void put(uint32_t value, unsigned bits) {
+    BitWriter(std::string& out, uint64_t bits)
+        : m_out(out)
+        , m_at(out.size()) {
+        out.resize(m_at + static_cast<size_t>((bits + 7) / 8));
+        m_end = m_at + static_cast<size_t>((bits + 7) / 8);
+    }
+    void put(uint32_t value, unsigned bits) {  // at most 8 bits
         m_acc |= static_cast<uint64_t>(value) << m_used;
         m_used += bits;
-        while (m_used >= 8) {
-            m_out.push_back(static_cast<char>(m_acc & 0xFF));
-            m_acc >>= 8;
-            m_used -= 8;
+        if (m_used >= 32) {
+            for (int k = 0; k < 4; ++k)
+                m_out[m_at + k] = static_cast<char>(m_acc >> (8 * k));
+            m_at += 4;
+            m_acc >>= 32;
+            m_used -= 32;
         }
     }
     void finish() {
-        if (m_used)
-            m_out.push_back(static_cast<char>(m_acc & 0xFF));
-        m_acc = 0;
-        m_used = 0;
+        for (; m_at < m_end; ++m_at, m_acc >>= 8)
+            m_out[m_at] = static_cast<char>(m_acc & 0xFF);
     }
 
 private:
     std::string& m_out;
+    size_t m_at;
+    size_t m_end = 0;
     uint64_t m_acc = 0;
     unsigned m_used = 0;
 };
@@ -360,7 +367,7 @@ void encodeBlock(const StreamDesc& stream, const DecodedBlock& block, std::strin
             out[at + i / 8] = static_cast<char>(out[at + i / 8] | (p[i] & 1) << (i % 8));
         return;
     }
-    BitWriter bits(out);
+    BitWriter bits(out, static_cast<uint64_t>(n) * stream.width * (pack == kPackOneBit ? 1 : 2));
     const size_t full = stream.width / 2;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* v = block.valueData(i);

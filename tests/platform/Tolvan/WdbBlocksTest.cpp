@@ -82,6 +82,36 @@ TEST(WdbBlocksTest, RandomBlocksComeBackExactly) {
     }
 }
 
+// Vectors of every shape of packing (one or two bits a state, widths that
+// fill bytes and widths that do not) come back state for state.
+TEST(WdbBlocksTest, PackedValuesComeBackExactly) {
+    std::mt19937_64 random(11);
+    for (uint32_t width : {2u, 3u, 4u, 5u, 8u, 12u, 13u, 64u, 67u}) {
+        for (const std::vector<uint8_t>& states :
+             {std::vector<uint8_t>{k0, k1}, std::vector<uint8_t>{k0, k1, kX, kZ},
+              std::vector<uint8_t>{k0, k1, kX, kZ, kU, kH}}) {
+            SCOPED_TRACE(std::to_string(width) + " bits of " + std::to_string(states.size()) +
+                         " states");
+            const StreamDesc vec{Encoding::Bits, width};
+            DecodedBlock block;
+            block.stride = (width + 1) / 2;
+            for (int64_t t = 0; t < 300; ++t) {
+                block.times.push_back(t * 3);
+                std::vector<uint8_t> value(block.stride, 0);
+                for (uint32_t k = 0; k < width; ++k)
+                    setNibble(value.data(), k, states[random() % states.size()]);
+                block.data.insert(block.data.end(), value.begin(), value.end());
+            }
+            std::string raw;
+            encodeBlock(vec, block, raw);
+            DecodedBlock back;
+            decodeBlock(vec, reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), 300, back);
+            EXPECT_EQ(back.data, block.data);
+            EXPECT_EQ(back.times, block.times);
+        }
+    }
+}
+
 // Steps of a clocked design are stored in units of their period: a byte each.
 TEST(WdbBlocksTest, ClockedTimesTakeAByteAStep) {
     std::vector<int64_t> times;
