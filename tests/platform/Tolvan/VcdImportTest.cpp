@@ -224,11 +224,12 @@ std::string simulateCorpus(const std::string& sim, const std::string& design, in
         cmd = "cd " + scratch("") + " && iverilog -o " + design + ".vvp " + src + ".v && vvp -n " +
               design + ".vvp" + run;
     } else if (sim == "verilator") {
-        // Verilator's build is slow: kept between runs of the tests.
+        // Verilator's build is slow: kept between runs of the tests, and made
+        // under a lock, as tests running at once may want the same design.
         const std::string dir = std::string(OSK_TEST_BINARY_BASE) + "/verilator-" + design;
-        cmd = "mkdir -p " + dir + " && cd " + dir + " && { test -x obj_dir/V" + design +
-              " || verilator --binary --timing --trace -Wno-fatal --top-module " + design + " " +
-              src + ".v >build.log 2>&1; } && cd " + scratch("") + " && " + dir + "/obj_dir/V" +
+        cmd = "mkdir -p " + dir + " && cd " + dir + " && flock .lock sh -c 'test -x obj_dir/V" +
+              design + " || verilator --binary --timing --trace -Wno-fatal --top-module " + design +
+              " " + src + ".v >build.log 2>&1' && cd " + scratch("") + " && " + dir + "/obj_dir/V" +
               design + run;
     } else {
         const std::string dir = scratch("ghdl-" + design);
