@@ -323,14 +323,10 @@ void Query::walk(uint32_t s, int64_t start, int64_t end, int64_t r, OnValue onVa
             ++idx;
             continue;
         }
-        unsigned mask = 0;
-        if (stream.encoding == Encoding::Bits) {
-            const uint8_t* v = blk->valueData(idx);
-            for (uint32_t i = 0; i < stream.width; ++i)
-                mask |= 1u << summaryOfCode(nibbleAt(v, i));
-        } else {
-            mask = 1u << SummaryKnown;
-        }
+        // Values of 0 and 1, the most common, are seen sixteen states at a time.
+        const unsigned mask = stream.encoding == Encoding::Bits
+                                  ? summaryMaskOf(blk->valueData(idx), stream.width)
+                                  : 1u << SummaryKnown;
         const bool newStretch = stretchOf(t) != stretchOf(runLast);
         if (inRun && closerThan(t, runLast, r) && !(newStretch && mask != runMask)) {
             ++runCount;
