@@ -9,7 +9,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+build=$(cd "${1:-"$here/build"}" && pwd)
 data="$build/bench-data"
 runs=${FST_GHW_RUNS:-3}
 mkdir -p "$data"
