@@ -32,6 +32,19 @@ std::vector<int64_t> timesOf(IReader& reader, const std::string& name, int64_t e
     return times;
 }
 
+// Declares `count` 64-bit signals "<prefix>0"... in a scope of their own.
+std::vector<WdbWriter::SignalId> wideSignals(WdbWriter& writer, const std::string& scope,
+                                             const std::string& prefix, int count) {
+    writer.setPrecision(0);
+    const auto vec = writer.vectorType(63, 0);
+    writer.beginScope(scope);
+    std::vector<WdbWriter::SignalId> signals;
+    for (int i = 0; i < count; ++i)
+        signals.push_back(writer.addSignal(prefix + std::to_string(i), vec));
+    writer.endScope();
+    return signals;
+}
+
 }  // namespace
 
 // A block holds 4096 transitions: the value at 5000 opens the second block,
@@ -66,13 +79,7 @@ TEST(WdbStoreTest, ReplacedValueEqualToTheBlockBeforeLeavesNoTransition) {
 TEST(WdbStoreTest, BlocksSealedOnOtherThreadsKeepTheirOrder) {
     auto write = [](const std::string& path) {
         WdbWriter writer(path);
-        writer.setPrecision(0);
-        const auto vec = writer.vectorType(63, 0);
-        writer.beginScope("dut");
-        std::vector<WdbWriter::SignalId> signals;
-        for (int i = 0; i < 16; ++i)
-            signals.push_back(writer.addSignal("s" + std::to_string(i), vec));
-        writer.endScope();
+        const std::vector<WdbWriter::SignalId> signals = wideSignals(writer, "dut", "s", 16);
         WdbWriter::Batch batch(writer);
         for (int64_t t = 0; t < 20000; ++t)
             for (int i = 0; i < 16; ++i)
@@ -169,13 +176,7 @@ TEST(WdbStoreTest, SignalsWithTheSameDataShareIt) {
 TEST(WdbStoreTest, ManyStreamsKeepTheirOpenBlocksBounded) {
     const std::string path = scratch("store_many.wdb");
     WdbWriter writer(path);
-    writer.setPrecision(0);
-    const auto vec = writer.vectorType(63, 0);
-    writer.beginScope("mesh");
-    std::vector<WdbWriter::SignalId> cells;
-    for (int i = 0; i < 2000; ++i)
-        cells.push_back(writer.addSignal("c" + std::to_string(i), vec));
-    writer.endScope();
+    const std::vector<WdbWriter::SignalId> cells = wideSignals(writer, "mesh", "c", 2000);
     size_t peak = 0;
     for (int64_t step = 0; step < 1000; step += 100) {
         {
