@@ -349,7 +349,15 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
             o.data.reserve(std::min(room * o.stride, kBlockBytes + o.stride));
     }
     o.times.push_back(time);
-    o.data.insert(o.data.end(), value, value + size);
+    // Most values are a byte or two: a range insert costs more than they do.
+    if (size <= 4) {
+        for (size_t k = 0; k < size; ++k)
+            o.data.push_back(value[k]);
+    } else {
+        const size_t at = o.data.size();
+        o.data.resize(at + size);
+        std::memcpy(o.data.data() + at, value, size);
+    }
     if (!o.stride)
         o.offsets.push_back(static_cast<uint32_t>(o.data.size()));
     s.hasLast = true;
