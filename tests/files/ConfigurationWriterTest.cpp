@@ -1,6 +1,7 @@
 // The writer: what goes into a file and a text of objects, and that a failed
 // save never costs the file that was there.
 
+#include "FileSizeLimit.h"
 #include "ModelFileFixture.h"
 
 #include <Osk_Common/PtrArray.h>
@@ -263,19 +264,10 @@ TEST_F(Writer, KilledSaveLeavesNothingBehind) {
     spit(file, "the old file\n");
     const std::set<std::string> before = entries(dir);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit small{};
-        ::getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        model.write(file);
-        ::_exit(0);  // not reached: the write is over the limit
-    }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // The write is over the limit: the child does not get past it.
+    ASSERT_TRUE(runWithFileSizeLimit(
+        4096, [&] { model.write(file); }, status));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(slurp(file), "the old file\n");

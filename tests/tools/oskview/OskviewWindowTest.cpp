@@ -45,6 +45,22 @@ namespace {
 
 constexpr int64_t kNs = 1000000;  // femtoseconds
 
+// Makes `path` the current folder until it goes out of scope (live runs write
+// their results there; GHDL keeps its work library there).
+class InFolder {
+public:
+    explicit InFolder(const std::string& path)
+        : m_back(QDir::currentPath()) {
+        QDir::setCurrent(QString::fromStdString(path));
+    }
+    ~InFolder() { QDir::setCurrent(m_back); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    QString m_back;
+};
+
 const std::string kDesign = std::string(OSK_TEST_DATA_DIR) + "/../tools/oskwave/oskwave_design.v";
 
 std::string dir() {
@@ -624,12 +640,7 @@ TEST_F(OskviewWindowTest, BadInputShowsTheReasonAndTheWindowStaysUsable) {
 
 TEST_F(OskviewWindowTest, LiveRunRowsGrow) {
     // The run's result file is written in the current folder.
-    const QString keep = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(dir()));
-    struct Back {
-        QString path;
-        ~Back() { QDir::setCurrent(path); }
-    } back{keep};
+    const InFolder here(dir());
     ASSERT_TRUE(window->startLive(QStringLiteral("sample"))) << messages.front();
     ASSERT_TRUE(window->isLive());
     EXPECT_GT(window->model().getConfiguration()->getSize(), 0);
@@ -653,12 +664,7 @@ TEST_F(OskviewWindowTest, LiveRunRowsGrow) {
 // rows growing; closing the window, or destroying it, ends the simulator and
 // leaves no child process behind.
 TEST_F(OskviewWindowTest, LiveRunOfOurVerilogDesignEndsItsSimulator) {
-    const QString keep = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(dir()));
-    struct Back {
-        QString path;
-        ~Back() { QDir::setCurrent(path); }
-    } back{keep};
+    const InFolder here(dir());
     ASSERT_TRUE(children().empty());
     for (const bool close : {true, false}) {
         SCOPED_TRACE(close ? "closed" : "destroyed");
@@ -698,12 +704,7 @@ TEST_F(OskviewWindowTest, LiveRunOfOurVerilogDesignEndsItsSimulator) {
 // the data and ends the simulator.
 TEST_F(OskviewWindowTest, LiveRunOfAGhdlUnit) {
     // GHDL keeps its work library in the current folder and runs from there.
-    const QString keep = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(dir()));
-    struct Back {
-        QString path;
-        ~Back() { QDir::setCurrent(path); }
-    } back{keep};
+    const InFolder here(dir());
     const std::string analyse =
         "ghdl -a '" + std::string(OSK_TEST_DATA_DIR) + "/live/counter.vhd' && ghdl -e tb";
     ASSERT_EQ(std::system(analyse.c_str()), 0) << analyse;

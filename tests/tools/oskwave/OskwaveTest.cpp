@@ -21,6 +21,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -632,19 +634,14 @@ TEST_F(OskwaveTest, AKilledRenderKeepsTheOldPicture) {
         const std::string picture = dir + "/wave." + ext;
         std::ofstream(picture) << "the old picture\n";
 
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit small{};
-            ::getrlimit(RLIMIT_FSIZE, &small);
-            small.rlim_cur = 1024;
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            oskwave({"render", "--db", kWdb, "-o", picture, "-w", "800"});
-            ::_exit(0);  // not reached: the picture is larger than the limit
-        }
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // The picture is larger than the limit: the child does not get past it.
+        ASSERT_TRUE(runWithFileSizeLimit(
+            1024,
+            [&] {
+                oskwave({"render", "--db", kWdb, "-o", picture, "-w", "800"});
+            },
+            status));
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
         std::ifstream old(picture);
@@ -665,21 +662,15 @@ TEST_F(OskwaveTest, AKilledRenderOfAVcdLeavesNoTemporaryFile) {
     std::filesystem::remove_all(tmp);
     std::filesystem::create_directories(tmp);
     const std::string png = kDir + "/killed_vcd.png";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-        std::signal(SIGXFSZ, SIG_DFL);
-        // Room for the result file, not for the picture: the run dies drawing.
-        rlimit small{};
-        ::getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = std::filesystem::file_size(kWdb) + 1024;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        oskwave({"render", "--vcd", kVcd, "-o", png, "-w", "800"});
-        ::_exit(0);
-    }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // Room for the result file, not for the picture: the run dies drawing.
+    ASSERT_TRUE(runWithFileSizeLimit(
+        std::filesystem::file_size(kWdb) + 1024,
+        [&] {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            oskwave({"render", "--vcd", kVcd, "-o", png, "-w", "800"});
+        },
+        status));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
