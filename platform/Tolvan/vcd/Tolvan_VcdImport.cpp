@@ -24,10 +24,9 @@ namespace Tolvan {
 
 namespace {
 
-constexpr size_t kHeaderBuffer = 1u << 20;  // bytes read at a time for the declarations
-constexpr size_t kChunkSize = 1u << 20;     // bytes of value changes parsed as one part
-// From this many identifier codes on, a part's values are appended signal by signal.
-constexpr size_t kSignalsByStream = 1024;
+constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the declarations
+constexpr size_t kChunkSize = 1u << 20;        // bytes of value changes parsed as one part
+constexpr uint64_t kBatchTransitions = 65536;  // appended under one hold of the writer's lock
 constexpr size_t kInFlight = 4;                // parts read ahead of the writer, at most
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
 constexpr size_t kMaxToken = 64u << 20;
@@ -279,7 +278,23 @@ struct Part {
     size_t errorOffset = 0;  // where in text
     std::string error;
     ParseState end;
+    // The values sorted by identifier code, each code's in file order, with
+    // their times: what goes to the writer, a signal at a time.
+    struct Run {
+        uint32_t code;
+        uint32_t first;  // in runTimes
+        uint32_t count;
+        uint32_t offset;  // in runValues
+    };
+    std::vector<Run> runs;
+    Buffer<int64_t> runTimes;  // kBeforeFirstMark before the part's first time
+    Buffer<uint8_t> runValues;
+    size_t backwards = SIZE_MAX;  // the first time earlier than the one before it
 };
+
+// The time of the values before a part's first time: the last time of the
+// part before, known only when the parts before are applied.
+constexpr int64_t kBeforeFirstMark = INT64_MIN;
 
 struct ParseContext {
     const CodeTable& codes;
@@ -558,8 +573,12 @@ private:
         }
         p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
         if (c->kind == Kind::Real) {
-            p.data.insert(p.data.end(), reinterpret_cast<const uint8_t*>(&d),
-                          reinterpret_cast<const uint8_t*>(&d) + 8);
+            // As the writer takes them: the bits of the double, least significant first.
+            uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            const size_t at = p.data.size();
+            p.data.resize(at + 8);
+            Wdb::putU64(p.data.data() + at, bits);
             return true;
         }
         m_codes.resize(c->width);
@@ -648,6 +667,95 @@ private:
     std::vector<uint8_t> m_codes;
     std::string m_number;
     bool m_inDump = false;
+};
+
+// Sorts a parsed part's values by identifier code, each code's in file order,
+// with their times (a counting sort over the codes the part touches). The
+// writer then takes a signal's values at once, and appends do not jump from
+// signal to signal: with thousands of signals nearly every jump waits for
+// memory. The order depends on the part alone, so the result file does not
+// depend on the number of threads.
+class Sorter {
+public:
+    void sort(Part& p, size_t codes) {
+        if (m_position.size() < codes) {
+            m_position.assign(codes, 0);
+            m_offset.assign(codes, 0);
+        }
+        p.runs.clear();
+        p.backwards = SIZE_MAX;
+        m_touched.clear();
+        const std::vector<Op>& ops = p.ops;
+        const size_t dataEnd = p.data.size();
+        // Counts and bytes per code. A value's bytes reach the next value's
+        // (values are in the data in the order of their operations).
+        uint32_t values = 0;
+        uint32_t pending = kTimeOp;
+        uint32_t pendingAt = 0;
+        for (const Op& op : ops) {
+            if (op.code == kTimeOp)
+                continue;
+            if (pending != kTimeOp)
+                m_offset[pending] += op.at - pendingAt;
+            if (m_position[op.code]++ == 0)
+                m_touched.push_back(op.code);
+            pending = op.code;
+            pendingAt = op.at;
+            ++values;
+        }
+        if (pending != kTimeOp)
+            m_offset[pending] += static_cast<uint32_t>(dataEnd - pendingAt);
+        std::sort(m_touched.begin(), m_touched.end());
+        uint32_t first = 0, offset = 0;
+        for (uint32_t code : m_touched) {
+            const uint32_t count = m_position[code], bytes = m_offset[code];
+            p.runs.push_back({code, first, count, offset});
+            m_position[code] = first;
+            m_offset[code] = offset;
+            first += count;
+            offset += bytes;
+        }
+        p.runTimes.resize(values);
+        p.runValues.resize(offset);
+        int64_t* const times = p.runTimes.data();
+        uint8_t* const out = p.runValues.data();
+        const uint8_t* const data = p.data.data();
+        int64_t time = kBeforeFirstMark;
+        pending = kTimeOp;
+        int64_t pendingTime = 0;
+        const auto place = [&](uint32_t code, uint32_t at, uint32_t size, int64_t t) {
+            times[m_position[code]++] = t;
+            uint8_t* to = out + m_offset[code];
+            if (size == 1)
+                *to = data[at];
+            else
+                std::memcpy(to, data + at, size);
+            m_offset[code] += size;
+        };
+        for (const Op& op : ops) {
+            if (op.code == kTimeOp) {
+                const int64_t t = p.times[op.at].time;
+                if (t < time && p.backwards == SIZE_MAX)
+                    p.backwards = op.at;
+                time = t;
+                continue;
+            }
+            if (pending != kTimeOp)
+                place(pending, pendingAt, op.at - pendingAt, pendingTime);
+            pending = op.code;
+            pendingAt = op.at;
+            pendingTime = time;
+        }
+        if (pending != kTimeOp)
+            place(pending, pendingAt, static_cast<uint32_t>(dataEnd - pendingAt), pendingTime);
+        for (uint32_t code : m_touched)
+            m_position[code] = m_offset[code] = 0;
+    }
+
+private:
+    std::vector<uint32_t> m_position;  // per code: count, then where its next value goes
+    std::vector<uint32_t> m_offset;    // per code: bytes, then where its next value's go
+    std::vector<uint32_t> m_touched;   // the codes of the part
 };
 
 // ---------------------------------------------------------------------------
@@ -1085,38 +1193,43 @@ private:
             // from there (rare: a comment or a value split across lines).
             p.start = m_state;
             Parser(*m_ctx).parse(p);
+            m_sorter.sort(p, m_codes.size());
         }
-        const size_t count = p.ops.size();
-        if (m_codes.size() < kSignalsByStream) {
-            for (size_t i = 0; i < count; ++i) {
-                const Op& op = p.ops[i];
-                if (op.code == kTimeOp)
-                    advanceTime(p, op);
-                else
-                    append(p, op.code, op.at, m_time);
+        if (!p.times.empty() && p.times.front().time < m_time)
+            timeBackwards(p, 0);
+        if (p.backwards != SIZE_MAX)
+            timeBackwards(p, p.backwards);
+        const int64_t before = m_time;
+        for (const Part::Run& r : p.runs) {
+            int64_t* t = p.runTimes.data() + r.first;
+            for (uint32_t k = 0; k < r.count && t[k] == kBeforeFirstMark; ++k)
+                t[k] = before;
+            const Code& c = m_codes.at(r.code);
+            const uint8_t* v = p.runValues.data() + r.offset;
+            if (c.kind == Kind::Text) {
+                for (uint32_t k = 0; k < r.count; ++k) {
+                    uint32_t len;
+                    std::memcpy(&len, v, 4);
+                    m_out.appendText(c.signal, t[k],
+                                     std::string(reinterpret_cast<const char*>(v) + 4, len));
+                    v += 4 + len;
+                }
+            } else {
+                m_runs.push_back({c.signal, r.count, t, v});
             }
-        } else {
-            // With thousands of signals an append in file order waits for
-            // memory nearly every time: the values of the part go signal by
-            // signal instead, each signal's in file order (a counting sort by
-            // identifier code). The order depends on the file alone, so the
-            // result does not depend on the number of threads.
-            m_byCode.assign(m_codes.size() + 1, 0);
-            for (const Op& op : p.ops)
-                if (op.code != kTimeOp)
-                    ++m_byCode[op.code + 1];
-            for (size_t k = 1; k < m_byCode.size(); ++k)
-                m_byCode[k] += m_byCode[k - 1];
-            m_sorted.resize(m_byCode.back());
-            for (const Op& op : p.ops) {
-                if (op.code == kTimeOp)
-                    advanceTime(p, op);
-                else
-                    m_sorted[m_byCode[op.code]++] = Sorted{op.code, op.at, m_time};
+            m_transitions += r.count;
+            if (m_transitions >= m_batchEnd) {  // the writer's lock, once per many
+                m_out.appendRuns(m_runs);
+                m_runs.clear();
+                m_batch.reset();
+                m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+                m_batchEnd = m_transitions + kBatchTransitions;
             }
-            for (const Sorted& v : m_sorted)
-                append(p, v.code, v.at, v.time);
         }
+        m_out.appendRuns(m_runs);
+        m_runs.clear();
+        if (!p.times.empty())
+            m_time = p.times.back().time;
         if (p.failed)
             raise(m_name, lineOf(p, p.errorOffset), p.error);
         m_state = p.end;
@@ -1132,44 +1245,13 @@ private:
         }
     }
 
-    // Checks and takes the time of a time operation.
-    void advanceTime(const Part& p, const Op& op) {
-        const TimeMark& mark = p.times[op.at];
-        if (mark.time < m_time) {
-            const char* t = p.text.data() + mark.offset;
-            size_t n = 0;
-            while (mark.offset + n < p.text.size() && !isSpace(t[n]))
-                ++n;
-            raise(m_name, lineOf(p, mark.offset), "time '" + quote(t, n) + "' goes backwards");
-        }
-        m_time = mark.time;
-    }
-
-    void append(const Part& p, uint32_t code, uint32_t at, int64_t time) {
-        const Code& c = m_codes.at(code);
-        const uint8_t* value = p.data.data() + at;
-        switch (c.kind) {
-        case Kind::Bits:
-            m_out.appendPackedLogic(c.signal, time, value);
-            break;
-        case Kind::Real: {
-            double d;
-            std::memcpy(&d, value, 8);
-            m_out.appendReal(c.signal, time, d);
-            break;
-        }
-        case Kind::Text: {
-            uint32_t len;
-            std::memcpy(&len, value, 4);
-            m_out.appendText(c.signal, time,
-                             std::string(reinterpret_cast<const char*>(value) + 4, len));
-            break;
-        }
-        }
-        if (++m_transitions % 65536 == 0) {  // the writer's lock, once per many
-            m_batch.reset();
-            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-        }
+    [[noreturn]] void timeBackwards(const Part& p, size_t mark) {
+        const TimeMark& m = p.times[mark];
+        const char* t = p.text.data() + m.offset;
+        size_t n = 0;
+        while (m.offset + n < p.text.size() && !isSpace(t[n]))
+            ++n;
+        raise(m_name, lineOf(p, m.offset), "time '" + quote(t, n) + "' goes backwards");
     }
 
     void values() {
@@ -1197,6 +1279,7 @@ private:
         while (readPart(p)) {
             p.start = m_state;
             parser.parse(p);
+            m_sorter.sort(p, m_codes.size());
             apply(p);
         }
     }
@@ -1216,6 +1299,7 @@ private:
         std::mutex readMutex;
         auto worker = [&] {
             Parser parser(*m_ctx);
+            Sorter sorter;
             for (;;) {
                 std::unique_ptr<Part> part;
                 uint64_t seq;
@@ -1259,6 +1343,7 @@ private:
                 }
                 part->start = ParseState();
                 parser.parse(*part);
+                sorter.sort(*part, m_codes.size());
                 std::lock_guard<std::mutex> lock(sh.mutex);
                 const size_t slot = static_cast<size_t>(seq - sh.applied);
                 if (sh.done.size() <= slot)
@@ -1320,14 +1405,9 @@ private:
     int64_t m_scale = 1;  // femtoseconds per VCD time unit
     int64_t m_time = 0;
     CodeTable m_codes;
-    // The values of a part sorted by code, with their times.
-    struct Sorted {
-        uint32_t code;
-        uint32_t at;
-        int64_t time;
-    };
-    std::vector<uint32_t> m_byCode;
-    std::vector<Sorted> m_sorted;
+    Sorter m_sorter;  // for parts parsed again
+    std::vector<WdbWriter::Run> m_runs;
+    uint64_t m_batchEnd = kBatchTransitions;
     std::vector<ScopeNode> m_nodes;
     std::vector<PendingVar> m_vars;
     std::vector<uint32_t> m_events;  // signals of event variables

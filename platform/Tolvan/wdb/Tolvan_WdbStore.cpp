@@ -366,6 +366,121 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
         m_latest.store(time, std::memory_order_release);
 }
 
+void Store::checkRun(uint32_t stream) const {
+    if (stream >= m_design.streams.size() || m_design.streams[stream].encoding == Encoding::Text)
+        throw std::invalid_argument("not a stream of fixed-size values");
+    if (m_finished)
+        throw std::logic_error("the result is already written");
+    if (m_streams.size() != m_design.streams.size())
+        throw std::logic_error("the hierarchy is not prepared");
+}
+
+void Store::appendRun(uint32_t stream, const int64_t* times, const uint8_t* values, size_t count) {
+    auto lock = appendLock();
+    checkRun(stream);
+    appendRunLocked(stream, times, values, count);
+}
+
+void Store::appendRuns(const Run* runs, size_t count) {
+    auto lock = appendLock();
+    for (size_t i = 0; i < count; ++i)
+        checkRun(runs[i].signal);
+    // With thousands of streams each run starts with waits for memory: its
+    // stream, its open block, the ends of the block's vectors. They are
+    // fetched a few runs ahead, each step from what the step before fetched.
+    const auto stream = [&](size_t i) -> StreamData& { return m_streams[runs[i].signal]; };
+    for (size_t i = 0; i < count && i < 8; ++i)
+        __builtin_prefetch(&stream(i));
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 8 < count)
+            __builtin_prefetch(&stream(i + 8));
+        if (i + 4 < count) {
+            const StreamData& s = stream(i + 4);
+            __builtin_prefetch(s.open.get());
+            if (!s.infos.empty())
+                __builtin_prefetch(&s.infos.back());
+        }
+        if (i + 2 < count) {
+            const DecodedBlock& o = *stream(i + 2).open;
+            __builtin_prefetch(o.times.data() + o.times.size(), 1);
+            __builtin_prefetch(o.data.data() + o.data.size(), 1);
+        }
+        appendRunLocked(runs[i].signal, runs[i].times, runs[i].values, runs[i].count);
+    }
+}
+
+void Store::appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t* values,
+                            size_t count) {
+    const StreamDesc& desc = m_design.streams[stream];
+    const size_t size = desc.encoding == Encoding::Bits ? (desc.width + 1) / 2 : 8;
+    const bool bits = desc.encoding == Encoding::Bits;
+    StreamData& s = m_streams[stream];
+    size_t i = 0;
+    while (i < count) {
+        DecodedBlock& o = *s.open;
+        const size_t n = o.size();
+        // A new block, a full one, a time not after the last and the values
+        // too long to remember take the general path, one value at a time.
+        if (n == 0 || n >= m_blockTransitions || o.data.size() >= kBlockBytes ||
+            times[i] <= s.infos.back().last) {
+            appendLocked(stream, times[i], values + i * size, size);
+            ++i;
+            continue;
+        }
+        // The open block has room: values go in until it is full, a time
+        // does not increase or the run ends.
+        const size_t room = std::min<size_t>(m_blockTransitions - n,
+                                             (kBlockBytes - o.data.size() + size - 1) / size);
+        const size_t want = n + std::min(room, count - i);
+        if (o.times.capacity() < want)
+            o.times.reserve(std::min<size_t>(
+                std::max<size_t>(std::max<size_t>(2 * o.times.capacity(), 16), want),
+                m_blockTransitions));
+        // Room for the values too, so that the last one stays where it is.
+        const size_t wantBytes = std::min(o.times.capacity() * size, kBlockBytes + size);
+        if (o.data.capacity() < wantBytes)
+            o.data.reserve(wantBytes);
+        BlockInfo& info = s.infos.back();
+        int64_t last = info.last;
+        int64_t gap = info.maxGap;
+        unsigned mask = info.summaryMask;
+        const bool remembered = size <= sizeof s.recent;
+        const uint8_t* recent = remembered ? s.recent : o.valueData(n - 1);
+        size_t added = 0;
+        for (; i < count && added < room; ++i) {
+            const int64_t t = times[i];
+            const uint8_t* v = values + i * size;
+            if (t <= last)
+                break;
+            if (!s.keepRepeats &&
+                (remembered ? equalShort(recent, v, size) : std::memcmp(recent, v, size) == 0))
+                continue;  // the same value: no transition
+            gap = std::max(gap, static_cast<int64_t>(std::min<uint64_t>(
+                                    static_cast<uint64_t>(t) - static_cast<uint64_t>(last),
+                                    static_cast<uint64_t>(INT64_MAX))));
+            last = t;
+            mask |= bits ? summaryMaskOf(v, desc.width) : 1u << SummaryKnown;
+            o.times.push_back(t);
+            if (size <= 4) {
+                for (size_t k = 0; k < size; ++k)
+                    o.data.push_back(v[k]);
+            } else {
+                o.data.insert(o.data.end(), v, v + size);
+            }
+            recent = v;
+            ++added;
+        }
+        info.last = last;
+        info.maxGap = gap;
+        info.summaryMask = static_cast<uint8_t>(mask);
+        info.count = static_cast<uint32_t>(o.size());
+        if (remembered && recent != s.recent)
+            noteRecent(s, recent, size);
+        if (last > m_latest.load(std::memory_order_relaxed))
+            m_latest.store(last, std::memory_order_release);
+    }
+}
+
 // A second value at the time of the last transition (of the open block) replaces it.
 void Store::replaceLast(StreamData& s, const StreamDesc& desc, const uint8_t* value, size_t size) {
     DecodedBlock& b = *s.open;

@@ -12,6 +12,7 @@
 #include "wdb/Tolvan_WdbSource.h"
 
 #include <Osk_Common/ThreadSafety.h>
+#include <Tolvan/WdbWriter.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -46,6 +47,13 @@ public:
     void appendBytes(uint32_t stream, int64_t time, const void* data, size_t size);
     // Bits already packed as nibble codes, (width + 1) / 2 bytes.
     void appendPacked(uint32_t stream, int64_t time, const uint8_t* packed);
+    // `count` values of a stream of fixed-size values (bits packed as above,
+    // reals as 8 bytes) one after the other, with their times: the same as
+    // appending them one by one, for a fraction of the cost.
+    void appendRun(uint32_t stream, const int64_t* times, const uint8_t* values, size_t count);
+    // Runs of many streams under one lock, faster than one by one.
+    using Run = WdbWriter::Run;
+    void appendRuns(const Run* runs, size_t count);
     // From now on values equal to the previous one are kept (events).
     void keepRepeats(uint32_t stream);
     // Holds the data lock for the calling thread across many appends.
@@ -97,6 +105,9 @@ private:
         bool done = false;  // under m_sealMutex
     };
     void appendLocked(uint32_t stream, int64_t time, const uint8_t* value, size_t size);
+    void checkRun(uint32_t stream) const;
+    void appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t* values,
+                         size_t count);
     void replaceLast(StreamData& s, const StreamDesc& desc, const uint8_t* value, size_t size);
     // Hands the open block to the sealing threads.
     void sealLocked(uint32_t stream);

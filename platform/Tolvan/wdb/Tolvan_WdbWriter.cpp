@@ -276,6 +276,19 @@ void WdbWriter::appendPackedLogic(SignalId signal, int64_t time, const uint8_t* 
     m_store->appendPacked(signal, time, packed);
 }
 
+void WdbWriter::appendRun(SignalId signal, const int64_t* times, const uint8_t* values,
+                          size_t count) {
+    if (!m_prepared)
+        prepare();
+    m_store->appendRun(signal, times, values, count);
+}
+
+void WdbWriter::appendRuns(const std::vector<Run>& runs) {
+    if (!m_prepared)
+        prepare();
+    m_store->appendRuns(runs.data(), runs.size());
+}
+
 void WdbWriter::keepRepeats(SignalId signal) {
     prepare();
     m_store->keepRepeats(signal);

@@ -89,6 +89,21 @@ public:
     // byte, the leftmost state in the low nibble of the first byte; exactly
     // (width + 1) / 2 bytes. The fast path of importers and engines.
     void appendPackedLogic(SignalId signal, int64_t time, const uint8_t* packed);
+    // Many transitions of one logic or real signal at once: `count` times in
+    // order and as many values one after the other, each as appendPackedLogic
+    // takes it or, for a real signal, the 8 bytes of its double with the
+    // least significant first. The same as appending them one by one, at a
+    // fraction of the cost: importers that gather a signal's values use it.
+    void appendRun(SignalId signal, const int64_t* times, const uint8_t* values, size_t count);
+    // Runs of many signals, one after the other: faster still where the
+    // signals are many (their data are fetched from memory ahead of use).
+    struct Run {
+        SignalId signal;
+        uint32_t count;
+        const int64_t* times;
+        const uint8_t* values;
+    };
+    void appendRuns(const std::vector<Run>& runs);
     // Integers and vectors from a number (two's complement, low bits).
     void appendNumber(SignalId signal, int64_t time, uint64_t value);
     void appendReal(SignalId signal, int64_t time, double value);

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,4 +223,110 @@ TEST(WdbStoreTest, EqualTypesAreOne) {
     EXPECT_NE(writer.arrayType(bit, 0, 3), writer.arrayType(writer.integerType(32), 0, 3));
     EXPECT_NE(writer.recordType("r", {"a", "b"}, {bit, bit}),
               writer.recordType("r", {"a", "b"}, {bit, writer.realType()}));
+}
+
+// Runs of values give the file that appending the same values one by one, in
+// the same order, gives: repeats dropped (kept for events), a second value at
+// one time replacing the first, blocks cut at the same transitions.
+TEST(WdbStoreTest, RunsAppendAsValuesOneByOne) {
+    struct Signal {
+        WdbWriter::SignalId id;
+        size_t size;  // bytes of a value
+        bool real;
+    };
+    auto declare = [](WdbWriter& w) {
+        w.setPrecision(0);
+        w.beginScope("top");
+        std::vector<Signal> s;
+        s.push_back({w.addSignal("bit", w.logicType()), 1, false});
+        s.push_back({w.addSignal("nibble", w.vectorType(3, 0)), 2, false});
+        s.push_back({w.addSignal("word", w.vectorType(63, 0)), 32, false});
+        s.push_back({w.addSignal("odd", w.vectorType(8, 0)), 5, false});
+        s.push_back({w.addSignal("r", w.realType()), 8, true});
+        s.push_back({w.addSignal("ev", w.logicType("event")), 1, false});
+        w.endScope();
+        w.keepRepeats(s.back().id);
+        return s;
+    };
+    // Runs of random length for every signal in turn: times step by 0 to 2
+    // (a second value at one time), values from a few (repeats).
+    std::mt19937 random(7);
+    struct Run {
+        size_t signal;
+        std::vector<int64_t> times;
+        std::vector<uint8_t> values;
+    };
+    std::vector<Run> runs;
+    {
+        WdbWriter shape(scratch("store_runs_shape.wdb"));
+        const std::vector<Signal> signals = declare(shape);
+        std::vector<int64_t> now(signals.size(), 0);
+        for (int round = 0; round < 60; ++round)
+            for (size_t k = 0; k < signals.size(); ++k) {
+                Run r{k, {}, {}};
+                const size_t n = 1 + random() % 400;
+                for (size_t i = 0; i < n; ++i) {
+                    now[k] += random() % 3;
+                    r.times.push_back(now[k]);
+                    const uint8_t pick = static_cast<uint8_t>(random() % 3);
+                    for (size_t b = 0; b < signals[k].size; ++b)
+                        r.values.push_back(signals[k].real ? static_cast<uint8_t>(pick * 17)
+                                                           : static_cast<uint8_t>(0x32 + pick));
+                }
+                runs.push_back(std::move(r));
+            }
+    }
+    auto write = [&](const std::string& path, int how) {
+        WdbWriter w(path);
+        const std::vector<Signal> signals = declare(w);
+        std::vector<WdbWriter::Run> batch;
+        for (const Run& r : runs) {
+            const Signal& s = signals[r.signal];
+            if (how == 0) {
+                for (size_t i = 0; i < r.times.size(); ++i) {
+                    const uint8_t* v = r.values.data() + i * s.size;
+                    if (s.real) {
+                        double d;
+                        uint64_t bits = 0;
+                        for (int b = 7; b >= 0; --b)
+                            bits = bits << 8 | v[b];
+                        std::memcpy(&d, &bits, 8);
+                        w.appendReal(s.id, r.times[i], d);
+                    } else {
+                        w.appendPackedLogic(s.id, r.times[i], v);
+                    }
+                }
+            } else if (how == 1) {
+                w.appendRun(s.id, r.times.data(), r.values.data(), r.times.size());
+            } else {
+                batch.push_back(
+                    {s.id, static_cast<uint32_t>(r.times.size()), r.times.data(), r.values.data()});
+                if (batch.size() == 5) {
+                    w.appendRuns(batch);
+                    batch.clear();
+                }
+            }
+        }
+        w.appendRuns(batch);
+        w.finish();
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string single = write(scratch("store_runs_0.wdb"), 0);
+    EXPECT_EQ(write(scratch("store_runs_1.wdb"), 1), single);
+    EXPECT_EQ(write(scratch("store_runs_2.wdb"), 2), single);
+    StaticSimClient file(scratch("store_runs_1.wdb"));
+    EXPECT_GT(timesOf(*file.getReader(), "/top/word", INT64_MAX).size(), 4096u);
+
+    // Times that go back and values of no fixed size are refused.
+    WdbWriter w(scratch("store_runs_bad.wdb"));
+    w.setPrecision(0);
+    w.beginScope("top");
+    const auto bit = w.addSignal("bit", w.logicType());
+    const auto text = w.addSignal("text", w.stringType());
+    w.endScope();
+    const int64_t times[] = {5, 4};
+    const uint8_t values[] = {2, 3};
+    EXPECT_THROW(w.appendRun(bit, times, values, 2), std::invalid_argument);
+    EXPECT_THROW(w.appendRun(text, times, values, 1), std::invalid_argument);
 }
