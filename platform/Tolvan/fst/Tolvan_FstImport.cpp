@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <lz4.h>
 #include <memory>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -48,6 +53,10 @@ constexpr uint32_t kVariableLength = 0xFFFFFFFFu;  // geometry of strings
 // more than this is lying, and nothing is allocated for it.
 constexpr uint64_t kMaxRatio = 1100;
 constexpr uint64_t kProgressStep = 16u << 20;
+// A set of runs handed to the writer holds at most about this much: a block
+// with more goes in pieces.
+constexpr size_t kSetValues = 256u << 10;
+constexpr size_t kSetBytes = 4u << 20;
 
 const char* const kVarTypes[] = {
     "event", "integer",  "parameter", "real",    "real_parameter", "reg",      "supply0", "supply1",
@@ -273,22 +282,8 @@ public:
         header();
         geometry();
         hierarchy();
-        m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-        uint64_t nextProgress = kProgressStep;
-        for (const Block& b : m_valueBlocks) {
-            try {
-                valueBlock(b);
-            } catch (const std::logic_error& e) {
-                // The writer refuses what the checks above let through.
-                fail(b.at, std::string("inconsistent value changes: ") + e.what());
-            }
-            ++m_result.blocks;
-            if (m_progress && b.end >= nextProgress) {
-                m_progress(b.end, m_file.size());
-                nextProgress = b.end + kProgressStep;
-            }
-        }
-        m_batch.reset();
+        m_out.prepare();
+        values();
         m_out.setLatestTime(m_latest);
         if (m_progress)
             m_progress(m_file.size(), m_file.size());
@@ -489,10 +484,6 @@ private:
                 h.length = static_cast<uint32_t>(v);
             }
         }
-        m_maxWidth = 8;
-        for (const Handle& h : m_handles)
-            m_maxWidth = std::max(m_maxWidth, h.length);
-        m_packed.resize(m_maxWidth / 2 + 8);
     }
 
     void hierarchy() {
@@ -760,11 +751,13 @@ private:
             // there is its state, not a trigger.
             if (!h.declared || h.length == 0 || h.event)
                 continue;
+            beginRun(h);
             if (h.kind == Kind::Real) {
-                m_out.appendReal(h.signal, time, realAt(v));
+                putReal(runValue(h, time, 8), realAt(v));
             } else {
-                appendStates(h, time, v, h.length);
+                packStates(v, h.length, runValue(h, time, (h.length + 1) / 2));
             }
+            endRun();
             count();
         }
     }
@@ -865,6 +858,8 @@ private:
 
     void readChanges(Cursor& c, Handle& h) {
         uint64_t index = 0;
+        if (h.kind != Kind::Text)
+            beginRun(h);
         while (!c.atEnd()) {
             const uint64_t vli = c.varint("value change");
             uint64_t delta;
@@ -882,14 +877,14 @@ private:
                 const uint64_t n = c.varint("string value");
                 if (n > c.left())
                     c.fail("string value beyond its data");
-                m_out.appendText(h.signal, time,
-                                 std::string(reinterpret_cast<const char*>(c.here()), n));
+                m_filling->texts.push_back(
+                    {h.signal, time, std::string(reinterpret_cast<const char*>(c.here()), n)});
                 c.skip(static_cast<size_t>(n), "string value");
             } else if (h.kind == Kind::Real) {
                 if (vli & 1) {
                     const uint8_t* p = c.here();
                     c.skip(8, "real value");
-                    m_out.appendReal(h.signal, time, realAt(p));
+                    putReal(runValue(h, time, 8), realAt(p));
                 } else {
                     c.skip(1, "real value");  // a real written as bits: nothing to show
                     continue;
@@ -902,19 +897,179 @@ private:
                 const bool state = h.event && !h.seen && time == m_dumpStart;
                 h.seen = true;
                 if (!state)
-                    m_out.appendPackedLogic(h.signal, time, &code);
+                    *runValue(h, time, 1) = code;
             } else if (vli & 1) {
                 const uint8_t* p = c.here();
                 c.skip(h.length, "vector value");
-                appendStates(h, time, p, h.length);
+                packStates(p, h.length, runValue(h, time, (h.length + 1) / 2));
             } else {
                 const uint8_t* p = c.here();
                 const size_t bytes = (h.length + 7) / 8;
                 c.skip(bytes, "vector value");
-                appendBits(h, time, p);
+                packBits(p, h.length, runValue(h, time, (h.length + 1) / 2));
             }
             count();
         }
+        if (h.kind != Kind::Text)
+            endRun();
+    }
+
+    // A handle's values of a block go to the writer as a run, the runs of
+    // many handles at once: far fewer calls, and the writer fetches the
+    // signals' data ahead. A thread of its own decodes the blocks while the
+    // calling thread appends what the blocks before gave.
+    struct Text {
+        uint32_t signal;
+        int64_t time;
+        std::string value;
+    };
+    struct PendingRun {
+        uint32_t signal;
+        size_t first;  // in times
+        uint32_t count;
+        size_t offset;  // in values
+    };
+    struct RunSet {
+        std::vector<PendingRun> runs;
+        std::vector<int64_t> times;
+        std::vector<uint8_t> values;  // the first `bytes` are the runs' values
+        size_t bytes = 0;
+        std::vector<Text> texts;
+        uint64_t blockAt = 0;   // of the block the values are from
+        uint64_t blockEnd = 0;  // set on the last set of a block
+        void clear() {
+            runs.clear();
+            times.clear();
+            bytes = 0;
+            texts.clear();
+            blockEnd = 0;
+        }
+    };
+
+    void values() {
+        std::thread decoder([this] {
+            try {
+                for (const Block& b : m_valueBlocks) {
+                    m_filling->blockAt = b.at;
+                    valueBlock(b);
+                    ++m_result.blocks;
+                    m_filling->blockEnd = b.end;
+                    handOver();
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m_sets);
+                m_decodeError = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(m_sets);
+            m_decoded = true;
+            m_setsChanged.notify_all();
+        });
+        struct Joiner {
+            Importer& im;
+            std::thread& t;
+            ~Joiner() {
+                {
+                    std::lock_guard<std::mutex> lock(im.m_sets);
+                    im.m_stopDecoding = true;
+                }
+                im.m_setsChanged.notify_all();
+                t.join();
+            }
+        } joiner{*this, decoder};
+        uint64_t nextProgress = kProgressStep;
+        for (;;) {
+            std::unique_ptr<RunSet> set;
+            {
+                std::unique_lock<std::mutex> lock(m_sets);
+                m_setsChanged.wait(lock, [&] { return !m_ready.empty() || m_decoded; });
+                if (m_ready.empty()) {
+                    if (m_decodeError)
+                        std::rethrow_exception(m_decodeError);
+                    break;
+                }
+                set = std::move(m_ready.front());
+                m_ready.pop_front();
+            }
+            m_setsChanged.notify_all();
+            append(*set);
+            if (m_progress && set->blockEnd >= nextProgress) {
+                m_progress(set->blockEnd, m_file.size());
+                nextProgress = set->blockEnd + kProgressStep;
+            }
+            set->clear();
+            std::lock_guard<std::mutex> lock(m_sets);
+            m_spare.push_back(std::move(set));
+        }
+    }
+
+    void append(RunSet& set) {
+        WdbWriter::Batch batch(m_out);  // readers get their turn between sets
+        m_runs.clear();
+        for (const PendingRun& r : set.runs)
+            m_runs.push_back(
+                {r.signal, r.count, set.times.data() + r.first, set.values.data() + r.offset});
+        try {
+            m_out.appendRuns(m_runs);
+            for (const Text& t : set.texts)
+                m_out.appendText(t.signal, t.time, t.value);
+        } catch (const std::logic_error& e) {
+            // The writer refuses what the checks of the decoder let through.
+            fail(set.blockAt, std::string("inconsistent value changes: ") + e.what());
+        }
+    }
+
+    // Hands the set being filled to the appending thread; waits while two
+    // wait there, which bounds memory.
+    void handOver() {
+        {
+            std::unique_lock<std::mutex> lock(m_sets);
+            m_setsChanged.wait(lock, [&] { return m_ready.size() < 2 || m_stopDecoding; });
+            if (m_stopDecoding)
+                throw std::runtime_error("stopped");  // the appending thread gave up
+            const uint64_t at = m_filling->blockAt;
+            m_ready.push_back(std::move(m_filling));
+            if (!m_spare.empty()) {
+                m_filling = std::move(m_spare.back());
+                m_spare.pop_back();
+            } else {
+                m_filling = std::make_unique<RunSet>();
+            }
+            m_filling->blockAt = at;
+        }
+        m_setsChanged.notify_all();
+    }
+
+    void beginRun(const Handle& h) {
+        RunSet& f = *m_filling;
+        f.runs.push_back({h.signal, f.times.size(), 0, f.bytes});
+    }
+    static constexpr size_t kSlack = 8;
+    uint8_t* runValue(const Handle& h, int64_t time, size_t size) {
+        if (m_filling->times.size() >= kSetValues || m_filling->bytes >= kSetBytes) {
+            handOver();
+            beginRun(h);
+        }
+        RunSet& f = *m_filling;
+        f.times.push_back(time);
+        ++f.runs.back().count;
+        // Grown in steps, not per value: a resize per value costs more than
+        // the value. Values are packed in place, a few bytes past their end.
+        if (f.bytes + size + kSlack > f.values.size())
+            f.values.resize(std::max(2 * f.values.size(), f.bytes + size + kSlack + 4096));
+        uint8_t* to = f.values.data() + f.bytes;
+        f.bytes += size;
+        return to;
+    }
+    void endRun() {
+        if (!m_filling->runs.empty() && m_filling->runs.back().count == 0)
+            m_filling->runs.pop_back();
+    }
+    // The 8 bytes of a double, least significant first.
+    static void putReal(uint8_t* to, double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int k = 0; k < 8; ++k)
+            to[k] = static_cast<uint8_t>(bits >> (8 * k));
     }
 
     double realAt(const uint8_t* p) const {
@@ -928,41 +1083,32 @@ private:
     }
 
     // Vectors of state characters, packed two codes to a byte.
-    void appendStates(const Handle& h, int64_t time, const uint8_t* states, size_t n) {
-        uint8_t* packed = m_packed.data();
+    void packStates(const uint8_t* states, size_t n, uint8_t* packed) {
         const size_t pairs = n / 2;
         for (size_t i = 0; i < pairs; ++i)
             packed[i] = static_cast<uint8_t>(kCodes.code[states[2 * i]] |
                                              kCodes.code[states[2 * i + 1]] << 4);
         if (n & 1)
             packed[pairs] = kCodes.code[states[n - 1]];
-        m_out.appendPackedLogic(h.signal, time, packed);
     }
     // Vectors of binary digits, eight to a byte, leftmost in the top bit:
     // each byte becomes four bytes of two codes.
-    void appendBits(const Handle& h, int64_t time, const uint8_t* bits) {
-        uint8_t* packed = m_packed.data();
-        const size_t n = h.length, bytes = (n + 7) / 8;
+    // Writes up to three bytes past the value.
+    void packBits(const uint8_t* bits, size_t n, uint8_t* packed) {
+        const size_t bytes = (n + 7) / 8;
         for (size_t i = 0; i < bytes; ++i)
             std::memcpy(packed + 4 * i, kBitPairs.pairs[bits[i]], 4);
         if (n & 1)
             packed[n / 2] &= 0x0F;
-        m_out.appendPackedLogic(h.signal, time, packed);
     }
 
     // Counts a value change; the writer's lock is taken once per many.
-    void count() {
-        if (++m_result.transitions % 65536 == 0) {
-            m_batch.reset();
-            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-        }
-    }
+    void count() { ++m_result.transitions; }
 
     std::string m_name;
     const Mapping& m_file;
     WdbWriter& m_out;
     const FstProgress& m_progress;
-    std::unique_ptr<WdbWriter::Batch> m_batch;
     FstImportResult m_result;
 
     Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
@@ -971,7 +1117,6 @@ private:
     int m_precision = 0;
     int64_t m_scale = 1;  // femtoseconds per unit of the file
     std::vector<Handle> m_handles;
-    uint32_t m_maxWidth = 8;
 
     bool m_firstBlock = true;
     int64_t m_dumpStart = 0;  // start of the first block
@@ -981,7 +1126,16 @@ private:
     std::vector<Position> m_positions;  // by handle - 1; set for the handles of m_touched only
     std::vector<uint64_t> m_touched;    // handles of the block's position table, in order
     std::vector<std::pair<uint64_t, uint64_t>> m_aliases;  // handle, handle it repeats
-    std::vector<uint8_t> m_timeBytes, m_unpacked, m_packed;
+    std::vector<uint8_t> m_timeBytes, m_unpacked;
+    // Decoded values on their way to the writer.
+    std::unique_ptr<RunSet> m_filling = std::make_unique<RunSet>();  // by the decoding thread
+    std::mutex m_sets;
+    std::condition_variable m_setsChanged;
+    std::deque<std::unique_ptr<RunSet>> m_ready;  // decoded, in block order
+    std::vector<std::unique_ptr<RunSet>> m_spare;
+    bool m_decoded = false, m_stopDecoding = false;
+    std::exception_ptr m_decodeError;
+    std::vector<WdbWriter::Run> m_runs;
 };
 
 void Cursor::fail(const std::string& what) const {

@@ -30,6 +30,8 @@ constexpr size_t kWakeBytes = 1u << 20;
 // a block is cut at to keep to it.
 constexpr size_t kOpenBlocksBytes = 32u << 20;
 constexpr uint32_t kFewestBlockTransitions = 256;
+// Blocks sealed lately kept by their encoded bytes, at most this much.
+constexpr size_t kRecentBytes = 8u << 20;
 
 std::runtime_error ioError(const std::string& what, const std::string& path) {
     return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
@@ -447,6 +449,50 @@ void Store::appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t
         const bool remembered = size <= sizeof s.recent;
         const uint8_t* recent = remembered ? s.recent : o.valueData(n - 1);
         size_t added = 0;
+        if (bits && size <= 8 && !s.keepRepeats) {
+            // Values of up to sixteen states, most signals of a mesh: compared
+            // as the word they fit in, summarized a byte at a time.
+            const auto word = [size](const uint8_t* p) {
+                uint64_t w = 0;
+                for (size_t k = 0; k < size; ++k)
+                    w |= static_cast<uint64_t>(p[k]) << (8 * k);
+                return w;
+            };
+            uint64_t previous = word(recent);
+            const size_t full = desc.width / 2;
+            const bool odd = desc.width & 1;
+            // Written in place: the reserves above leave room for all of it.
+            const size_t take = std::min(room, count - i);
+            o.times.resize(n + take);
+            o.data.resize((n + take) * size);
+            int64_t* const firstTime = o.times.data() + n;
+            int64_t* tp = firstTime;
+            uint8_t* dp = o.data.data() + n * size;
+            for (const size_t end = i + take; i < end; ++i) {
+                const int64_t t = times[i];
+                const uint64_t v = word(values + i * size);
+                if (t <= last)
+                    break;
+                if (v == previous)
+                    continue;
+                gap = std::max(gap, static_cast<int64_t>(std::min<uint64_t>(
+                                        static_cast<uint64_t>(t) - static_cast<uint64_t>(last),
+                                        static_cast<uint64_t>(INT64_MAX))));
+                last = t;
+                for (size_t k = 0; k < full; ++k)
+                    mask |= kByteSummaryMask[(v >> (8 * k)) & 0xFF];
+                if (odd)
+                    mask |= 1u << summaryOfCode(static_cast<uint8_t>(v >> (8 * full)));
+                *tp++ = t;
+                for (size_t k = 0; k < size; ++k)
+                    *dp++ = static_cast<uint8_t>(v >> (8 * k));
+                previous = v;
+                recent = values + i * size;
+            }
+            added = static_cast<size_t>(tp - firstTime);
+            o.times.resize(n + added);
+            o.data.resize((n + added) * size);
+        }
         for (; i < count && added < room; ++i) {
             const int64_t t = times[i];
             const uint8_t* v = values + i * size;
@@ -589,6 +635,71 @@ void Store::sealBlock(SealJob& job) {
     const DecodedBlock& block = *job.block;
     std::string raw;
     encodeBlock(desc, block, raw);
+    // Signals with the same data (ports and the nets they connect) seal
+    // equal blocks at the same transitions: each is compressed once. Equal
+    // encoded bytes of one kind of stream are one block, so the result is
+    // the same as compressing it again.
+    const uint64_t key = checksum(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()) ^
+                         (uint64_t(desc.width) << 8 | uint64_t(desc.encoding));
+    {
+        Osk_Common::LockGuard lock(m_recentMutex);
+        auto found = m_recent.find(key);
+        if (found != m_recent.end()) {
+            const Recent& r = found->second;
+            const char* at = m_ring.data() + r.offset;
+            if (r.encodedSize == raw.size() && r.width == desc.width &&
+                r.encoding == desc.encoding && std::memcmp(at, raw.data(), raw.size()) == 0) {
+                job.packed.assign(at + r.encodedSize, r.packedSize);
+                job.rawSize = r.rawSize;
+                job.checksum = r.checksum;
+                return;
+            }
+        }
+    }
+    sealFresh(job, raw);
+    Osk_Common::LockGuard lock(m_recentMutex);
+    rememberLocked(key, raw, job);
+}
+
+// Keeps a sealed block in a ring of a fixed size (no allocation per block),
+// overwriting the oldest.
+void Store::rememberLocked(uint64_t key, const std::string& raw, const SealJob& job) {
+    const size_t size = raw.size() + job.packed.size();
+    if (size > kRecentBytes / 16 || m_recent.count(key))
+        return;
+    if (m_ring.empty())
+        m_ring.resize(kRecentBytes);
+    if (m_ringHead + size > m_ring.size())
+        m_ringHead = 0;
+    while (!m_recentOrder.empty()) {
+        const Recent& oldest = m_recentOrder.front();
+        const size_t end = oldest.offset + oldest.encodedSize + oldest.packedSize;
+        if (oldest.offset >= m_ringHead + size || end <= m_ringHead)
+            break;
+        auto it = m_recent.find(oldest.key);
+        if (it != m_recent.end() && it->second.offset == oldest.offset)
+            m_recent.erase(it);
+        m_recentOrder.pop_front();
+    }
+    std::memcpy(m_ring.data() + m_ringHead, raw.data(), raw.size());
+    std::memcpy(m_ring.data() + m_ringHead + raw.size(), job.packed.data(), job.packed.size());
+    const Recent r{key,
+                   m_ringHead,
+                   static_cast<uint32_t>(raw.size()),
+                   static_cast<uint32_t>(job.packed.size()),
+                   job.rawSize,
+                   job.checksum,
+                   job.desc.width,
+                   job.desc.encoding};
+    m_recent.emplace(key, r);
+    m_recentOrder.push_back(r);
+    m_ringHead += size;
+}
+
+void Store::sealFresh(SealJob& job, const std::string& raw) {
+    const StreamDesc& desc = job.desc;
+    const DecodedBlock& block = *job.block;
+    size_t rawSize = raw.size();
     Forms forms = Forms::Packed;
     if (desc.encoding == Encoding::Bits && desc.width >= 8 && (raw[0] & 3) != 0) {
         // Packed states hide the byte-aligned repeats of shifting values from the
@@ -606,11 +717,11 @@ void Store::sealBlock(SealJob& job) {
         encodeBlock(desc, block, nibbleRaw, false);
         compressBlock(nibbleRaw, nibblePacked);
         if (forms == Forms::Nibbles || nibblePacked.size() < job.packed.size()) {
-            raw.swap(nibbleRaw);
+            rawSize = nibbleRaw.size();
             job.packed.swap(nibblePacked);
         }
     }
-    job.rawSize = static_cast<uint32_t>(raw.size());
+    job.rawSize = static_cast<uint32_t>(rawSize);
     job.checksum = checksum(reinterpret_cast<const uint8_t*>(job.packed.data()), job.packed.size());
 }
 
@@ -896,24 +1007,29 @@ void Store::finish() {
     // Index: the entries of each stream in turn.
     const uint64_t indexOffset = m_fileEnd;
     std::string streamTable(kept.size() * kStreamEntrySize, '\0');
-    std::vector<uint8_t> buffer;
+    size_t indexEntries = 0;
+    for (uint32_t i : kept)
+        indexEntries += entries[i].size();
+    std::vector<uint8_t> index(indexEntries * kIndexEntrySize);  // written at once
+    size_t at = 0;
     for (size_t k = 0; k < kept.size(); ++k) {
         const std::vector<BlockInfo>& list = entries[kept[k]];
-        buffer.assign(list.size() * kIndexEntrySize, 0);
+        uint8_t* const first = index.data() + at;
         uint64_t transitions = 0;
-        for (size_t b = 0; b < list.size(); ++b) {
-            putIndexEntry(list[b], buffer.data() + b * kIndexEntrySize);
-            transitions += list[b].count;
+        for (const BlockInfo& b : list) {
+            putIndexEntry(b, index.data() + at);
+            at += kIndexEntrySize;
+            transitions += b.count;
         }
         uint8_t* e = reinterpret_cast<uint8_t*>(&streamTable[k * kStreamEntrySize]);
-        putU64(e, m_fileEnd);
+        putU64(e, indexOffset + static_cast<uint64_t>(first - index.data()));
         putU32(e + 8, static_cast<uint32_t>(list.size()));
         putU32(e + 12, 0);
         putU64(e + 16, transitions);
-        putU64(e + 24, checksum(buffer.data(), buffer.size()));
-        writeAll(m_fd, buffer.data(), buffer.size(), m_fileEnd, m_tempPath);
-        m_fileEnd += buffer.size();
+        putU64(e + 24, checksum(first, list.size() * kIndexEntrySize));
     }
+    writeAll(m_fd, index.data(), index.size(), m_fileEnd, m_tempPath);
+    m_fileEnd += index.size();
     const uint64_t indexSize = m_fileEnd - indexOffset;
     const uint64_t streamsOffset = m_fileEnd;
     writeAll(m_fd, streamTable.data(), streamTable.size(), m_fileEnd, m_tempPath);

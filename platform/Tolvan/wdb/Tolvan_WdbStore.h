@@ -115,7 +115,8 @@ private:
     // with `all`, waits for every one. Also waits while too much is in flight.
     void collectLocked(bool all);
     void writeSealed(SealJob& job);
-    static void sealBlock(SealJob& job);
+    void sealBlock(SealJob& job);
+    static void sealFresh(SealJob& job, const std::string& raw);
     void sealThread();
     void stopSealing();
     void newOpenBlock(uint32_t stream);
@@ -165,6 +166,25 @@ private:
     bool m_sealStop OSK_GUARDED_BY(m_sealMutex) = false;
     size_t m_queuedBytes OSK_GUARDED_BY(m_sealMutex) = 0;    // of the blocks in the queue
     unsigned m_sealWaiting OSK_GUARDED_BY(m_sealMutex) = 0;  // sealing threads asleep
+    // Blocks sealed lately, by the checksum of their encoded bytes: those
+    // bytes and the stored ones, one after the other in a ring.
+    struct Recent {
+        uint64_t key;
+        size_t offset;  // in the ring
+        uint32_t encodedSize;
+        uint32_t packedSize;
+        uint32_t rawSize;
+        uint64_t checksum;
+        uint32_t width;
+        Encoding encoding;
+    };
+    void rememberLocked(uint64_t key, const std::string& raw, const SealJob& job)
+        OSK_REQUIRES(m_recentMutex);
+    Osk_Common::Mutex m_recentMutex;
+    std::unordered_map<uint64_t, Recent> m_recent OSK_GUARDED_BY(m_recentMutex);
+    std::deque<Recent> m_recentOrder OSK_GUARDED_BY(m_recentMutex);  // oldest first
+    std::vector<char> m_ring OSK_GUARDED_BY(m_recentMutex);
+    size_t m_ringHead OSK_GUARDED_BY(m_recentMutex) = 0;
 };
 
 // File layout shared by the store and the file reader.
