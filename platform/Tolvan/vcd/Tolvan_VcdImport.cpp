@@ -25,7 +25,7 @@ namespace Tolvan {
 namespace {
 
 constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the declarations
-constexpr size_t kChunkSize = 1u << 20;        // bytes of value changes parsed as one part
+constexpr size_t kChunkSize = 1u << 19;        // bytes of value changes parsed as one part
 constexpr uint64_t kBatchTransitions = 65536;  // appended under one hold of the writer's lock
 constexpr size_t kInFlight = 4;                // parts read ahead of the writer, at most
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
