@@ -270,7 +270,7 @@ struct Part {
     bool tooLong = false;  // reading stopped at a token too long to take
     // Parse results.
     ParseState start;
-    std::vector<Op> ops;
+    Buffer<Op> ops;
     Buffer<uint8_t> data;
     std::vector<TimeMark> times;
     uint64_t newlines = 0;
@@ -356,7 +356,15 @@ public:
         : m_ctx(ctx) {}
 
     void parse(Part& p) {
-        p.ops.clear();
+        // Every operation takes two bytes of text at least, and its separator:
+        // the operations are written into room made for the most there can be.
+        p.ops.resize(p.text.size() / 2 + 4);
+        m_op = p.ops.data();
+        struct Trim {
+            Part& p;
+            Op*& op;
+            ~Trim() { p.ops.resize(static_cast<size_t>(op - p.ops.data())); }
+        } trim{p, m_op};
         p.data.clear();
         p.times.clear();
         p.failed = false;
@@ -403,7 +411,7 @@ public:
                         return fail(t, "time '" + quote(t, n) + "' out of range");
                     v = v * 10 + d;
                 }
-                p.ops.push_back({kTimeOp, static_cast<uint32_t>(p.times.size())});
+                *m_op++ = {kTimeOp, static_cast<uint32_t>(p.times.size())};
                 p.times.push_back(
                     {static_cast<int64_t>(v) * m_ctx.scale, static_cast<size_t>(t - base)});
                 break;
@@ -433,7 +441,7 @@ public:
                 if (c->event && m_inDump)
                     break;  // the state of an event, not a trigger
                 if (c->width == 1) {
-                    p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
+                    *m_op++ = {m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())};
                     p.data.push_back(Wdb::logicCode(t[0]));
                 } else if (!bits(*c, t, t, 1)) {
                     return;
@@ -552,7 +560,7 @@ private:
                 fail(t, "string value for a variable of another type");
                 return false;
             }
-            p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
+            *m_op++ = {m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())};
             const uint32_t len = static_cast<uint32_t>(n - 1);
             p.data.insert(p.data.end(), reinterpret_cast<const uint8_t*>(&len),
                           reinterpret_cast<const uint8_t*>(&len) + 4);
@@ -571,7 +579,7 @@ private:
             fail(t, "real value for a string variable");
             return false;
         }
-        p.ops.push_back({m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())});
+        *m_op++ = {m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())};
         if (c->kind == Kind::Real) {
             // As the writer takes them: the bits of the double, least significant first.
             uint64_t bits;
@@ -583,7 +591,7 @@ private:
         }
         m_codes.resize(c->width);
         if (!realToCodes(d, c->width, m_codes.data())) {
-            p.ops.pop_back();
+            --m_op;
             fail(t, "real value '" + quote(t + 1, n - 1) + "' does not fit the " +
                         std::to_string(c->width) + "-bit variable");
             return false;
@@ -634,8 +642,7 @@ private:
                     fail(token, "bad bit '" + quote(bits + k, 1) + "' in vector value");
                     return false;
                 }
-        m_part->ops.push_back(
-            {m_ctx.codes.indexOf(&c), static_cast<uint32_t>(m_part->data.size())});
+        *m_op++ = {m_ctx.codes.indexOf(&c), static_cast<uint32_t>(m_part->data.size())};
         pack(c, codes);
         return true;
     }
@@ -663,6 +670,7 @@ private:
 
     const ParseContext& m_ctx;
     Part* m_part = nullptr;
+    Op* m_op = nullptr;  // where the next operation goes
     const char* m_base = nullptr;
     std::vector<uint8_t> m_codes;
     std::string m_number;
@@ -685,7 +693,7 @@ public:
         p.runs.clear();
         p.backwards = SIZE_MAX;
         m_touched.clear();
-        const std::vector<Op>& ops = p.ops;
+        const Buffer<Op>& ops = p.ops;
         const size_t dataEnd = p.data.size();
         // Counts and bytes per code. A value's bytes reach the next value's
         // (values are in the data in the order of their operations).
