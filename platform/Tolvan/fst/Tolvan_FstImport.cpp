@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -133,10 +134,29 @@ struct Handle {
 // The file, mapped.
 class Mapping {
 public:
-    Mapping(const std::string& path) {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
+    explicit Mapping(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
+        map(fd, path);
+    }
+    // Takes the file descriptor.
+    Mapping(int fd, const std::string& path) { map(fd, path); }
+    ~Mapping() {
+        if (m_data)
+            ::munmap(const_cast<uint8_t*>(m_data), m_size);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    const uint8_t* data() const { return m_data; }
+    uint64_t size() const { return m_size; }
+
+private:
+    void map(int fd, const std::string& path) {
+        m_fd = fd;
         struct stat st;
         if (::fstat(m_fd, &st) != 0)
             throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
@@ -151,23 +171,7 @@ public:
         ::madvise(const_cast<uint8_t*>(m_data), m_size, MADV_SEQUENTIAL);
 #endif
     }
-    ~Mapping() {
-        if (m_data)
-            ::munmap(const_cast<uint8_t*>(m_data), m_size);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
 
-    const uint8_t* data() const {
-        return m_data;
-    }
-    uint64_t size() const {
-        return m_size;
-    }
-
-private:
     int m_fd = -1;
     const uint8_t* m_data = nullptr;
     uint64_t m_size = 0;
@@ -326,12 +330,8 @@ private:
             b.at = at;
             b.begin = at + 1;
             b.end = at + 1 + length;
-            if (at == 0 && type != kHeader) {
-                if (type == kWrapped)
-                    fail(0, "a compressed wrapper around the whole file (written with -c); "
-                            "unpack it first");
+            if (at == 0 && type != kHeader)
                 fail(0, "not an FST file: no header block");
-            }
             switch (type) {
             case kHeader:
                 if (at != 0)
@@ -1144,11 +1144,107 @@ void Cursor::fail(const std::string& what) const {
 
 }  // namespace
 
+// A file written with its whole content compressed (a type byte, the section
+// length, the length of the content, then the content as a gzip stream): the
+// content goes into a temporary file without a name, which is mapped.
+std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
+    auto fail = [&path](uint64_t offset, const std::string& what) {
+        throw FstImportError(path + ": byte " + std::to_string(offset) + ": " + what, offset);
+    };
+    const uint8_t* p = file.data();
+    auto u64 = [p](size_t at) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 8; ++i)
+            v = v << 8 | p[at + i];
+        return v;
+    };
+    if (file.size() < 17)
+        fail(0, "compressed wrapper shorter than its header");
+    const uint64_t length = u64(1), content = u64(9);
+    if (length < 16 || length > file.size() - 1)
+        fail(1, "compressed wrapper of " + std::to_string(length) +
+                    " bytes beyond the end of the file");
+    const uint64_t packed = length - 16;
+    if (content > packed * kMaxRatio + 64)
+        fail(9, "compressed wrapper claiming " + std::to_string(content) + " bytes from " +
+                    std::to_string(packed));
+    std::string dir = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"))
+        if (*t)
+            dir = t;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string name = dir + "/fst-unpacked.XXXXXX";
+        fd = ::mkstemp(&name[0]);
+        if (fd < 0)
+            throw std::runtime_error("Cannot create a temporary file in " + dir + ": " +
+                                     std::strerror(errno));
+        ::unlink(name.c_str());
+    }
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{fd};
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 32) != Z_OK)
+        throw std::runtime_error("Cannot unpack " + path + ": zlib failed to start");
+    struct Ender {
+        z_stream& z;
+        ~Ender() { inflateEnd(&z); }
+    } ender{z};
+    std::vector<uint8_t> buffer(1u << 20);
+    z.next_in = const_cast<uint8_t*>(p + 17);
+    uint64_t in = packed, out = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const uInt step = static_cast<uInt>(std::min<uint64_t>(in, 1u << 30));
+        z.avail_in += step;
+        in -= step;
+        z.next_out = buffer.data();
+        z.avail_out = static_cast<uInt>(buffer.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_in == 0 && in))
+            fail(17 + (packed - in - z.avail_in), "damaged compressed wrapper");
+        const size_t made = buffer.size() - z.avail_out;
+        if (made > content - out)
+            fail(9, "compressed wrapper holding more than the " + std::to_string(content) +
+                        " bytes it claims");
+        for (size_t done = 0; done < made;) {
+            const ssize_t n =
+                ::pwrite(fd, buffer.data() + done, made - done, static_cast<off_t>(out + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error("Cannot unpack " + path + " into " + dir + ": " +
+                                         std::strerror(errno));
+            done += static_cast<size_t>(n);
+        }
+        out += made;
+        if (rc != Z_STREAM_END && made == 0 && z.avail_in == 0 && in == 0)
+            fail(file.size(), "compressed wrapper ending early");
+    }
+    if (out != content)
+        fail(9, "compressed wrapper holding " + std::to_string(out) + " bytes, not the " +
+                    std::to_string(content) + " it claims");
+    auto mapping = std::make_unique<Mapping>(fd, path);
+    closer.fd = -1;
+    return mapping;
+}
+
 FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
                           const FstProgress& progress) {
-    Mapping file(fstPath);
+    std::unique_ptr<Mapping> mapped = std::make_unique<Mapping>(fstPath);
+    std::string name = fstPath;
+    if (mapped->size() > 0 && mapped->data()[0] == kWrapped) {
+        mapped = unwrap(*mapped, fstPath);
+        name += " (unpacked)";  // offsets in messages are those of the content
+    }
+    const Mapping& file = *mapped;
     WdbWriter out(wdbPath, true);
-    Importer importer(fstPath, file, out, progress);
+    Importer importer(name, file, out, progress);
     FstImportResult result = importer.run();
     out.finish();
     return result;

@@ -135,8 +135,8 @@ TEST(FstImportTest, Vcd2fstOfAnIcarusDumpEqualsTheDumpInEveryPacking) {
     const std::string vcd = icarusVcd();
     ASSERT_FALSE(vcd.empty());
     importVcd(vcd, scratch("icarus_vcd.wdb"));
-    // LZ4, FastLZ and zlib for the value changes.
-    for (const char* packing : {"-4", "-F", "-Z"}) {
+    // LZ4, FastLZ and zlib for the value changes; the whole file compressed.
+    for (const char* packing : {"-4", "-F", "-Z", "-c"}) {
         SCOPED_TRACE(packing);
         const std::string fst = scratch(std::string("icarus") + packing + ".fst");
         ASSERT_EQ(std::system(("vcd2fst " + std::string(packing) + " " + vcd + " " + fst +
@@ -243,6 +243,29 @@ TEST(FstImportTest, NamesTheByteAndTheFault) {
         cases.push_back({b, std::to_string(hierarchy.begin + 16) + ": hierarchy: " +
                                 std::to_string(uint64_t(1) << 40) + " unpacked bytes claimed for " +
                                 std::to_string(hierarchy.end - hierarchy.begin - 16)});
+    }
+    // The whole file compressed: its wrapper checked before anything is unpacked.
+    ASSERT_EQ(std::system(("vcd2fst -c " + scratch("small.vcd") + " " + scratch("small_c.fst") +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string wrapped = readFile(scratch("small_c.fst"));
+    EXPECT_EQ(importError(wrapped), "imported");
+    {
+        std::string b = wrapped;
+        putU64(b, 9, uint64_t(1) << 50);  // the content's length
+        cases.push_back({b, "9: compressed wrapper claiming " + std::to_string(uint64_t(1) << 50) +
+                                " bytes from " + std::to_string(wrapped.size() - 17)});
+        cases.push_back({wrapped.substr(0, wrapped.size() - 4),
+                         "1: compressed wrapper of " + std::to_string(wrapped.size() - 1) +
+                             " bytes beyond the end of the file"});
+        b = wrapped;
+        putU64(b, 1, b.size() - 9);  // the stream cut short
+        cases.push_back({b, std::to_string(b.size() - 8) + ": damaged compressed wrapper"});
+        b = wrapped;
+        putU64(b, 9, good.size() - 1);  // one byte more than it claims
+        cases.push_back({b, "9: compressed wrapper holding more than the " +
+                                std::to_string(good.size() - 1) + " bytes it claims"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
