@@ -741,30 +741,47 @@ void Store::sealThread() {
             m_sealQueue.pop_front();
             m_queuedBytes -= job->bytes;
         }
-        try {
-            sealBlock(*job);
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-        {
-            Osk_Common::LockGuard lock(m_sealMutex);
-            job->done = true;
-        }
-        m_sealDone.notify_all();
+        runSealJob(*job);
     }
+}
+
+void Store::runSealJob(SealJob& job) {
+    try {
+        sealBlock(job);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+    {
+        Osk_Common::LockGuard lock(m_sealMutex);
+        job.done = true;
+    }
+    m_sealDone.notify_all();
 }
 
 void Store::collectLocked(bool all) {
     while (!m_sealed.empty()) {
         std::shared_ptr<SealJob> job = m_sealed.front();
-        {
-            Osk_Common::UniqueLock lock(m_sealMutex);
-            if (!job->done) {
+        for (;;) {
+            std::shared_ptr<SealJob> help;
+            {
+                Osk_Common::UniqueLock lock(m_sealMutex);
+                if (job->done)
+                    break;
                 if (!all && m_sealedBytes <= kSealingBytes)
                     return;
                 m_sealWork.notify_all();  // blocks may wait for a batch to fill
-                lock.wait(m_sealDone, [&]() OSK_REQUIRES(m_sealMutex) { return job->done; });
+                // Rather than sleep until the sealing threads catch up, this
+                // thread seals a waiting block too: no core idles and no
+                // wake-up per block.
+                if (m_sealQueue.empty()) {
+                    lock.wait(m_sealDone, [&]() OSK_REQUIRES(m_sealMutex) { return job->done; });
+                    break;
+                }
+                help = std::move(m_sealQueue.front());
+                m_sealQueue.pop_front();
+                m_queuedBytes -= help->bytes;
             }
+            runSealJob(*help);
         }
         m_sealed.pop_front();
         m_sealedBytes -= job->bytes;

@@ -116,6 +116,7 @@ private:
     void collectLocked(bool all);
     void writeSealed(SealJob& job);
     void sealBlock(SealJob& job);
+    void runSealJob(SealJob& job);  // seals and marks it done
     static void sealFresh(SealJob& job, const std::string& raw);
     void sealThread();
     void stopSealing();
