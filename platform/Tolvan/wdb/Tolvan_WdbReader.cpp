@@ -4,6 +4,9 @@
 #include "wdb/Tolvan_WdbQuery.h"
 #include "wdb/Tolvan_WdbTypes.h"
 
+#include <memory>
+#include <new>
+
 namespace Tolvan {
 namespace Wdb {
 
@@ -15,14 +18,27 @@ Reader::Reader(std::shared_ptr<DataSource> source, std::string displayPath)
     , m_logicType(makeLogicType())
     , m_root(std::make_unique<ScopeObj>(*this, kNone))
     , m_absent(std::make_unique<AbsentObj>(*this)) {
-    m_scopes.reserve(m_design.scopes.size());
-    for (uint32_t i = 0; i < m_design.scopes.size(); ++i)
-        m_scopes.push_back(std::make_unique<ScopeObj>(*this, i));
+    const size_t n = m_design.scopes.size();
+    m_scopes.items = std::allocator<ScopeObj>().allocate(n);
+    for (; m_scopes.count < n; ++m_scopes.count)
+        new (m_scopes.items + m_scopes.count)
+            ScopeObj(*this, static_cast<uint32_t>(m_scopes.count));
     Osk_Common::LockGuard lock(m_objMutex);
     m_vars.resize(m_design.vars.size());
 }
 
 Reader::~Reader() = default;
+
+const ScopeObj* Reader::scopeObject(uint32_t scope) const {
+    return m_scopes.items + scope;
+}
+
+Reader::Scopes::~Scopes() {
+    for (size_t i = count; i-- > 0;)
+        items[i].~ScopeObj();
+    if (items)
+        std::allocator<ScopeObj>().deallocate(items, count);
+}
 
 const IDataObj* Reader::varObject(uint32_t var) const {
     if (var >= m_design.vars.size())
@@ -150,7 +166,7 @@ const IDataObj* Reader::findDataObject(const Kiv::String& name) const {
         }
         if (found) {
             if (ref.scope)
-                return suffixes.empty() ? static_cast<const IDataObj*>(m_scopes[ref.index].get())
+                return suffixes.empty() ? static_cast<const IDataObj*>(scopeObject(ref.index))
                                         : m_absent.get();
             const IDataObj* obj = varObject(ref.index);
             for (auto it = suffixes.rbegin(); it != suffixes.rend() && obj; ++it) {

@@ -47,7 +47,7 @@ public:
     const IType* logicType() const { return m_logicType.get(); }
     // The object of signal `var`, made on first use; null outside the design.
     const IDataObj* varObject(uint32_t var) const;
-    const ScopeObj* scopeObject(uint32_t scope) const { return m_scopes[scope].get(); }
+    const ScopeObj* scopeObject(uint32_t scope) const;
 
 private:
     struct Ref {
@@ -67,7 +67,15 @@ private:
     std::vector<std::unique_ptr<IType>> m_types;  // one per type of the design
     std::unique_ptr<IType> m_logicType;           // the element type of bits and buses
     std::unique_ptr<ScopeObj> m_root;
-    std::vector<std::unique_ptr<ScopeObj>> m_scopes;
+    // The objects of the scopes, made together: designs have thousands.
+    struct Scopes {
+        ScopeObj* items = nullptr;
+        size_t count = 0;
+        Scopes() = default;
+        Scopes(const Scopes&) = delete;
+        Scopes& operator=(const Scopes&) = delete;
+        ~Scopes();
+    } m_scopes;
     std::unique_ptr<AbsentObj> m_absent;
 
     mutable Osk_Common::Mutex m_objMutex;  // protects the objects made on demand and the name map
