@@ -153,6 +153,15 @@ public:
 
     const uint8_t* data() const { return m_data; }
     uint64_t size() const { return m_size; }
+    // Gives back the pages of a range read for good: the file is read once,
+    // front to back, and its pages need not stay with the process.
+    void release(uint64_t begin, uint64_t end) const {
+        const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+        begin = (begin + page - 1) / page * page;
+        end = end / page * page;
+        if (m_data && begin < end && end <= m_size)
+            ::madvise(const_cast<uint8_t*>(m_data) + begin, end - begin, MADV_DONTNEED);
+    }
 
 private:
     void map(int fd, const std::string& path) {
@@ -952,6 +961,7 @@ private:
                 for (const Block& b : m_valueBlocks) {
                     m_filling->blockAt = b.at;
                     valueBlock(b);
+                    m_file.release(b.at, b.end);
                     ++m_result.blocks;
                     m_filling->blockEnd = b.end;
                     handOver();
