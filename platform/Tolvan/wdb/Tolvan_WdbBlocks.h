@@ -178,11 +178,17 @@ public:
         return p;
     }
     std::string string() {
+        std::string s;
+        string(s);
+        return s;
+    }
+    // Into a string of the caller's: no temporary to move.
+    void string(std::string& out) {
         uint64_t n = varint();
         if (n > m_size - m_pos)
             throw std::runtime_error("unexpected end of data");
-        return std::string(reinterpret_cast<const char*>(bytes(static_cast<size_t>(n))),
-                           static_cast<size_t>(n));
+        out.assign(reinterpret_cast<const char*>(bytes(static_cast<size_t>(n))),
+                   static_cast<size_t>(n));
     }
     size_t remaining() const { return m_size - m_pos; }
 

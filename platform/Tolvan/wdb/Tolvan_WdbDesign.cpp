@@ -127,7 +127,7 @@ void Design::parse(const uint8_t* data, size_t size) {
     types.resize(count(in));
     for (TypeDesc& t : types) {
         t.classId = in.u32();
-        t.name = in.string();
+        in.string(t.name);
         t.left = in.s64();
         t.right = in.s64();
         t.element = in.u32();
@@ -138,14 +138,14 @@ void Design::parse(const uint8_t* data, size_t size) {
         t.isSigned = in.varint() != 0;
         t.names.resize(count(in));
         for (std::string& n : t.names)
-            n = in.string();
+            in.string(n);
         getList(in, t.fieldTypes);
-        t.unit = in.string();
+        in.string(t.unit);
     }
     scopes.resize(count(in));
     for (ScopeDesc& s : scopes) {
-        s.name = in.string();
-        s.kind = in.string();
+        in.string(s.name);
+        in.string(s.kind);
         s.parent = in.u32();
         getList(in, s.scopes);
         getList(in, s.signals);
@@ -153,7 +153,7 @@ void Design::parse(const uint8_t* data, size_t size) {
     getList(in, topScopes);
     vars.resize(count(in));
     for (VarDesc& v : vars) {
-        v.name = in.string();
+        in.string(v.name);
         v.type = in.u32();
         v.scope = in.u32();
         v.parent = in.u32();
