@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -567,13 +568,18 @@ private:
             p.data.insert(p.data.end(), t + 1, t + n);
             return true;
         }
-        // A real number.
-        m_number.assign(t + 1, n - 1);
-        char* endp = nullptr;
-        const double d = std::strtod(m_number.c_str(), &endp);
-        if (m_number.empty() || *endp) {
-            fail(t, "bad real value '" + quote(t + 1, n - 1) + "'");
-            return false;
+        // A real number: the common forms parsed in place, the rest (a sign
+        // before the digits, hexadecimal, out of range) as strtod reads them.
+        double d = 0;
+        const std::from_chars_result quick = std::from_chars(t + 1, t + n, d);
+        if (quick.ec != std::errc() || quick.ptr != t + n || n < 2) {
+            m_number.assign(t + 1, n - 1);
+            char* endp = nullptr;
+            d = std::strtod(m_number.c_str(), &endp);
+            if (m_number.empty() || *endp) {
+                fail(t, "bad real value '" + quote(t + 1, n - 1) + "'");
+                return false;
+            }
         }
         if (c->kind == Kind::Text) {
             fail(t, "real value for a string variable");

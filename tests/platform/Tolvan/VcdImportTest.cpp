@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -664,5 +665,46 @@ TEST(VcdImportTest, QuotesBadInputShortAndPrintable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(importError(c.text), scratch(c.message));
+    }
+}
+
+// Reals keep every bit of the value the C library reads from their text, in
+// each form a dump may hold them.
+TEST(VcdImportTest, RealsKeepTheValueOfTheirText) {
+    const std::vector<std::string> texts = {
+        "0",     "1.5",   "-2",     "3.141592653589793", "1e+3",   "2.5E-7", "+4",
+        "0x1p3", "1e999", "-1e999", "4.9e-324",          "1e-320", "nan",    "-0"};
+    std::string vcd = "$timescale 1ns $end\n$scope module top $end\n"
+                      "$var real 1 ! r $end\n$upscope $end\n$enddefinitions $end\n";
+    for (size_t i = 0; i < texts.size(); ++i)
+        vcd += "#" + std::to_string(i) + "\nr" + texts[i] + " !\n";
+    writeFile(scratch("reals.vcd"), vcd);
+    importVcd(scratch("reals.vcd"), scratch("reals.wdb"));
+    auto file = Wdb::FileSource::open(scratch("reals.wdb"));
+    const Wdb::Design& d = file->design();
+    uint32_t stream = Wdb::kNone;
+    for (const Wdb::VarDesc& v : d.vars)
+        if (v.name == "r")
+            stream = v.stream;
+    ASSERT_NE(stream, Wdb::kNone);
+    std::vector<uint64_t> got;
+    size_t blocks = 0;
+    file->blocks(stream, blocks);
+    for (size_t b = 0; b < blocks; ++b) {
+        Wdb::BlockPtr block = file->block(stream, b);
+        for (size_t i = 0; i < block->size(); ++i) {
+            uint64_t bits = 0;
+            for (int k = 7; k >= 0; --k)
+                bits = bits << 8 | block->valueData(i)[k];
+            got.push_back(bits);
+        }
+    }
+    ASSERT_EQ(got.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        const double want = std::strtod(texts[i].c_str(), nullptr);
+        uint64_t bits;
+        std::memcpy(&bits, &want, 8);
+        EXPECT_EQ(got[i], bits);
     }
 }
