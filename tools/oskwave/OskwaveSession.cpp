@@ -125,14 +125,20 @@ void Session::importVcd(const std::string& vcdPath, const std::string& wdbPath,
 Session::DumpFormat Session::formatOf(const std::string& path) {
     // By content, whatever the name: a GHW starts with its magic text (or is
     // gzip-compressed, as GHDL may write it), an FST with its header block of
-    // 329 bytes.
+    // 329 bytes, or, compressed whole, with a wrapper block whose content is
+    // a gzip stream.
     std::ifstream in(path, std::ios::binary);
-    char head[9] = {};
+    char head[19] = {};
     in.read(head, sizeof head);
-    if (in.gcount() == 9 && std::memcmp(head, "GHDLwave\n", 9) == 0)
+    const std::streamsize got = in.gcount();
+    if (got >= 9 && std::memcmp(head, "GHDLwave\n", 9) == 0)
         return DumpFormat::Ghw;
     static const char kFstHeader[9] = {0, 0, 0, 0, 0, 0, 0, 1, 0x49};
-    if (in.gcount() == 9 && std::memcmp(head, kFstHeader, 9) == 0)
+    if (got >= 9 && std::memcmp(head, kFstHeader, 9) == 0)
+        return DumpFormat::Fst;
+    if (got == 19 && static_cast<unsigned char>(head[0]) == 0xFE &&
+        static_cast<unsigned char>(head[17]) == 0x1F &&
+        static_cast<unsigned char>(head[18]) == 0x8B)
         return DumpFormat::Fst;
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension)

@@ -695,6 +695,12 @@ TEST_F(OskwaveTest, ImportsAndRendersFstAndGhwDumpsToldByTheirContent) {
         GTEST_SKIP() << "vcd2fst is not installed";
     EXPECT_EQ(Session::formatOf(fst), Session::DumpFormat::Fst);
     EXPECT_EQ(Session::formatOf(kVcd), Session::DumpFormat::Vcd);
+    // Compressed whole (vcd2fst -c), under such a name too.
+    const std::string packed = kDir + "/oskwave_design_c.trace";
+    ASSERT_EQ(std::system(("vcd2fst -c " + kVcd + " " + packed + " >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(Session::formatOf(packed), Session::DumpFormat::Fst);
+    const Result unpacked = oskwave({"import", packed, "-o", kDir + "/from_packed_fst.wdb"});
+    EXPECT_EQ(unpacked.code, 0) << unpacked.err;
     const Result imported = oskwave({"import", fst, "-o", kDir + "/from_fst.wdb"});
     ASSERT_EQ(imported.code, 0) << imported.err;
     const Result want = oskwave({"edges", kWdb, "/top/u_stage/out"});
