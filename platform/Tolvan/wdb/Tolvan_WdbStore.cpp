@@ -646,7 +646,7 @@ void Store::sealBlock(SealJob& job) {
         auto found = m_recent.find(key);
         if (found != m_recent.end()) {
             const Recent& r = found->second;
-            const char* at = m_ring.data() + r.offset;
+            const char* at = m_ring.get() + r.offset;
             if (r.encodedSize == raw.size() && r.width == desc.width &&
                 r.encoding == desc.encoding && std::memcmp(at, raw.data(), raw.size()) == 0) {
                 job.packed.assign(at + r.encodedSize, r.packedSize);
@@ -667,9 +667,9 @@ void Store::rememberLocked(uint64_t key, const std::string& raw, const SealJob& 
     const size_t size = raw.size() + job.packed.size();
     if (size > kRecentBytes / 16 || m_recent.count(key))
         return;
-    if (m_ring.empty())
-        m_ring.resize(kRecentBytes);
-    if (m_ringHead + size > m_ring.size())
+    if (!m_ring)
+        m_ring.reset(new char[kRecentBytes]);  // not cleared: pages are taken as it fills
+    if (m_ringHead + size > kRecentBytes)
         m_ringHead = 0;
     while (!m_recentOrder.empty()) {
         const Recent& oldest = m_recentOrder.front();
@@ -681,8 +681,8 @@ void Store::rememberLocked(uint64_t key, const std::string& raw, const SealJob& 
             m_recent.erase(it);
         m_recentOrder.pop_front();
     }
-    std::memcpy(m_ring.data() + m_ringHead, raw.data(), raw.size());
-    std::memcpy(m_ring.data() + m_ringHead + raw.size(), job.packed.data(), job.packed.size());
+    std::memcpy(m_ring.get() + m_ringHead, raw.data(), raw.size());
+    std::memcpy(m_ring.get() + m_ringHead + raw.size(), job.packed.data(), job.packed.size());
     const Recent r{key,
                    m_ringHead,
                    static_cast<uint32_t>(raw.size()),

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -184,7 +185,7 @@ private:
     Osk_Common::Mutex m_recentMutex;
     std::unordered_map<uint64_t, Recent> m_recent OSK_GUARDED_BY(m_recentMutex);
     std::deque<Recent> m_recentOrder OSK_GUARDED_BY(m_recentMutex);  // oldest first
-    std::vector<char> m_ring OSK_GUARDED_BY(m_recentMutex);
+    std::unique_ptr<char[]> m_ring OSK_GUARDED_BY(m_recentMutex);
     size_t m_ringHead OSK_GUARDED_BY(m_recentMutex) = 0;
 };
 
