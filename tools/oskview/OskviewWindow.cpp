@@ -2,6 +2,7 @@
 
 #include "OskviewWaveArea.h"
 
+#include <Dumps.h>
 #include <Kiv/UT_STR.h>
 #include <Osk_Common/StringArray.h>
 #include <Osk_Model/Configuration.h>
@@ -26,7 +27,6 @@
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IType.h>
 #include <Tolvan/IcarusCompile.h>
-#include <Tolvan/VcdImport.h>
 #include <WaveView.h>
 
 #include <QApplication>
@@ -166,7 +166,7 @@ const char* stateName(Osk_Model::SimulationHost::State state) {
 }  // namespace
 
 struct Window::Import {
-    QString vcd;
+    QString dump;  // VCD, FST or GHW
     QString wdb;
     std::thread worker;
     std::atomic<uint64_t> done{0};
@@ -533,7 +533,13 @@ bool Window::openPath(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("wcfg"))
         return openConfiguration(path);
-    if (suffix != QLatin1String("vcd"))
+    // Dumps are imported first: VCD by its name, FST and GHW by their name
+    // or their first bytes.
+    const bool dump =
+        suffix == QLatin1String("vcd") || suffix == QLatin1String("fst") ||
+        suffix == QLatin1String("ghw") || path.toLower().endsWith(QLatin1String(".ghw.gz")) ||
+        (suffix != QLatin1String("wdb") && Waveview::isFstOrGhwByContent(path.toStdString()));
+    if (!dump)
         return openDatabase(path);
     const QFileInfo vcd(path);
     if (!vcd.isReadable()) {
@@ -541,8 +547,11 @@ bool Window::openPath(const QString& path) {
         Q_EMIT loaded(false);
         return false;
     }
-    // The result file beside the VCD, or in the cache when that folder is not ours.
-    QString wdb = vcd.absolutePath() + QLatin1Char('/') + vcd.completeBaseName() + ".wdb";
+    // The result file beside the dump, or in the cache when that folder is not
+    // ours: "run.wdb" for "run.vcd", "run.fst.wdb" for "run.fst", so that the
+    // dumps of one run in two formats do not take each other's results.
+    const QString base = suffix == QLatin1String("vcd") ? vcd.completeBaseName() : vcd.fileName();
+    QString wdb = vcd.absolutePath() + QLatin1Char('/') + base + ".wdb";
     if (!QFileInfo(vcd.absolutePath()).isWritable()) {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         QDir().mkpath(cache);
@@ -550,9 +559,9 @@ bool Window::openPath(const QString& path) {
             QCryptographicHash::hash(vcd.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
                 .toHex()
                 .left(16);
-        wdb = cache + QLatin1Char('/') + vcd.completeBaseName() + "-" + key + ".wdb";
+        wdb = cache + QLatin1Char('/') + base + "-" + key + ".wdb";
     }
-    // An import of the same, unchanged VCD is used again.
+    // An import of the same, unchanged dump is used again.
     const QFileInfo previous(wdb);
     if (previous.exists() && previous.lastModified() >= vcd.lastModified()) {
         addRecent(vcd.absoluteFilePath());
@@ -654,12 +663,12 @@ bool Window::openConfiguration(const QString& path) {
     return true;
 }
 
-void Window::startImport(const QString& vcd, const QString& wdb) {
+void Window::startImport(const QString& dump, const QString& wdb) {
     m_import = std::make_unique<Import>();
     Import& job = *m_import;
-    job.vcd = vcd;
+    job.dump = dump;
     job.wdb = wdb;
-    job.dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(vcd).fileName()),
+    job.dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(dump).fileName()),
                                      tr("Cancel"), 0, 1000, this);
     job.dialog->setWindowModality(Qt::WindowModal);
     job.dialog->setMinimumDuration(300);
@@ -690,19 +699,19 @@ void Window::startImport(const QString& vcd, const QString& wdb) {
 void Window::runImport(Import& job) {
     struct Cancelled {};
     try {
-        Tolvan::importVcd(job.vcd.toStdString(), job.wdb.toStdString(),
-                          [&job](uint64_t done, uint64_t total) {
-                              job.done = done;
-                              job.total = total;
-                              if (job.cancel)
-                                  throw Cancelled();
-                          });
+        Waveview::importDump(job.dump.toStdString(), job.wdb.toStdString(),
+                             [&job](uint64_t done, uint64_t total) {
+                                 job.done = done;
+                                 job.total = total;
+                                 if (job.cancel)
+                                     throw Cancelled();
+                             });
     } catch (const Cancelled&) {
         job.error = "cancelled";
-    } catch (const Tolvan::VcdImportError& e) {
+    } catch (const Waveview::DumpError& e) {
         job.error = e.what();
     } catch (const std::exception& e) {
-        job.error = "cannot job " + job.vcd.toStdString() + ": " + e.what();
+        job.error = "cannot import " + job.dump.toStdString() + ": " + e.what();
     }
 }
 
@@ -715,7 +724,7 @@ void Window::importFinished() {
     import->dialog->reset();
     import->dialog->deleteLater();
     if (import->cancel) {
-        m_status->setText(tr("Import of %1 cancelled").arg(import->vcd));
+        m_status->setText(tr("Import of %1 cancelled").arg(import->dump));
         Q_EMIT loaded(false);
         return;
     }
@@ -770,7 +779,8 @@ bool Window::saveConfiguration(const QString& path) {
 void Window::open() {
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open"), QString(),
-        tr("Simulation results and configurations (*.wdb *.vcd *.wcfg);;All files (*)"));
+        tr("Simulation results, dumps and configurations (*.wdb *.vcd *.fst *.ghw *.ghw.gz "
+           "*.wcfg);;All files (*)"));
     if (!path.isEmpty())
         openPath(path);
 }

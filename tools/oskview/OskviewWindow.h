@@ -122,7 +122,7 @@ private:
     void resetModel();
     bool openDatabase(const QString& path, bool remember = true);
     bool openConfiguration(const QString& path);
-    void startImport(const QString& vcd, const QString& wdb);
+    void startImport(const QString& dump, const QString& wdb);
     static void runImport(Import& job);
     void importFinished();
     void fail(const QString& text);

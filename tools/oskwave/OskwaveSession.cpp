@@ -12,8 +12,6 @@
 #include <Osk_Model/TimeParser.h>
 #include <Osk_Model/WVCompound.h>
 #include <Tolvan/Exceptions.h>
-#include <Tolvan/FstImport.h>
-#include <Tolvan/GhwImport.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/VcdImport.h>
@@ -123,55 +121,16 @@ void Session::importVcd(const std::string& vcdPath, const std::string& wdbPath,
 }
 
 Session::DumpFormat Session::formatOf(const std::string& path) {
-    // By content, whatever the name: a GHW starts with its magic text (or is
-    // gzip-compressed, as GHDL may write it), an FST with its header block of
-    // 329 bytes, or, compressed whole, with a wrapper block whose content is
-    // a gzip stream.
-    std::ifstream in(path, std::ios::binary);
-    char head[19] = {};
-    in.read(head, sizeof head);
-    const std::streamsize got = in.gcount();
-    if (got >= 9 && std::memcmp(head, "GHDLwave\n", 9) == 0)
-        return DumpFormat::Ghw;
-    static const char kFstHeader[9] = {0, 0, 0, 0, 0, 0, 0, 1, 0x49};
-    if (got >= 9 && std::memcmp(head, kFstHeader, 9) == 0)
-        return DumpFormat::Fst;
-    if (got == 19 && static_cast<unsigned char>(head[0]) == 0xFE &&
-        static_cast<unsigned char>(head[17]) == 0x1F &&
-        static_cast<unsigned char>(head[18]) == 0x8B)
-        return DumpFormat::Fst;
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".ghw" ||
-        (extension == ".gz" && path.size() > 7 && path.compare(path.size() - 7, 7, ".ghw.gz") == 0))
-        return DumpFormat::Ghw;
-    if (extension == ".fst")
-        return DumpFormat::Fst;
-    return DumpFormat::Vcd;
+    return Waveview::dumpFormatOf(path);
 }
 
 void Session::importDump(const std::string& dumpPath, const std::string& wdbPath,
                          const Progress& progress) {
     try {
-        switch (formatOf(dumpPath)) {
-        case DumpFormat::Fst:
-            Tolvan::importFst(dumpPath, wdbPath, progress);
-            return;
-        case DumpFormat::Ghw:
-            Tolvan::importGhw(dumpPath, wdbPath, progress);
-            return;
-        case DumpFormat::Vcd:
-            break;
-        }
-    } catch (const Tolvan::FstImportError& e) {
+        Waveview::importDump(dumpPath, wdbPath, progress);
+    } catch (const Waveview::DumpError& e) {
         throw Error(e.what());
-    } catch (const Tolvan::GhwImportError& e) {
-        throw Error(e.what());
-    } catch (const std::runtime_error& e) {
-        throw Error(std::string("cannot import ") + dumpPath + ": " + e.what());
     }
-    importVcd(dumpPath, wdbPath, progress);
 }
 
 void Session::readConfiguration(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include "OskwaveTerminal.h"
 
+#include <Dumps.h>
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/Measure.h>
@@ -50,7 +51,7 @@ public:
     // Imports a VCD into a result file; Error with the importer's message.
     static void importVcd(const std::string& vcdPath, const std::string& wdbPath,
                           const Progress& progress);
-    enum class DumpFormat { Vcd, Fst, Ghw };
+    using DumpFormat = Waveview::DumpFormat;
     // The format of a dump, by its content, else by its name; VCD by default.
     static DumpFormat formatOf(const std::string& path);
     // Imports a VCD, FST or GHW dump into a result file; Error with the

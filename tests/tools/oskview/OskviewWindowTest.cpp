@@ -271,6 +271,26 @@ TEST_F(OskviewWindowTest, ImportsAddsFromTheTreeAndShowsTheValueAtTheClickedTime
     EXPECT_EQ(std::filesystem::last_write_time(wdb), stamp);
 }
 
+// FST dumps are imported as VCDs are: by their name, or by their first bytes
+// under any other (here one compressed whole, as vcd2fst -c writes it).
+TEST_F(OskviewWindowTest, OpensFstDumpsByTheirNameOrTheirContent) {
+    for (const char* option : {"", "-c"}) {
+        SCOPED_TRACE(option);
+        const std::string fst = dir() + (*option ? "/packed.trace" : "/design.fst");
+        if (std::system(("vcd2fst " + std::string(option) + " " + vcdPath() + " " + fst +
+                         " >/dev/null 2>&1")
+                            .c_str()) != 0)
+            GTEST_SKIP() << "vcd2fst is not installed";
+        ASSERT_TRUE(open(fst));
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        // Beside it, under a name of its own: the VCD's result stays the VCD's.
+        EXPECT_TRUE(std::filesystem::exists(fst + ".wdb"));
+        QTreeWidget* scopes = window->scopeTree();
+        ASSERT_GE(scopes->topLevelItemCount(), 1);
+        EXPECT_EQ(scopes->topLevelItem(0)->text(0), QStringLiteral("top"));
+    }
+}
+
 TEST_F(OskviewWindowTest, ZoomAndPanByKeysAndWheel) {
     ASSERT_TRUE(open(vcdPath()));
     area->zoomFit();
