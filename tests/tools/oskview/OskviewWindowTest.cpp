@@ -291,6 +291,30 @@ TEST_F(OskviewWindowTest, OpensFstDumpsByTheirNameOrTheirContent) {
     }
 }
 
+// GHDL's waveforms too, by their name.
+TEST_F(OskviewWindowTest, OpensGhwDumps) {
+    if (std::system("command -v ghdl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ghdl is not installed";
+    // A folder of its own: GHDL keeps its work library where it runs.
+    const std::string folder = dir() + "/oskview_ghw";
+    std::filesystem::create_directories(folder);
+    const std::string ghw = folder + "/run.ghw";
+    ASSERT_EQ(std::system(("cd '" + folder + "' && ghdl -a --std=08 '" + OSK_TEST_DATA_DIR +
+                           "/ghw/ghw_design.vhd' && ghdl -e --std=08 tb && ghdl -r --std=08 tb "
+                           "--stop-time=300ns --wave=run.ghw >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(open(ghw));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(std::filesystem::exists(ghw + ".wdb"));
+    // The packages GHDL dumps come first, then the test bench.
+    QTreeWidget* scopes = window->scopeTree();
+    QStringList tops;
+    for (int i = 0; i < scopes->topLevelItemCount(); ++i)
+        tops << scopes->topLevelItem(i)->text(0);
+    EXPECT_TRUE(tops.contains(QStringLiteral("tb"))) << tops.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(OskviewWindowTest, ZoomAndPanByKeysAndWheel) {
     ASSERT_TRUE(open(vcdPath()));
     area->zoomFit();
