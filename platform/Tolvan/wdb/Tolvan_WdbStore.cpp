@@ -51,6 +51,13 @@ void writeAll(int fd, const void* data, size_t size, uint64_t offset, const std:
     }
 }
 
+// The step from one time to a later one, at most INT64_MAX.
+inline int64_t stepBetween(int64_t later, int64_t earlier) {
+    return static_cast<int64_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(later) - static_cast<uint64_t>(earlier),
+                           static_cast<uint64_t>(INT64_MAX)));
+}
+
 unsigned maskOf(const StreamDesc& desc, const uint8_t* value) {
     return desc.encoding == Encoding::Bits ? summaryMaskOf(value, desc.width) : 1u << SummaryKnown;
 }
@@ -334,10 +341,7 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
     }
     BlockInfo& info = s.infos.back();
     if (o.size())
-        info.maxGap = std::max(info.maxGap,
-                               static_cast<int64_t>(std::min<uint64_t>(
-                                   static_cast<uint64_t>(time) - static_cast<uint64_t>(info.last),
-                                   static_cast<uint64_t>(INT64_MAX))));
+        info.maxGap = std::max(info.maxGap, stepBetween(time, info.last));
     info.last = time;
     info.count = static_cast<uint32_t>(o.size() + 1);
     info.summaryMask = static_cast<uint8_t>(info.summaryMask | maskOf(desc, value));
@@ -421,8 +425,8 @@ void Store::appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t
     while (i < count) {
         DecodedBlock& o = *s.open;
         const size_t n = o.size();
-        // A new block, a full one, a time not after the last and the values
-        // too long to remember take the general path, one value at a time.
+        // A new block, a full one and a time not after the last take the
+        // general path, one value at a time.
         if (n == 0 || n >= m_blockTransitions || o.data.size() >= kBlockBytes ||
             times[i] <= s.infos.back().last) {
             appendLocked(stream, times[i], values + i * size, size);
@@ -475,9 +479,7 @@ void Store::appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t
                     break;
                 if (v == previous)
                     continue;
-                gap = std::max(gap, static_cast<int64_t>(std::min<uint64_t>(
-                                        static_cast<uint64_t>(t) - static_cast<uint64_t>(last),
-                                        static_cast<uint64_t>(INT64_MAX))));
+                gap = std::max(gap, stepBetween(t, last));
                 last = t;
                 for (size_t k = 0; k < full; ++k)
                     mask |= kByteSummaryMask[(v >> (8 * k)) & 0xFF];
@@ -501,9 +503,7 @@ void Store::appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t
             if (!s.keepRepeats &&
                 (remembered ? equalShort(recent, v, size) : std::memcmp(recent, v, size) == 0))
                 continue;  // the same value: no transition
-            gap = std::max(gap, static_cast<int64_t>(std::min<uint64_t>(
-                                    static_cast<uint64_t>(t) - static_cast<uint64_t>(last),
-                                    static_cast<uint64_t>(INT64_MAX))));
+            gap = std::max(gap, stepBetween(t, last));
             last = t;
             mask |= bits ? summaryMaskOf(v, desc.width) : 1u << SummaryKnown;
             o.times.push_back(t);
