@@ -60,6 +60,12 @@ std::string icarusVcd() {
     return std::system(cmd.c_str()) == 0 ? vcd : std::string();
 }
 
+// vcd2fst with its options ("" for its defaults); true when it succeeded.
+bool vcd2fst(const std::string& options, const std::string& vcd, const std::string& fst) {
+    return std::system(
+               ("vcd2fst " + options + " " + vcd + " " + fst + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string importError(const std::string& bytes) {
     const std::string fst = scratch("bad.fst");
     writeFile(fst, bytes);
@@ -139,10 +145,7 @@ TEST(FstImportTest, Vcd2fstOfAnIcarusDumpEqualsTheDumpInEveryPacking) {
     for (const char* packing : {"-4", "-F", "-Z", "-c"}) {
         SCOPED_TRACE(packing);
         const std::string fst = scratch(std::string("icarus") + packing + ".fst");
-        ASSERT_EQ(std::system(("vcd2fst " + std::string(packing) + " " + vcd + " " + fst +
-                               " >/dev/null 2>&1")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(vcd2fst(packing, vcd, fst));
         importFst(fst, scratch("icarus_fst.wdb"));
         const OskTest::DiffCount n =
             OskTest::diffResults(scratch("icarus_vcd.wdb"), scratch("icarus_fst.wdb"));
@@ -176,10 +179,7 @@ TEST(FstImportTest, NamesTheByteAndTheFault) {
               "$timescale 1ns $end\n$scope module m $end\n$var wire 4 ! v [3:0] $end\n"
               "$var wire 1 \" b $end\n$upscope $end\n$enddefinitions $end\n"
               "#0\nb0000 !\n0\"\n#10\nb1010 !\n1\"\n#20\nbxx01 !\nz\"\n");
-    ASSERT_EQ(std::system(("vcd2fst " + scratch("small.vcd") + " " + scratch("small.fst") +
-                           " >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(vcd2fst("", scratch("small.vcd"), scratch("small.fst")));
     const std::string good = readFile(scratch("small.fst"));
     EXPECT_EQ(importError(good), "imported");
     const std::vector<Block> list = blocks(good);
@@ -245,10 +245,7 @@ TEST(FstImportTest, NamesTheByteAndTheFault) {
                                 std::to_string(hierarchy.end - hierarchy.begin - 16)});
     }
     // The whole file compressed: its wrapper checked before anything is unpacked.
-    ASSERT_EQ(std::system(("vcd2fst -c " + scratch("small.vcd") + " " + scratch("small_c.fst") +
-                           " >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(vcd2fst("-c", scratch("small.vcd"), scratch("small_c.fst")));
     const std::string wrapped = readFile(scratch("small_c.fst"));
     EXPECT_EQ(importError(wrapped), "imported");
     {
