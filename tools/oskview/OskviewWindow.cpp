@@ -2,7 +2,6 @@
 
 #include "OskviewWaveArea.h"
 
-#include <Dumps.h>
 #include <Kiv/UT_STR.h>
 #include <Osk_Common/StringArray.h>
 #include <Osk_Model/Configuration.h>
@@ -27,13 +26,13 @@
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IType.h>
 #include <Tolvan/IcarusCompile.h>
+#include <Tolvan/Import.h>
 #include <WaveView.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -535,11 +534,7 @@ bool Window::openPath(const QString& path) {
         return openConfiguration(path);
     // Dumps are imported first: VCD by its name, FST and GHW by their name
     // or their first bytes.
-    const bool dump =
-        suffix == QLatin1String("vcd") || suffix == QLatin1String("fst") ||
-        suffix == QLatin1String("ghw") || path.toLower().endsWith(QLatin1String(".ghw.gz")) ||
-        (suffix != QLatin1String("wdb") && Waveview::isFstOrGhwByContent(path.toStdString()));
-    if (!dump)
+    if (!Tolvan::isDump(path.toStdString()))
         return openDatabase(path);
     const QFileInfo vcd(path);
     if (!vcd.isReadable()) {
@@ -547,23 +542,17 @@ bool Window::openPath(const QString& path) {
         Q_EMIT loaded(false);
         return false;
     }
-    // The result file beside the dump, or in the cache when that folder is not
-    // ours: "run.wdb" for "run.vcd", "run.fst.wdb" for "run.fst", so that the
-    // dumps of one run in two formats do not take each other's results.
-    const QString base = suffix == QLatin1String("vcd") ? vcd.completeBaseName() : vcd.fileName();
-    QString wdb = vcd.absolutePath() + QLatin1Char('/') + base + ".wdb";
-    if (!QFileInfo(vcd.absolutePath()).isWritable()) {
-        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        QDir().mkpath(cache);
-        const QByteArray key =
-            QCryptographicHash::hash(vcd.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
-                .toHex()
-                .left(16);
-        wdb = cache + QLatin1Char('/') + base + "-" + key + ".wdb";
+    // The result beside the dump, or in the cache when that folder is not ours.
+    const QString wdb = QString::fromStdString(Tolvan::importedResultPath(
+        vcd.absoluteFilePath().toStdString(),
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()));
+    if (wdb.isEmpty()) {
+        fail(tr("cannot import %1: no folder to write its result in").arg(path));
+        Q_EMIT loaded(false);
+        return false;
     }
     // An import of the same, unchanged dump is used again.
-    const QFileInfo previous(wdb);
-    if (previous.exists() && previous.lastModified() >= vcd.lastModified()) {
+    if (Tolvan::isImportCurrent(vcd.absoluteFilePath().toStdString(), wdb.toStdString())) {
         addRecent(vcd.absoluteFilePath());
         return openDatabase(wdb, false);
     }
@@ -699,16 +688,16 @@ void Window::startImport(const QString& dump, const QString& wdb) {
 void Window::runImport(Import& job) {
     struct Cancelled {};
     try {
-        Waveview::importDump(job.dump.toStdString(), job.wdb.toStdString(),
-                             [&job](uint64_t done, uint64_t total) {
-                                 job.done = done;
-                                 job.total = total;
-                                 if (job.cancel)
-                                     throw Cancelled();
-                             });
+        Tolvan::importDump(job.dump.toStdString(), job.wdb.toStdString(),
+                           [&job](uint64_t done, uint64_t total) {
+                               job.done = done;
+                               job.total = total;
+                               if (job.cancel)
+                                   throw Cancelled();
+                           });
     } catch (const Cancelled&) {
         job.error = "cancelled";
-    } catch (const Waveview::DumpError& e) {
+    } catch (const Tolvan::ImportError& e) {
         job.error = e.what();
     } catch (const std::exception& e) {
         job.error = "cannot import " + job.dump.toStdString() + ": " + e.what();

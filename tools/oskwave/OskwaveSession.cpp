@@ -14,7 +14,6 @@
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
-#include <Tolvan/VcdImport.h>
 
 #include <algorithm>
 #include <cctype>
@@ -109,26 +108,15 @@ void Session::openDatabase(const std::string& path) {
     }
 }
 
-void Session::importVcd(const std::string& vcdPath, const std::string& wdbPath,
-                        const Progress& progress) {
-    try {
-        Tolvan::importVcd(vcdPath, wdbPath, progress);
-    } catch (const Tolvan::VcdImportError& e) {
-        throw Error(e.what());
-    } catch (const std::runtime_error& e) {
-        throw Error(std::string("cannot import ") + vcdPath + ": " + e.what());
-    }
-}
-
 Session::DumpFormat Session::formatOf(const std::string& path) {
-    return Waveview::dumpFormatOf(path);
+    return Tolvan::dumpFormatOf(path);
 }
 
 void Session::importDump(const std::string& dumpPath, const std::string& wdbPath,
                          const Progress& progress) {
     try {
-        Waveview::importDump(dumpPath, wdbPath, progress);
-    } catch (const Waveview::DumpError& e) {
+        Tolvan::importDump(dumpPath, wdbPath, progress);
+    } catch (const Tolvan::ImportError& e) {
         throw Error(e.what());
     }
 }

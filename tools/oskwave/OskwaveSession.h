@@ -4,11 +4,11 @@
 
 #include "OskwaveTerminal.h"
 
-#include <Dumps.h>
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/Measure.h>
 #include <Osk_Model/Model.h>
+#include <Tolvan/Import.h>
 #include <WaveView.h>
 
 #include <cstdint>
@@ -48,10 +48,7 @@ public:
     void openSample();
     // A result file; Error with the reason when it cannot be opened.
     void openDatabase(const std::string& path);
-    // Imports a VCD into a result file; Error with the importer's message.
-    static void importVcd(const std::string& vcdPath, const std::string& wdbPath,
-                          const Progress& progress);
-    using DumpFormat = Waveview::DumpFormat;
+    using DumpFormat = Tolvan::DumpFormat;
     // The format of a dump, by its content, else by its name; VCD by default.
     static DumpFormat formatOf(const std::string& path);
     // Imports a VCD, FST or GHW dump into a result file; Error with the

@@ -3,25 +3,21 @@
 // --trace-fst) into a result file.
 
 #include <Tolvan/Export.h>
+#include <Tolvan/ImportError.h>
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 namespace Tolvan {
 
 // An FST that cannot be converted: the message names the file, the byte where
 // the fault lies and the fault, "dump.fst: byte 329: geometry larger than the file".
-class TOLVAN_API FstImportError : public std::runtime_error {
+class TOLVAN_API FstImportError : public ImportError {
 public:
     FstImportError(const std::string& message, uint64_t offset)
-        : std::runtime_error(message)
-        , m_offset(offset) {}
-    uint64_t getOffset() const { return m_offset; }  // of the fault in the file
-
-private:
-    uint64_t m_offset;
+        : ImportError(message, offset, Unit::Byte) {}
+    uint64_t getOffset() const { return getPosition(); }  // of the fault in the file
 };
 
 struct FstImportResult {

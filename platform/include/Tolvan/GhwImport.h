@@ -3,25 +3,21 @@
 // into a result file, with the VHDL types of its signals.
 
 #include <Tolvan/Export.h>
+#include <Tolvan/ImportError.h>
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 namespace Tolvan {
 
 // A GHW that cannot be converted: the message names the file, the byte where
 // the fault lies and the fault, "run.ghw: byte 120: unknown type kind 99".
-class TOLVAN_API GhwImportError : public std::runtime_error {
+class TOLVAN_API GhwImportError : public ImportError {
 public:
     GhwImportError(const std::string& message, uint64_t offset)
-        : std::runtime_error(message)
-        , m_offset(offset) {}
-    uint64_t getOffset() const { return m_offset; }  // of the fault in the file
-
-private:
-    uint64_t m_offset;
+        : ImportError(message, offset, Unit::Byte) {}
+    uint64_t getOffset() const { return getPosition(); }  // of the fault in the file
 };
 
 struct GhwImportResult {

@@ -2,25 +2,21 @@
 // Converts a value change dump (VCD, IEEE 1364, four-state) into a result file.
 
 #include <Tolvan/Export.h>
+#include <Tolvan/ImportError.h>
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 namespace Tolvan {
 
 // A VCD that cannot be converted: the message names the line and the fault,
 // "file.vcd:12: unknown identifier code '%q'".
-class TOLVAN_API VcdImportError : public std::runtime_error {
+class TOLVAN_API VcdImportError : public ImportError {
 public:
     VcdImportError(const std::string& message, uint64_t line)
-        : std::runtime_error(message)
-        , m_line(line) {}
-    uint64_t getLine() const { return m_line; }  // 0 when no line is concerned
-
-private:
-    uint64_t m_line;
+        : ImportError(message, line, Unit::Line) {}
+    uint64_t getLine() const { return getPosition(); }  // 0 when no line is concerned
 };
 
 struct VcdImportResult {

@@ -1,0 +1,70 @@
+#pragma once
+// The one way into a result file from a simulator's dump, whatever its format:
+// VCD, FST (vcd2fst, Verilator's --trace-fst) or GHW (GHDL's --wave=). The
+// format is told by the content; where the result goes and whether an earlier
+// import can serve again are decided here too, so every viewer does the same.
+
+#include <Tolvan/Export.h>
+#include <Tolvan/ImportError.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Tolvan {
+
+enum class DumpFormat { Vcd, Fst, Ghw };
+
+// "VCD", "FST" or "GHW".
+TOLVAN_API const char* dumpFormatName(DumpFormat format);
+
+// The format the first bytes of the file say: a GHW starts with its magic text,
+// an FST with its header block or, compressed whole, with a wrapper around a
+// gzip stream. False when they say neither (a VCD is plain text and says
+// nothing), or when the file cannot be read.
+TOLVAN_API bool dumpFormatByContent(const std::string& path, DumpFormat& format);
+
+// The format by the content, else by the name (".ghw", ".ghw.gz", ".fst", in
+// any case); VCD by default.
+TOLVAN_API DumpFormat dumpFormatOf(const std::string& path);
+
+// Whether the file is a dump to import rather than a result file to open: a
+// ".vcd", ".fst", ".ghw" or ".ghw.gz" name (in any case), or an FST or GHW
+// content under any name but ".wdb".
+TOLVAN_API bool isDump(const std::string& path);
+
+struct ImportResult {
+    DumpFormat format = DumpFormat::Vcd;
+    uint64_t bytes = 0;        // of the dump
+    uint64_t signals = 0;      // variables declared
+    uint64_t transitions = 0;  // value changes read
+};
+
+// Called now and then with the bytes read so far and the size of the dump. What
+// it throws ends the import (nothing is left at the result path) and goes
+// through to the caller: a viewer cancels that way.
+using ImportProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// Imports a dump of any of the three formats into a result file, written whole
+// or not at all. Throws ImportError for malformed input (the message names the
+// file and the line or byte of the fault) and for a file that cannot be read
+// or written ("cannot import run.vcd: why", position 0).
+TOLVAN_API ImportResult importDump(const std::string& dump, const std::string& wdb,
+                                   const ImportProgress& progress = ImportProgress());
+
+// The name of a dump's result: "run.wdb" for "run.vcd", "run.fst.wdb" for
+// "run.fst" and "run.ghw.wdb" for "run.ghw", so that the dumps of one run in
+// two formats do not take each other's results.
+TOLVAN_API std::string importedResultName(const std::string& dump);
+
+// Where a dump's result goes: beside the dump when its folder can be written,
+// else in `cacheDir` (made when missing) under a name that also holds a hash of
+// the dump's absolute path, so that dumps of one name in two folders keep
+// apart. Empty when neither can be written.
+TOLVAN_API std::string importedResultPath(const std::string& dump, const std::string& cacheDir);
+
+// Whether the result of an earlier import of the dump can serve again: it
+// exists and was written after the dump last changed.
+TOLVAN_API bool isImportCurrent(const std::string& dump, const std::string& wdb);
+
+}  // namespace Tolvan
