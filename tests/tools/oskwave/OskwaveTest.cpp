@@ -726,6 +726,28 @@ TEST_F(OskwaveTest, ImportsAndRendersFstAndGhwDumpsToldByTheirContent) {
     ASSERT_EQ(state.code, 0) << state.err;
     const Result value = oskwave({"value", kDir + "/from_ghw.wdb", "/tb/state", "26ns"});
     EXPECT_THAT(value.out, HasSubstr("done"));
+    // Record fields and array elements are named as the design names them.
+    struct Named {
+        const char* name;
+        const char* shown;
+    };
+    const Named kNamed[] = {
+        {"/tb/pair.valid", "/tb/pair.valid @ 26 ns = 1\n"},
+        {"pair.data", "/tb/pair.data @ 26 ns = 9\n"},
+        {"/tb/mem[1]", "/tb/mem[1] @ 26 ns = 00\n"},
+        {"mem[1]", "/tb/mem[1] @ 26 ns = 00\n"},
+    };
+    for (const Named& n : kNamed) {
+        SCOPED_TRACE(n.name);
+        const Result r = oskwave({"value", kDir + "/from_ghw.wdb", n.name, "26ns"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, n.shown);
+    }
+    for (const char* missing : {"/tb/pair.nothing", "/tb/mem[9]", "/tb/state.valid", "pair.x"}) {
+        SCOPED_TRACE(missing);
+        const Result r = oskwave({"value", kDir + "/from_ghw.wdb", missing, "26ns"});
+        EXPECT_EQ(r.err, std::string("oskwave: unknown signal '") + missing + "'\n");
+    }
 
     // A damaged dump fails on one line that names the file and the byte.
     std::ofstream(kDir + "/bad.ghw", std::ios::binary) << "GHDLwave\n" << std::string(7, '\0');
@@ -753,4 +775,43 @@ TEST(OskwaveEventTest, EdgesListsEveryTriggerOfAnEvent) {
     const Result edges = oskwave({"edges", wdb, "ev"});
     ASSERT_EQ(edges.code, 0) << edges.err;
     EXPECT_EQ(edges.out, "1 ns  1\n2 ns  1\n3 ns  1\n7 ns  1\n");
+}
+
+// Names are found with a stack of their own: a design nested 140 000 scopes
+// deep (a recursive walk overflows the stack) answers every query.
+TEST(OskwaveDeepTest, QueriesADesignNestedThousandsOfScopesDeep) {
+    constexpr int kDepth = 140000;
+    const std::string wdb = kDir + "/deep.wdb";
+    std::string innermost;
+    {
+        Tolvan::WdbWriter writer(wdb);
+        const auto logic = writer.logicType();
+        for (int i = 0; i < kDepth; ++i) {
+            writer.beginScope("s");
+            innermost += "/s";
+        }
+        const auto deep = writer.addSignal("deep", logic);
+        for (int i = 0; i < kDepth; ++i)
+            writer.endScope();
+        writer.appendLogic(deep, 0, "0");
+        writer.appendLogic(deep, 5 * kNs, "1");
+        writer.setLatestTime(10 * kNs);
+        writer.finish();
+    }
+    innermost += "/deep";
+    for (const std::string& name : {std::string("deep"), innermost}) {
+        SCOPED_TRACE(name.substr(0, 20));
+        const Result value = oskwave({"value", wdb, name, "6ns"});
+        EXPECT_EQ(value.code, 0) << value.err;
+        EXPECT_THAT(value.out, HasSubstr(" @ 6 ns = 1\n"));
+        const Result edges = oskwave({"edges", wdb, name});
+        EXPECT_EQ(edges.code, 0) << edges.err;
+        EXPECT_THAT(edges.out, HasSubstr("5 ns  1\n"));
+    }
+    const Result list = oskwave({"list", wdb, "/s/*deep"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_THAT(list.out, StartsWith(innermost.substr(0, 40)));
+    const Result render =
+        oskwave({"render", "--db", wdb, "--signals", "deep", "-o", kDir + "/deep.png"});
+    EXPECT_EQ(render.code, 0) << render.err;
 }
