@@ -18,6 +18,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/WdbWriter.h>
 
+#include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -581,9 +582,13 @@ TEST_F(OskwaveTest, NamesAndInputAreShownPrintableAndShort) {
         w.beginScope("top");
         const auto title = w.addSignal("\x1b]0;owned\x07", logic);
         const auto red = w.addSignal("red\x1b[31m", logic);
+        const auto reversed = w.addSignal("abc\xe2\x80\xaetxt.exe", logic);  // U+202E
+        const auto broken = w.addSignal("bad\xff\xfeutf8", logic);
         w.endScope();
         w.appendLogic(title, 0, "1");
         w.appendLogic(red, 0, "0");
+        w.appendLogic(reversed, 0, "1");
+        w.appendLogic(broken, 0, "1");
         w.setLatestTime(10 * kNs);
         w.finish();
     }
@@ -592,6 +597,22 @@ TEST_F(OskwaveTest, NamesAndInputAreShownPrintableAndShort) {
     EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
     EXPECT_THAT(listed.out, HasSubstr("\\x1b]0;owned\\x07"));
     EXPECT_THAT(listed.out, HasSubstr("red\\x1b[31m"));
+    EXPECT_THAT(listed.out, HasSubstr("abc\\xe2\\x80\\xaetxt.exe"));
+    EXPECT_THAT(listed.out, HasSubstr("bad\\xff\\xfeutf8"));
+
+    // The picture shows them the same way: Pango is handed valid UTF-8 only.
+    int warnings = 0;
+    const guint handler = g_log_set_handler(
+        "Pango", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+            ++*static_cast<int*>(count);
+        },
+        &warnings);
+    const Result picture =
+        oskwave({"render", "--db", db, "--signals", "/top/*", "-o", kDir + "/escapes.png"});
+    g_log_remove_handler("Pango", handler);
+    EXPECT_EQ(picture.code, 0) << picture.err;
+    EXPECT_EQ(warnings, 0);
 
     const Result value = oskwave({"value", db, "red\x1b[31m", "0ns"});
     ASSERT_EQ(value.code, 0) << value.err;
