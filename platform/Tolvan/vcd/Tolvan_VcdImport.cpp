@@ -917,12 +917,21 @@ private:
                 open.pop_back();
             } else if (t == "$var") {
                 std::vector<std::string> w = untilEnd("$var");
-                if (w.size() < 4 || w.size() > 5)
+                if (w.size() < 4)
                     m_in.fail("$var needs a type, a size, an identifier code and a name");
+                // The name is every word after the code but a last one that is a
+                // range: a name with blanks in it (a VHDL extended identifier,
+                // a CR inside) stays one name.
+                size_t nameEnd = w.size();
+                if (w.size() > 4 && w.back().size() > 2 && w.back().front() == '[' &&
+                    w.back().back() == ']')
+                    --nameEnd;
                 PendingVar v;
                 v.type = w[0];
                 v.code = w[2];
                 v.name = w[3];
+                for (size_t k = 4; k < nameEnd; ++k)
+                    v.name += " " + w[k];
                 v.line = m_in.line();
                 checkType(v);
                 char* endp = nullptr;
@@ -934,8 +943,8 @@ private:
                     size > kMaxWidth || (size == 0 && !sizeless))
                     m_in.fail("bad size '" + quote(w[1]) + "' of $var " + quote(w[3]));
                 v.size = static_cast<uint32_t>(size);
-                if (w.size() == 5)
-                    v.range = w[4];
+                if (nameEnd < w.size())
+                    v.range = w.back();
                 else if (v.name.size() > 1 && v.name.back() == ']' &&
                          v.name.find('[') != std::string::npos && v.name[0] != '\\') {
                     v.range = v.name.substr(v.name.find('['));  // "name[7:0]" written as one word
