@@ -569,8 +569,15 @@ private:
     void addVariable(int type, std::string name, Handle& h) {
         ++m_result.signals;
         std::string range;
-        if (name.size() > 1 && name.back() == ']' && name[0] != '\\') {
-            const size_t open = name.rfind('[');
+        if (name.size() > 1 && name.back() == ']') {
+            // An escaped name ends at a blank ("\\bus[3] [3:0]"): its range is
+            // what follows the last blank, the brackets before it are its own.
+            size_t open = name.rfind('[');
+            if (name[0] == '\\') {
+                const size_t blank = name.rfind(' ');
+                open = blank != std::string::npos && name[blank + 1] == '[' ? blank + 1
+                                                                            : std::string::npos;
+            }
             if (open != std::string::npos && open > 0) {
                 range = name.substr(open);
                 size_t cut = open;

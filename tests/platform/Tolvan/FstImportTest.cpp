@@ -172,6 +172,40 @@ TEST(FstImportTest, Vcd2fstOfAnIcarusDumpEqualsTheDumpInEveryPacking) {
     }
 }
 
+// Escaped identifiers end at a blank: in FST names the range follows that
+// blank ("\\bus[3] [3:0]"), and only it is the range.
+TEST(FstImportTest, EscapedNamesAreTheNamesOfTheVcd) {
+    if (!have("iverilog") || !have("vcd2fst"))
+        GTEST_SKIP() << "iverilog or vcd2fst is not installed";
+    const std::string v = scratch("escaped.v"), vcd = scratch("escaped.vcd");
+    writeFile(v, "module top;\n"
+                 "  reg [3:0] \\bus[3] = 0;\n"
+                 "  reg [7:0] \\$weird\\name = 0;\n"
+                 "  reg \\a[1] = 0;\n"
+                 "  initial begin\n"
+                 "    $dumpfile(\"" +
+                     vcd +
+                     "\"); $dumpvars(0, top);\n"
+                     "    #1 \\bus[3] = 5; \\$weird\\name = 8'h3c; \\a[1] = 1;\n"
+                     "    #1 \\bus[3] = 4'hz; \\$weird\\name = 8'hx1;\n"
+                     "  end\n"
+                     "endmodule\n");
+    ASSERT_EQ(std::system(("cd " + scratch("") + " && iverilog -o escaped.vvp " + v +
+                           " && vvp -n escaped.vvp >/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(vcd2fst("", vcd, scratch("escaped.fst")));
+    importVcd(vcd, scratch("escaped_vcd.wdb"));
+    importFst(scratch("escaped.fst"), scratch("escaped_fst.wdb"));
+    const OskTest::DiffCount n =
+        OskTest::diffResults(scratch("escaped_vcd.wdb"), scratch("escaped_fst.wdb"));
+    EXPECT_EQ(n.signals, 3u);
+    StaticSimClient client(scratch("escaped_fst.wdb"));
+    const IType* bus = client.getReader()->findDataObject("/top/\\bus[3]")->getType();
+    ASSERT_TRUE(bus->isInstanceOf(kArrayTypeId));
+    EXPECT_EQ(dynamic_cast<const IArrayType&>(*bus).getLeft(), 3);
+}
+
 TEST(FstImportTest, NamesTheByteAndTheFault) {
     if (!have("vcd2fst"))
         GTEST_SKIP() << "vcd2fst is not installed";
