@@ -116,8 +116,25 @@ TEST(FstImportTest, VerilatorFstEqualsTheVcdOfTheSameRun) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().first, r.bytes);
     EXPECT_EQ(progress.back().second, r.bytes);
-    const OskTest::DiffCount n =
-        OskTest::diffResults(scratch("verilator_vcd.wdb"), scratch("verilator_fst.wdb"));
+    // The VCD shows an enumeration's bits, the FST its literals: back to bits.
+    const auto bitsOfLiteral = [](const IDataObj& obj, const std::string& value) {
+        const auto* e = dynamic_cast<const IEnumType*>(obj.getType());
+        if (!e)
+            return value;
+        int width = 0;
+        while ((1 << width) < e->getNumLiterals() - 1)
+            ++width;
+        for (int i = 0; i < e->getNumLiterals(); ++i)
+            if (e->getLiteral(i).str() == value) {
+                std::string bits;
+                for (int k = width - 1; k >= 0; --k)
+                    bits += (i >> k) & 1 ? '1' : '0';
+                return bits;
+            }
+        return value;
+    };
+    const OskTest::DiffCount n = OskTest::diffResults(scratch("verilator_vcd.wdb"),
+                                                      scratch("verilator_fst.wdb"), bitsOfLiteral);
     EXPECT_GT(n.signals, 12u);
     EXPECT_GT(n.transitions, 500u);
 
@@ -130,6 +147,20 @@ TEST(FstImportTest, VerilatorFstEqualsTheVcdOfTheSameRun) {
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->getLeft(), 69);
     EXPECT_EQ(wide->getRight(), 0);
+    // Verilator's enumeration shows its literals.
+    const auto* state =
+        dynamic_cast<const IEnumType*>(reader.findDataObject("/TOP/fst_tb/state")->getType());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getName().str(), "state_t");
+    ASSERT_GE(state->getNumLiterals(), 4);
+    EXPECT_EQ(state->getLiteral(2).str(), "RUN");
+    const std::vector<std::string> literals = {"IDLE", "LOAD", "RUN", "DONE", "IDLE"};
+    std::vector<std::string> seen;
+    for (const auto& change :
+         OskTest::changesOf(reader, reader.findDataObject("/TOP/fst_tb/state")))
+        if (seen.size() < literals.size())
+            seen.push_back(change.second);
+    EXPECT_EQ(seen, literals);
     // The port shares the data of the net it is bound to.
     EXPECT_EQ(OskTest::changesOf(reader, reader.findDataObject("/TOP/fst_tb/u1/clk")),
               OskTest::changesOf(reader, reader.findDataObject("/TOP/fst_tb/clk")));
