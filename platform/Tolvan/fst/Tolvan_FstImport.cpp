@@ -1,5 +1,6 @@
 #include <Tolvan/FstImport.h>
 
+#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
 #include "fst/Tolvan_FastLz.h"
@@ -1090,10 +1091,10 @@ private:
                     handOver();
                 }
             } catch (...) {
-                std::lock_guard<std::mutex> lock(m_sets);
+                Osk_Common::LockGuard lock(m_sets);
                 m_decodeError = std::current_exception();
             }
-            std::lock_guard<std::mutex> lock(m_sets);
+            Osk_Common::LockGuard lock(m_sets);
             m_decoded = true;
             m_setsChanged.notify_all();
         });
@@ -1102,7 +1103,7 @@ private:
             std::thread& t;
             ~Joiner() {
                 {
-                    std::lock_guard<std::mutex> lock(im.m_sets);
+                    Osk_Common::LockGuard lock(im.m_sets);
                     im.m_stopDecoding = true;
                 }
                 im.m_setsChanged.notify_all();
@@ -1113,8 +1114,8 @@ private:
         for (;;) {
             std::unique_ptr<RunSet> set;
             {
-                std::unique_lock<std::mutex> lock(m_sets);
-                m_setsChanged.wait(lock, [&] { return !m_ready.empty() || m_decoded; });
+                Osk_Common::UniqueLock lock(m_sets);
+                lock.wait(m_setsChanged, [&] { return !m_ready.empty() || m_decoded; });
                 if (m_ready.empty()) {
                     if (m_decodeError)
                         std::rethrow_exception(m_decodeError);
@@ -1130,7 +1131,7 @@ private:
                 nextProgress = set->blockEnd + kProgressStep;
             }
             set->clear();
-            std::lock_guard<std::mutex> lock(m_sets);
+            Osk_Common::LockGuard lock(m_sets);
             m_spare.push_back(std::move(set));
         }
     }
@@ -1181,8 +1182,8 @@ private:
     // wait there, which bounds memory.
     void handOver() {
         {
-            std::unique_lock<std::mutex> lock(m_sets);
-            m_setsChanged.wait(lock, [&] { return m_ready.size() < 2 || m_stopDecoding; });
+            Osk_Common::UniqueLock lock(m_sets);
+            lock.wait(m_setsChanged, [&] { return m_ready.size() < 2 || m_stopDecoding; });
             if (m_stopDecoding)
                 throw std::runtime_error("stopped");  // the appending thread gave up
             const uint64_t at = m_filling->blockAt;
@@ -1291,7 +1292,7 @@ private:
     std::vector<uint8_t> m_timeBytes, m_unpacked;
     // Decoded values on their way to the writer.
     std::unique_ptr<RunSet> m_filling = std::make_unique<RunSet>();  // by the decoding thread
-    std::mutex m_sets;
+    Osk_Common::Mutex m_sets;  // protects the sets and the decoder's state below
     std::condition_variable m_setsChanged;
     std::deque<std::unique_ptr<RunSet>> m_ready;  // decoded, in block order
     std::vector<std::unique_ptr<RunSet>> m_spare;

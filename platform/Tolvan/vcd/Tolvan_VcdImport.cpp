@@ -1,5 +1,6 @@
 #include <Tolvan/VcdImport.h>
 
+#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
 #include "wdb/Tolvan_WdbBlocks.h"
@@ -1311,7 +1312,7 @@ private:
     // them in file order. At most kInFlight parts wait, which bounds memory.
     void valuesInParallel() {
         struct Shared {
-            std::mutex mutex;
+            Osk_Common::Mutex mutex;  // protects every field below
             std::condition_variable changed;
             std::deque<std::unique_ptr<Part>> done;  // by sequence, from `applied`
             std::vector<std::unique_ptr<Part>> spare;
@@ -1319,7 +1320,7 @@ private:
             bool end = false, stop = false;
             std::exception_ptr error;
         } sh;
-        std::mutex readMutex;
+        Osk_Common::Mutex readMutex;  // one worker reads the file at a time
         auto worker = [&] {
             Parser parser(*m_ctx);
             Sorter sorter;
@@ -1327,8 +1328,8 @@ private:
                 std::unique_ptr<Part> part;
                 uint64_t seq;
                 {
-                    std::unique_lock<std::mutex> lock(sh.mutex);
-                    sh.changed.wait(lock, [&] {
+                    Osk_Common::UniqueLock lock(sh.mutex);
+                    lock.wait(sh.changed, [&] {
                         return sh.stop || sh.end || sh.nextRead < sh.applied + kInFlight;
                     });
                     if (sh.stop || sh.end)
@@ -1342,18 +1343,18 @@ private:
                     part = std::make_unique<Part>();
                 bool got;
                 {
-                    std::lock_guard<std::mutex> read(readMutex);
+                    Osk_Common::LockGuard read(readMutex);
                     try {
                         got = readPart(*part);
                     } catch (...) {
-                        std::lock_guard<std::mutex> lock(sh.mutex);
+                        Osk_Common::LockGuard lock(sh.mutex);
                         if (!sh.error)
                             sh.error = std::current_exception();
                         sh.end = true;
                         sh.changed.notify_all();
                         return;
                     }
-                    std::lock_guard<std::mutex> lock(sh.mutex);
+                    Osk_Common::LockGuard lock(sh.mutex);
                     seq = sh.nextRead;
                     if (got)
                         ++sh.nextRead;
@@ -1367,7 +1368,7 @@ private:
                 part->start = ParseState();
                 parser.parse(*part);
                 sorter.sort(*part, m_codes.size());
-                std::lock_guard<std::mutex> lock(sh.mutex);
+                Osk_Common::LockGuard lock(sh.mutex);
                 const size_t slot = static_cast<size_t>(seq - sh.applied);
                 if (sh.done.size() <= slot)
                     sh.done.resize(slot + 1);
@@ -1381,7 +1382,7 @@ private:
             std::vector<std::thread>& workers;
             ~Joiner() {
                 {
-                    std::lock_guard<std::mutex> lock(sh.mutex);
+                    Osk_Common::LockGuard lock(sh.mutex);
                     sh.stop = true;
                 }
                 sh.changed.notify_all();
@@ -1394,8 +1395,8 @@ private:
         for (;;) {
             std::unique_ptr<Part> part;
             {
-                std::unique_lock<std::mutex> lock(sh.mutex);
-                sh.changed.wait(lock, [&] {
+                Osk_Common::UniqueLock lock(sh.mutex);
+                lock.wait(sh.changed, [&] {
                     return (!sh.done.empty() && sh.done.front()) ||
                            (sh.end && sh.applied == sh.nextRead);
                 });
@@ -1409,7 +1410,7 @@ private:
                 ++sh.applied;  // the slots of the parts after move down with it
             }
             apply(*part);
-            std::lock_guard<std::mutex> lock(sh.mutex);
+            Osk_Common::LockGuard lock(sh.mutex);
             part->ops.clear();
             sh.spare.push_back(std::move(part));
             sh.changed.notify_all();
