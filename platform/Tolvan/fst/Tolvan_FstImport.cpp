@@ -3,6 +3,7 @@
 #include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_InputFile.h"
 #include "fst/Tolvan_FastLz.h"
 
 #include <algorithm>
@@ -152,61 +153,6 @@ struct EnumTable {
 constexpr uint64_t kMaxEnumValues = 4096;
 constexpr uint64_t kMaxEnumLiterals = 1u << 20;  // of all tables
 
-// The file, mapped.
-class Mapping {
-public:
-    explicit Mapping(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
-        map(fd, path);
-    }
-    // Takes the file descriptor.
-    Mapping(int fd, const std::string& path) { map(fd, path); }
-    ~Mapping() {
-        if (m_data)
-            ::munmap(const_cast<uint8_t*>(m_data), m_size);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    const uint8_t* data() const { return m_data; }
-    uint64_t size() const { return m_size; }
-    // Gives back the pages of a range read for good: the file is read once,
-    // front to back, and its pages need not stay with the process.
-    void release(uint64_t begin, uint64_t end) const {
-        const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-        begin = (begin + page - 1) / page * page;
-        end = end / page * page;
-        if (m_data && begin < end && end <= m_size)
-            ::madvise(const_cast<uint8_t*>(m_data) + begin, end - begin, MADV_DONTNEED);
-    }
-
-private:
-    void map(int fd, const std::string& path) {
-        m_fd = fd;
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
-        m_size = static_cast<uint64_t>(st.st_size);
-        if (m_size == 0)
-            return;
-        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-        if (p == MAP_FAILED)
-            throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
-        m_data = static_cast<const uint8_t*>(p);
-#ifdef MADV_SEQUENTIAL
-        ::madvise(const_cast<uint8_t*>(m_data), m_size, MADV_SEQUENTIAL);
-#endif
-    }
-
-    int m_fd = -1;
-    const uint8_t* m_data = nullptr;
-    uint64_t m_size = 0;
-};
-
 class Importer;
 
 // Reads a range of bytes, each read checked against its end. `origin` is the
@@ -300,7 +246,7 @@ private:
 
 class Importer {
 public:
-    Importer(const std::string& name, const Mapping& file, WdbWriter& out,
+    Importer(const std::string& name, const MappedFile& file, WdbWriter& out,
              const FstProgress& progress)
         : m_name(name)
         , m_file(file)
@@ -1266,7 +1212,7 @@ private:
     void count() { ++m_result.transitions; }
 
     std::string m_name;
-    const Mapping& m_file;
+    const MappedFile& m_file;
     WdbWriter& m_out;
     const FstProgress& m_progress;
     FstImportResult m_result;
@@ -1310,7 +1256,7 @@ void Cursor::fail(const std::string& what) const {
 // A file written with its whole content compressed (a type byte, the section
 // length, the length of the content, then the content as a gzip stream): the
 // content goes into a temporary file without a name, which is mapped.
-std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
+std::unique_ptr<MappedFile> unwrap(const MappedFile& file, const std::string& path) {
     auto fail = [&path](uint64_t offset, const std::string& what) {
         throw FstImportError(path + ": byte " + std::to_string(offset) + ": " + what, offset);
     };
@@ -1335,22 +1281,15 @@ std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
     if (const char* t = std::getenv("TMPDIR"))
         if (*t)
             dir = t;
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FileDescriptor fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!fd) {
         std::string name = dir + "/fst-unpacked.XXXXXX";
-        fd = ::mkstemp(&name[0]);
-        if (fd < 0)
+        fd.reset(::mkstemp(&name[0]));
+        if (!fd)
             throw std::runtime_error("Cannot create a temporary file in " + dir + ": " +
                                      std::strerror(errno));
         ::unlink(name.c_str());
     }
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } closer{fd};
     z_stream z{};
     if (inflateInit2(&z, 15 + 32) != Z_OK)
         throw std::runtime_error("Cannot unpack " + path + ": zlib failed to start");
@@ -1376,8 +1315,8 @@ std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
             fail(9, "compressed wrapper holding more than the " + std::to_string(content) +
                         " bytes it claims");
         for (size_t done = 0; done < made;) {
-            const ssize_t n =
-                ::pwrite(fd, buffer.data() + done, made - done, static_cast<off_t>(out + done));
+            const ssize_t n = ::pwrite(fd.get(), buffer.data() + done, made - done,
+                                       static_cast<off_t>(out + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -1392,20 +1331,19 @@ std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
     if (out != content)
         fail(9, "compressed wrapper holding " + std::to_string(out) + " bytes, not the " +
                     std::to_string(content) + " it claims");
-    auto mapping = std::make_unique<Mapping>(fd, path);
-    closer.fd = -1;
-    return mapping;
+    return std::make_unique<MappedFile>(std::move(fd), path, true);
 }
 
 FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
                           const FstProgress& progress) {
-    std::unique_ptr<Mapping> mapped = std::make_unique<Mapping>(fstPath);
+    std::unique_ptr<MappedFile> mapped =
+        std::make_unique<MappedFile>(FileDescriptor::openForReading(fstPath), fstPath, true);
     std::string name = fstPath;
     if (mapped->size() > 0 && mapped->data()[0] == kWrapped) {
         mapped = unwrap(*mapped, fstPath);
         name += " (unpacked)";  // offsets in messages are those of the content
     }
-    const Mapping& file = *mapped;
+    const MappedFile& file = *mapped;
     WdbWriter out(wdbPath, true);
     Importer importer(name, file, out, progress);
     FstImportResult result = importer.run();

@@ -2,6 +2,8 @@
 
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_InputFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -1160,12 +1162,14 @@ private:
 
 GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
                           const GhwProgress& progress) {
+    FileDescriptor fd = FileDescriptor::openForReading(ghwPath);
     struct stat st;
-    if (::stat(ghwPath.c_str(), &st) != 0)
-        throw std::runtime_error("Cannot open " + ghwPath + ": " + std::strerror(errno));
-    gzFile in = gzopen(ghwPath.c_str(), "rb");
+    if (::fstat(fd.get(), &st) != 0)
+        throw std::runtime_error("Cannot read " + ghwPath + ": " + std::strerror(errno));
+    gzFile in = gzdopen(fd.get(), "rb");  // closes the descriptor with the stream
     if (!in)
         throw std::runtime_error("Cannot open " + ghwPath + ": " + std::strerror(errno));
+    fd.release();
     struct Closer {
         gzFile f;
         ~Closer() { gzclose(f); }

@@ -3,6 +3,7 @@
 #include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_InputFile.h"
 #include "wdb/Tolvan_WdbBlocks.h"
 
 #include <algorithm>
@@ -1451,13 +1452,8 @@ private:
 
 VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
                           const VcdProgress& progress, unsigned threads) {
-    int fd = ::open(vcdPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("Cannot open " + vcdPath + ": " + std::strerror(errno));
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const FileDescriptor owner = FileDescriptor::openForReading(vcdPath);
+    const int fd = owner.get();
     struct stat st;
     uint64_t total = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 #ifdef POSIX_FADV_SEQUENTIAL
