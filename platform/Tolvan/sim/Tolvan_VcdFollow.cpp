@@ -2,6 +2,7 @@
 
 #include "engine/Tolvan_EngineControl.h"
 #include "engine/Tolvan_EngineTime.h"
+#include "vcd/Tolvan_VcdSyntax.h"
 
 #include <Tolvan/WdbWriter.h>
 
@@ -191,27 +192,12 @@ bool VcdFollow::command(size_t& pos, std::vector<std::string>& words) const {
 }
 
 void VcdFollow::timescale(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& w : words)
-        text += w;
-    size_t digits = 0;
-    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
-        ++digits;
-    const std::string number = text.substr(0, digits), unit = text.substr(digits);
-    int magnitude = number == "1" ? 0 : number == "10" ? 1 : number == "100" ? 2 : -1;
-    static const struct {
-        const char* unit;
-        int exponent;
-    } kUnits[] = {{"s", 15}, {"ms", 12}, {"us", 9}, {"ns", 6}, {"ps", 3}, {"fs", 0}};
-    for (const auto& u : kUnits)
-        if (magnitude >= 0 && unit == u.unit) {
-            m_precision = u.exponent + magnitude;
-            m_scale = 1;
-            for (int i = 0; i < m_precision; ++i)
-                m_scale *= 10;
-            return;
-        }
-    fail("bad $timescale '" + text + "'");
+    Vcd::Timescale timescale;
+    std::string text, unit;
+    if (Vcd::parseTimescale(words, timescale, text, unit) != Vcd::TimescaleFault::None)
+        fail("bad $timescale '" + text + "'");
+    m_precision = timescale.exponent;
+    m_scale = timescale.scale;
 }
 
 bool VcdFollow::header() {

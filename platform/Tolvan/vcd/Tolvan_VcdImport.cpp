@@ -4,6 +4,7 @@
 #include <Tolvan/WdbWriter.h>
 
 #include "Tolvan_InputFile.h"
+#include "vcd/Tolvan_VcdSyntax.h"
 #include "wdb/Tolvan_WdbBlocks.h"
 
 #include <algorithm>
@@ -847,36 +848,19 @@ private:
     }
 
     void timescale(const std::vector<std::string>& words) {
-        std::string text;
-        for (const std::string& w : words)
-            text += w;
-        size_t digits = 0;
-        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
-            ++digits;
-        const std::string number = text.substr(0, digits), unit = text.substr(digits);
-        int magnitude;
-        if (number == "1")
-            magnitude = 0;
-        else if (number == "10")
-            magnitude = 1;
-        else if (number == "100")
-            magnitude = 2;
-        else
+        Vcd::Timescale timescale;
+        std::string text, unit;
+        switch (Vcd::parseTimescale(words, timescale, text, unit)) {
+        case Vcd::TimescaleFault::Number:
             m_in.fail("bad $timescale '" + quote(text) + "': the number must be 1, 10 or 100");
-        static const struct {
-            const char* unit;
-            int exponent;
-        } kUnits[] = {{"fs", 0}, {"ps", 3}, {"ns", 6}, {"us", 9}, {"ms", 12}, {"s", 15}};
-        for (const auto& u : kUnits)
-            if (unit == u.unit) {
-                m_precision = u.exponent + magnitude;
-                m_out.setPrecision(m_precision);
-                m_scale = 1;
-                for (int i = 0; i < m_precision; ++i)
-                    m_scale *= 10;
-                return;
-            }
-        m_in.fail("bad $timescale '" + quote(text) + "': unknown unit '" + quote(unit) + "'");
+        case Vcd::TimescaleFault::Unit:
+            m_in.fail("bad $timescale '" + quote(text) + "': unknown unit '" + quote(unit) + "'");
+        case Vcd::TimescaleFault::None:
+            break;
+        }
+        m_precision = timescale.exponent;
+        m_out.setPrecision(m_precision);
+        m_scale = timescale.scale;
     }
 
     uint32_t childScope(uint32_t parent, const std::string& name, const std::string& kind) {
