@@ -67,12 +67,14 @@ PY
     echo "$best"
 }
 
-# cmp of the value changes only: the texts from $enddefinitions on.
+# cmp of the value changes only: the texts from $enddefinitions on, read up
+# to the first byte that differs (not -s: cmp -s of files of two sizes answers
+# without reading them).
 values_at() {
     grep -b -m1 -a '\$enddefinitions' "$1" | cut -d: -f1
 }
 cmp_values() {
-    cmp -s -i "$(values_at "$1"):$(values_at "$2")" "$1" "$2"
+    cmp -i "$(values_at "$1"):$(values_at "$2")" "$1" "$2" >/dev/null
 }
 
 import_row=$(measure "$oskwave" import "$base" -o "$data/measured.wdb")

@@ -275,6 +275,8 @@ public:
 
         template <class OnBegin, class OnEnd>
         void run(int64_t start, int64_t end, OnBegin onBegin, OnEnd onEnd) {
+            if (start > end)
+                return;
             // The values in effect at `start`: those before it, then the
             // transitions at `start` itself.
             m_ca.seek(start);

@@ -272,6 +272,15 @@ TEST(RunCompareTest, WalksTheStretchesOfADifference) {
     }
     int64_t t = 0;
     EXPECT_FALSE(runs.nextDifference(0, starts.back(), t));
+    // Nothing past the window's end.
+    CompareOptions window = options;
+    window.to = starts[2] - 1;
+    const RunCompare cut(imported(a), imported(b), window);
+    EXPECT_FALSE(cut.nextDifference(0, starts[1], t));
+    Difference d;
+    EXPECT_FALSE(cut.firstDifference(0, starts[2], d));
+    EXPECT_TRUE(cut.firstDifference(0, starts[1] + 1, d));
+    EXPECT_EQ(d.time, starts[1] + 1) << "still differing there";
     // A window inside a stretch cuts it.
     const int64_t inside = (spans[3].begin + spans[3].end) / 2;
     runs.differences(0, inside, inside + 1, spans);
