@@ -372,6 +372,8 @@ void VpiRun::declare(WdbWriter& live) {
     live.setPrecision(m_precision);
     m_vars.clear();
     auto typeOf = [&live](const Decl& d) {
+        if (d.varKind == OSK_VPI_KIND_EVENT)
+            return live.logicType(d.a);
         if (d.varKind == OSK_VPI_KIND_REAL)
             return live.realType(d.a);
         if (d.varKind == OSK_VPI_KIND_INTEGER && d.width <= 64)
@@ -388,6 +390,7 @@ void VpiRun::declare(WdbWriter& live) {
         v.words = (d.width + 31) / 32;
         m_vars.push_back(v);
     };
+    std::vector<WdbWriter::SignalId> events;
     for (size_t i = 0; i < m_decls.size(); ++i) {
         const Decl& d = m_decls[i];
         if (d.kind == 1) {
@@ -405,9 +408,16 @@ void VpiRun::declare(WdbWriter& live) {
                 addVar(m_decls[i + 1 + k], first + static_cast<WdbWriter::SignalId>(k));
             i += count;
         } else {
-            addVar(d, live.addSignal(d.b, typeOf(d)));
+            const WdbWriter::SignalId signal = live.addSignal(d.b, typeOf(d));
+            if (d.varKind == OSK_VPI_KIND_EVENT)
+                events.push_back(signal);
+            addVar(d, signal);
         }
     }
+    // Each trigger of an event is a transition, as a dump's import has it
+    // (once the hierarchy is complete: this fixes it).
+    for (WdbWriter::SignalId signal : events)
+        live.keepRepeats(signal);
     m_decls.clear();
     m_writer = &live;
 }
