@@ -14,6 +14,7 @@
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
+#include <Tolvan/NameLookup.h>
 #include <Tolvan/VcdImport.h>
 
 #include <algorithm>
@@ -192,29 +193,16 @@ const Tolvan::IDataObj* Session::findSignal(const std::string& name) const {
         throw Error("no database is open");
     if (name.empty())
         throw Error("empty signal name");
-    // A last name stands for the signal of that name nearest to the top.
-    std::vector<const Tolvan::IDataObj*> found;
-    std::size_t depth = std::string::npos;
-    walk(reader->getTopScope(), [&](const Tolvan::IDataObj* obj) {
-        const std::string full = obj->getFullName().str();
-        if ((name[0] == '/' ? full : obj->getName().str()) != name)
-            return;
-        const std::size_t d = static_cast<std::size_t>(std::count(full.begin(), full.end(), '/'));
-        if (d < depth)
-            found.clear();
-        if (d <= depth) {
-            depth = d;
-            found.push_back(obj);
-        }
-    });
-    if (found.empty())
+    // A full or last name, an element or a field of either, as everywhere.
+    const Tolvan::NameLookup found = Tolvan::lookUpName(*reader, name);
+    if (found.result == Tolvan::NameLookup::NotFound)
         throw Error("unknown signal '" + Kiv::excerpt(name) + "'");
-    if (found.size() > 1)
+    if (found.result == Tolvan::NameLookup::Ambiguous)
         throw Error("signal name '" + Kiv::excerpt(name) +
-                    "' is ambiguous: " + Kiv::excerpt(found[0]->getFullName().str()) + ", " +
-                    Kiv::excerpt(found[1]->getFullName().str()) +
-                    (found.size() > 2 ? ", ..." : ""));
-    return found[0];
+                    "' is ambiguous: " + Kiv::excerpt(found.objects[0]->getFullName().str()) +
+                    ", " + Kiv::excerpt(found.objects[1]->getFullName().str()) +
+                    (found.objects.size() > 2 ? ", ..." : ""));
+    return found.objects[0];
 }
 
 std::vector<Osk_Model::WVDataObject*>
