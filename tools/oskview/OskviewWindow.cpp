@@ -4,6 +4,7 @@
 
 #include <Dumps.h>
 #include <Kiv/UT_STR.h>
+#include <LiveRuns.h>
 #include <Osk_Common/StringArray.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/DbRefList.h>
@@ -26,7 +27,6 @@
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IType.h>
-#include <Tolvan/IcarusCompile.h>
 #include <WaveView.h>
 
 #include <QApplication>
@@ -57,7 +57,6 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -133,13 +132,6 @@ private:
     Osk_Model::SimulationHost& m_host;
     std::function<void()> m_changed;  // called on any thread
 };
-
-bool isVerilogSource(const QString& path) {
-    static const QStringList kSuffixes = {QStringLiteral("v"), QStringLiteral("sv"),
-                                          QStringLiteral("vh"), QStringLiteral("svh"),
-                                          QStringLiteral("vl")};
-    return kSuffixes.contains(QFileInfo(path).suffix().toLower());
-}
 
 std::vector<std::string> strings(const QStringList& list) {
     std::vector<std::string> out;
@@ -1170,41 +1162,28 @@ void Window::findValue() {
 
 // ---- live runs ----
 
-bool LiveDesign::needsCompile() const {
-    return sources.size() > 1 || (sources.size() == 1 && isVerilogSource(sources[0])) ||
-           !includeDirs.isEmpty() || !defines.isEmpty() || !generation.isEmpty();
-}
-
 bool Window::startLive(const QString& design) {
     LiveDesign live;
     live.sources << design;
     return startLive(live);
 }
 
-QString Window::compileDesign(const LiveDesign& design) {
-    m_liveDir = std::make_unique<QTemporaryDir>(
-        QDir::temp().filePath(QStringLiteral("oskview-live-XXXXXX")));
-    if (!m_liveDir->isValid()) {
-        fail(tr("cannot make a folder for the compiled design: %1").arg(m_liveDir->errorString()));
-        return QString();
-    }
-    Tolvan::IcarusCompileOptions options;
-    options.sources = strings(design.sources);
-    options.includeDirs = strings(design.includeDirs);
-    options.defines = strings(design.defines);
-    options.generation = design.generation.toStdString();
-    options.top = design.top.toStdString();
-    const QString output =
-        m_liveDir->filePath(QFileInfo(design.sources[0]).completeBaseName() + ".vvp");
-    m_output->appendPlainText(
-        tr("oskview: compiling %1").arg(design.sources.join(QLatin1Char(' '))));
+bool Window::compileDesign(Waveview::LiveRunStart& start) {
+    if (!start.needsCompile())
+        return true;
+    m_output->appendPlainText(tr("oskview: compiling %1")
+                                  .arg(QString::fromStdString(start.request().sources[0]) +
+                                       (start.request().sources.size() > 1 ? " ..." : "")));
     // A large design compiles for seconds: the window stays alive meanwhile.
-    std::string messages;
+    std::string messages, error;
     std::atomic<bool> done{false};
-    bool ok = false;
     m_compiling = true;
     std::thread compiler([&] {
-        ok = Tolvan::compileVerilog(options, output.toStdString(), messages);
+        try {
+            start.compile(messages);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
         done = true;
     });
     while (!done)
@@ -1213,68 +1192,61 @@ QString Window::compileDesign(const LiveDesign& design) {
     m_compiling = false;
     if (!messages.empty())
         m_output->appendPlainText(QString::fromStdString(messages).trimmed());
-    if (!ok) {
-        fail(tr("the design could not be compiled: %1")
-                 .arg(oneLine(messages.empty() ? std::string("iverilog failed") : messages)));
-        m_liveDir.reset();
-        return QString();
-    }
-    return output;
+    if (error.empty())
+        return true;
+    fail(QString::fromStdString(error) +
+         (messages.empty() ? QString() : QStringLiteral(": ") + oneLine(messages)));
+    return false;
 }
 
 bool Window::startLive(const LiveDesign& live) {
     if (m_host || isBusy() || live.sources.isEmpty() || !confirmDiscard())
         return false;
     resetModel();
-    for (const QString& word : live.sources + QStringList{live.top})
-        if (word.contains(QLatin1Char('"'))) {
-            fail(tr("the design must not contain a double quote: %1").arg(word));
-            return false;
-        }
-    QString design = live.sources[0];
-    if (live.needsCompile()) {
-        design = compileDesign(live);
-        if (design.isEmpty())
-            return false;
+    Waveview::LiveRunRequest request;
+    request.sources = strings(live.sources);
+    request.top = live.top.toStdString();
+    request.includeDirs = strings(live.includeDirs);
+    request.defines = strings(live.defines);
+    request.generation = live.generation.toStdString();
+    request.vhdlStandard = live.vhdlStandard.toStdString();
+    request.workdir = live.workdir.toStdString();
+    request.generics = strings(live.generics);
+    try {
+        m_liveStart = std::make_unique<Waveview::LiveRunStart>(request);
+    } catch (const Waveview::LiveRunError& e) {
+        fail(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (!compileDesign(*m_liveStart)) {
+        m_liveStart.reset();
+        return false;
     }
     m_host = std::make_unique<Osk_Model::SimulationHost>(nullptr, nullptr, *m_dialogs, m_factory,
                                                          m_console, m_tclFactory);
     // Any thread: the live timer looks at the host on the window's thread.
     m_follower = std::make_unique<HostFollower>(*m_host, [this] { m_hostChanged = true; });
     m_host->attach(m_follower.get());
-    auto abandon = [this](const QString& reason) {
-        try {
-            m_host->cleanUpSimulation(false);
-        } catch (...) {
-        }
-        if (Osk_Model::IDatabase* database = m_host->getLiveDatabase()) {
-            m_host->setState(Osk_Model::SimulationHost::Finished);
-            database->close();
-        }
+    m_output->appendPlainText(
+        tr("oskview: running %1 live").arg(QString::fromStdString(m_liveStart->design())));
+    try {
+        Waveview::startRun(*m_host, m_databases, m_liveStart->commandLine(), std::string(), [this] {
+            QElapsedTimer waited;
+            waited.start();
+            while (m_host->getState() == Osk_Model::SimulationHost::Idle &&
+                   waited.elapsed() < kStartBoundMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return m_host->getState() != Osk_Model::SimulationHost::Idle;
+        });
+    } catch (const std::exception& e) {
+        Waveview::abandonRun(*m_host);
         m_host->detach(m_follower.get());
         m_host.reset();
         m_follower.reset();
-        m_liveDir.reset();
-        fail(reason);
+        m_liveStart.reset();
+        fail(QString::fromStdString(e.what()));
         return false;
-    };
-    QString commandLine = QLatin1Char('"') + design + QStringLiteral("\" -nolog");
-    if (!live.top.isEmpty())
-        commandLine += QStringLiteral(" -top \"%1\"").arg(live.top);
-    m_output->appendPlainText(tr("oskview: running %1 live").arg(design));
-    if (!m_host->prepareSimulation(s(commandLine), StringBase(), StringBase(), false))
-        return abandon(tr("the simulation could not be prepared"));
-    m_host->runSimulation();
-    QElapsedTimer waited;
-    waited.start();
-    while (m_host->getState() == Osk_Model::SimulationHost::Idle &&
-           waited.elapsed() < kStartBoundMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_host->getState() == Osk_Model::SimulationHost::Idle)
-        return abandon(tr("the simulation did not start"));
-    m_host->createLiveDatabase(m_databases, Osk_Common::StringArray());
-    if (!m_host->getLiveDatabase())
-        return abandon(tr("the simulation could not be started"));
+    }
     m_model->getDbRefList().getAutoDbRef();
     m_model->addTracedObjects();
     fillScopes();
@@ -1358,7 +1330,7 @@ void Window::endLive(bool convert) {
     host->detach(m_follower.get());
     host.reset();
     m_follower.reset();
-    m_liveDir.reset();  // the compiled design, once its simulator is gone
+    m_liveStart.reset();  // the compiled design, once its simulator is gone
     fillScopes();
     m_area->refresh();
     m_status->setText(tr("The run is over"));

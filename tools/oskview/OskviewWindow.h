@@ -23,7 +23,6 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressDialog;
-class QTemporaryDir;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -37,22 +36,28 @@ class SimulationHost;
 class WVDataObject;
 }  // namespace Osk_Model
 
+namespace Waveview {
+class LiveRunStart;
+}
+
 namespace Oskview {
 
 class WaveArea;
 
 // What a live run simulates: Verilog sources (compiled with Icarus Verilog
-// first), a compiled design (".vvp"), "ghdl:UNIT" (an elaborated VHDL unit),
-// or, on the built-in engine, "sample", a result file or a VCD.
+// first), a compiled design (".vvp"), VHDL sources (analysed and elaborated
+// with GHDL first), "ghdl:UNIT" (a VHDL unit of a work library), or, on the
+// built-in engine, "sample", a result file or a VCD. Waveview::LiveRunStart
+// says what is what.
 struct LiveDesign {
     QStringList sources;
-    QString top;              // of a Verilog design; names the result TOP_live.wdb
+    QString top;              // the top module or unit; names the result TOP_live.wdb
     QStringList includeDirs;  // iverilog -I
     QStringList defines;      // iverilog -D: MACRO or MACRO=VALUE
     QString generation;       // iverilog -g: "2012"; empty for its default
-
-    // Verilog sources that are compiled before the run.
-    bool needsCompile() const;
+    QString vhdlStandard;     // GHDL --std: "08"; empty for its default
+    QString workdir;          // GHDL --workdir; empty: one of the run's own for sources
+    QStringList generics;     // GHDL -g: NAME=VALUE
 };
 
 class Window : public QMainWindow, public Osk_Common::Observer {
@@ -139,8 +144,8 @@ private:
     void followHost();
     // A line for the run's interpreter, shown in the console.
     void command(const QString& line);
-    // Compiles the Verilog sources into m_liveDir; the compiled design, or empty.
-    QString compileDesign(const LiveDesign& design);
+    // Compiles the run's sources, if it has any, keeping the window alive; false after a failure.
+    bool compileDesign(Waveview::LiveRunStart& start);
 
     // Menu slots.
     void open();
@@ -177,11 +182,11 @@ private:
     std::vector<std::unique_ptr<Osk_Model::Marker>> m_markers;
     std::vector<std::unique_ptr<Osk_Model::Measure>> m_measures;
     Osk_Model::VelkTclFactory m_tclFactory;
-    std::unique_ptr<Osk_Model::SimulationHost> m_host;  // during a live run
-    std::unique_ptr<Osk_Common::Observer> m_follower;   // of the host: answers its state requests
-    std::unique_ptr<Import> m_import;                   // during a VCD import
-    std::unique_ptr<QTemporaryDir> m_liveDir;           // the compiled design of a live run
-    bool m_compiling = false;                           // iverilog runs for a live run
+    std::unique_ptr<Osk_Model::SimulationHost> m_host;    // during a live run
+    std::unique_ptr<Osk_Common::Observer> m_follower;     // of the host: answers its state requests
+    std::unique_ptr<Import> m_import;                     // during a VCD import
+    std::unique_ptr<Waveview::LiveRunStart> m_liveStart;  // a live run's design, compiled
+    bool m_compiling = false;                             // iverilog runs for a live run
     std::atomic<bool> m_hostChanged{false};  // set on the host's threads, seen by the live timer
     QString m_path;
     bool m_modified = false;
