@@ -1356,13 +1356,14 @@ void Window::runLiveDialog() {
     design->setMinimumWidth(420);
     design->setToolTip(
         tr("Verilog sources (compiled with Icarus Verilog), a compiled design (.vvp), "
-           "ghdl:UNIT for an elaborated VHDL unit; or, on the built-in engine, \"sample\", "
-           "a result file or a VCD. Names with blanks in double quotes."));
+           "VHDL sources (analysed with GHDL, in the order given), ghdl:UNIT for a unit of a "
+           "work library; or, on the built-in engine, \"sample\", a result file or a VCD. "
+           "Names with blanks in double quotes."));
     auto* browse = new QPushButton(tr("Browse..."), &dialog);
     connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QStringList files = QFileDialog::getOpenFileNames(
             &dialog, tr("Design"), QString(),
-            tr("Designs (*.v *.sv *.vvp *.wdb *.vcd);;All files (*)"));
+            tr("Designs (*.v *.sv *.vhd *.vhdl *.vvp *.wdb *.vcd);;All files (*)"));
         QStringList quoted;
         for (const QString& file : files)
             quoted << (file.contains(QLatin1Char(' ')) ? QLatin1Char('"') + file + QLatin1Char('"')
@@ -1378,11 +1379,19 @@ void Window::runLiveDialog() {
     auto* defines = new QLineEdit(&dialog);
     auto* generation = new QLineEdit(&dialog);
     generation->setPlaceholderText(QStringLiteral("2012"));
+    auto* standard = new QLineEdit(&dialog);
+    standard->setPlaceholderText(QStringLiteral("08"));
+    auto* workdir = new QLineEdit(&dialog);
+    auto* generics = new QLineEdit(&dialog);
+    generics->setPlaceholderText(QStringLiteral("WIDTH=16 MODE=fast"));
     form->addRow(tr("&Design:"), designRow);
-    form->addRow(tr("&Top module:"), top);
+    form->addRow(tr("&Top module or unit:"), top);
     form->addRow(tr("&Include folders:"), includes);
     form->addRow(tr("D&efines:"), defines);
     form->addRow(tr("&Generation:"), generation);
+    form->addRow(tr("VHDL &standard:"), standard);
+    form->addRow(tr("&Work folder:"), workdir);
+    form->addRow(tr("Gene&rics:"), generics);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -1395,6 +1404,9 @@ void Window::runLiveDialog() {
     live.includeDirs = QProcess::splitCommand(includes->text());
     live.defines = QProcess::splitCommand(defines->text());
     live.generation = generation->text().trimmed();
+    live.vhdlStandard = standard->text().trimmed();
+    live.workdir = workdir->text().trimmed();
+    live.generics = QProcess::splitCommand(generics->text());
     if (!live.sources.isEmpty())
         startLive(live);
 }
