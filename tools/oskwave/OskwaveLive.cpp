@@ -19,6 +19,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -393,6 +394,11 @@ LiveOutcome runLive(const Waveview::LiveRunStart& start, const std::string& scri
                 [&follower] { return follower.waitUntilStarted(); },
                 [&console] { return console.getStartErrors(); });
         } catch (const Waveview::LiveRunError& e) {
+            // The simulator's own messages say why; the reason is the program's error line.
+            std::istringstream lines(console.getStartErrors());
+            for (std::string line; std::getline(lines, line);)
+                if (line.compare(0, 7, "ERROR: ") != 0)
+                    s.err << line << "\n";
             throw Error(e.what());
         }
 

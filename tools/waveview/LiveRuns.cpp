@@ -34,13 +34,16 @@ std::string quoted(const std::string& word, const std::string& what) {
     return "\"" + word + "\"";
 }
 
-// The first of the engine's error lines, without its "ERROR: ".
+// The first of the engine's error lines, without its "ERROR: " (the
+// simulator's own messages come among them); else the first line.
 std::string firstError(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
     const std::string prefix = "ERROR: ";
-    if (line.compare(0, prefix.size(), prefix) == 0)
-        line.erase(0, prefix.size());
-    return line;
+    const size_t at = text.compare(0, prefix.size(), prefix) == 0 ? 0 : text.find("\n" + prefix);
+    if (at == std::string::npos)
+        return text.substr(0, text.find('\n'));
+    const size_t start = at == 0 ? prefix.size() : at + 1 + prefix.size();
+    const size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 void makeFolder(const std::string& dir) {
