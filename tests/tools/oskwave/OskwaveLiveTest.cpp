@@ -6,6 +6,8 @@
 #include "OskwaveSession.h"
 #include "OskwaveView.h"
 
+#include <LiveRuns.h>
+
 #include <Osk_Model/Model.h>
 #include <Osk_Model/TimeParser.h>
 #include <Osk_Model/WVDataObject.h>
@@ -151,6 +153,25 @@ TEST_F(OskwaveLiveTest, ARunThatCannotStartIsOneErrorLine) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(dir + "/nosuch_live.wdb"));
+}
+
+// Both programs tell a source by its extension, whatever its case.
+TEST(LiveRunsTest, SourcesAreToldByTheirExtensionInAnyCase) {
+    struct Case {
+        const char* path;
+        Waveview::SourceKind kind;
+    };
+    const Case kCases[] = {
+        {"tb.v", Waveview::SourceKind::Verilog},     {"TB.SV", Waveview::SourceKind::Verilog},
+        {"defs.Svh", Waveview::SourceKind::Verilog}, {"old.vl", Waveview::SourceKind::Verilog},
+        {"e8.vhd", Waveview::SourceKind::Vhdl},      {"TOP.VHDL", Waveview::SourceKind::Vhdl},
+        {"sim.vcd", Waveview::SourceKind::Other},    {"tb.vvp", Waveview::SourceKind::Other},
+        {"ghdl:tb", Waveview::SourceKind::Other},    {"sample", Waveview::SourceKind::Other},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Waveview::sourceKindOf(c.path), c.kind);
+    }
 }
 
 TEST_F(OskwaveLiveTest, HelpWithExamples) {

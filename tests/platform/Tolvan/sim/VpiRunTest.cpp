@@ -428,11 +428,13 @@ TEST_F(VpiRunTest, ARunToATimeBetweenTicksSaysWhereItStops) {
     };
     const Case cases[] = {
         // Icarus's unit without a timescale is 1 s.
-        {"", {"run 100 ns"},
+        {"",
+         {"run 100 ns"},
          "WARNING: 100 ns is not a multiple of the design's precision of 1 s: the run stops at "
          "1 s\n",
          "1 s"},
-        {"`timescale 1ns/1ns\n", {"run 1500 ps", "run 1500 ps", "run 1 ns"},
+        {"`timescale 1ns/1ns\n",
+         {"run 1500 ps", "run 1500 ps", "run 1 ns"},
          "WARNING: 1500 ps is not a multiple of the design's precision of 1 ns: the run stops "
          "at 2 ns\n"
          "WARNING: 3500 ps is not a multiple of the design's precision of 1 ns: the run stops "
