@@ -28,9 +28,10 @@ void forEachSignal(const IReader& reader, const std::function<void(const IDataOb
     }
 }
 
+// A signal, an element or a field that the reader has; not a scope.
 bool present(const IDataObj* obj) {
     const IType* type = obj ? obj->getType() : nullptr;
-    return type && !type->isInstanceOf(kAbsentTypeId);
+    return type && !type->isInstanceOf(kAbsentTypeId) && !dynamic_cast<const IScope*>(obj);
 }
 
 size_t depthOf(const IDataObj* obj) {

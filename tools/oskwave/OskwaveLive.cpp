@@ -4,7 +4,6 @@
 #include "OskwaveTerminal.h"
 
 #include <Osk_Common/Observer.h>
-#include <Osk_Common/StringArray.h>
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/SimulationHost.h>

@@ -22,8 +22,8 @@ struct NameLookup {
     std::vector<const IDataObj*> objects;
 };
 
-// One object by a full name or a last name (an element or a field of a
-// last name included: "mem[3]", "cfg.mode").
+// One signal, element or field (never a scope) by a full name or a last
+// name (an element or a field of a last name included: "mem[3]", "cfg.mode").
 TOLVAN_API NameLookup lookUpName(const IReader& reader, const std::string& name);
 
 // The signals of the reader whose last name (full name, for a pattern that
