@@ -135,6 +135,14 @@ void LiveRunStart::compile(std::string& messages) {
         options.includeDirs = r.includeDirs;
         options.defines = r.defines;
         options.generation = r.generation;
+        // SystemVerilog sources are read as such unless the user chose
+        // otherwise: iverilog's own default is an older Verilog.
+        if (options.generation.empty() &&
+            std::any_of(r.sources.begin(), r.sources.end(), [](const std::string& source) {
+                const std::string ext = lowerExtension(source);
+                return ext == ".sv" || ext == ".svh";
+            }))
+            options.generation = "2012";
         options.top = r.top;
         const std::string output =
             (fs::path(makeTemporaryFolder()) / (fs::path(r.sources[0]).stem().string() + ".vvp"))

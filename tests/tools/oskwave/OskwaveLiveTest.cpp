@@ -506,3 +506,19 @@ TEST_F(OskwaveLiveTest, RunsAGhdlUnitOfTheUsersWorkLibrary) {
 }
 
 }  // namespace
+
+// A SystemVerilog source is compiled as SystemVerilog without being told, as a
+// user who names a file ".sv" expects; a generation given still holds.
+TEST_F(OskwaveLiveTest, SystemVerilogSourcesNeedNoGeneration) {
+    const std::string design = dir + "/sq.sv";
+    std::ofstream(design) << "`timescale 1ns/1ns\nmodule sq;\n  int n = 0;\n"
+                             "  function automatic int square(int x); return x * x; endfunction\n"
+                             "  initial begin #1 n = square(7); #1 $finish; end\nendmodule\n";
+    const Result r = oskwave({"live", "--dir", dir, design}, "run all\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Result n = oskwave({"value", dir + "/sq_live.wdb", "n", "1ns", "--radix", "unsigned"});
+    EXPECT_EQ(n.out, "/sq/n @ 1 ns = 49\n") << n.err;
+    const Result old = oskwave({"live", "-g2001", "--dir", dir, design}, "quit\n");
+    EXPECT_EQ(old.code, 1) << old.out;
+    EXPECT_THAT(old.err, HasSubstr("the design could not be compiled"));
+}
