@@ -45,20 +45,6 @@ StringBase Dialogs::askOpenFileName(const StringBase& title, const StringBase& p
     return StringBase(path.toStdString());
 }
 
-Osk_Model::IDatabase* FileFactory::openSimulation(const StringBase& path,
-                                                  const Osk_Model::TopModuleList*, bool) {
-    Osk_Model::IDatabase* database = Waveview::openNamedDatabase(path, m_lastError);
-    if (database)
-        m_opened.push_back(database);
-    return database;
-}
-
-std::vector<Osk_Model::IDatabase*> FileFactory::takeOpened() {
-    std::vector<Osk_Model::IDatabase*> opened;
-    opened.swap(m_opened);
-    return opened;
-}
-
 void Console::printText(const Kiv::String& text) {
     Q_EMIT textArrived(QString::fromStdString(text.str()));
 }

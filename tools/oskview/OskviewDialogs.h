@@ -1,11 +1,10 @@
 #pragma once
 // oskview's side of the library's callbacks: the user's dialogs as real
-// message boxes, the opening of result files, and the console dock.
+// message boxes and the console dock.
 
 #include <DatabaseFiles.h>
 #include <Osk_Model/IConsole.h>
 #include <Osk_Model/IUserLiaison.h>
-#include <Osk_Model/ZAdiFileFactory.h>
 
 #include <QObject>
 #include <QString>
@@ -46,24 +45,7 @@ protected:
     QWidget* m_parent;  // not owned
 };
 
-// Opens result files for the database list. The path of the built-in sample
-// data opens the sample data again. Keeps the reason of the last failure.
-class FileFactory : public Osk_Model::ZAdiFileFactory {
-public:
-    virtual ~FileFactory() = default;
-    void createWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
-    void openWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
-    Osk_Model::IDatabase* openSimulation(const Osk_Model::StringBase& path,
-                                         const Osk_Model::TopModuleList* topModules,
-                                         bool flag) override;
-    // Databases opened here and not yet handed to the window.
-    std::vector<Osk_Model::IDatabase*> takeOpened();
-    const std::string& getLastError() const { return m_lastError; }
-
-private:
-    std::vector<Osk_Model::IDatabase*> m_opened;  // not owned
-    std::string m_lastError;
-};
+using Waveview::FileFactory;
 
 // The console of the library and of live runs: text from any thread goes to
 // the console dock; the interpreter of a run waits on its thread for the

@@ -58,6 +58,7 @@ WaveArea::~WaveArea() = default;
 
 void WaveArea::setModel(Osk_Model::Model* model) {
     m_model = model;
+    modelChanged();
     m_current = nullptr;
     m_dragMarker = nullptr;
     m_drag = Drag::None;
@@ -71,7 +72,29 @@ int64_t WaveArea::dataEnd() const {
     return std::max<int64_t>(1, m_model->getLatestTime());
 }
 
-std::unique_ptr<WaveView> WaveArea::layoutView() const {
+bool WaveArea::ViewKey::operator==(const ViewKey& other) const {
+    return width == other.width && height == other.height && start == other.start &&
+           unitsPerPixel == other.unitsPerPixel && cursor == other.cursor &&
+           firstRow == other.firstRow && radix == other.radix && generation == other.generation;
+}
+
+WaveArea::ViewKey WaveArea::viewKey() const {
+    ViewKey key;
+    key.width = viewport()->width();
+    key.height = viewport()->height();
+    key.start = m_start;
+    key.unitsPerPixel = m_zoom.getTimeUnitsPerPixel();
+    key.cursor = m_cursor;
+    key.firstRow = m_firstRow;
+    key.radix = m_radix;
+    key.generation = m_generation;
+    return key;
+}
+
+std::shared_ptr<const WaveView> WaveArea::layoutView() const {
+    const ViewKey key = viewKey();
+    if (m_view && key == m_viewKey)
+        return m_view;
     Waveview::ViewOptions options;
     options.width = std::max(viewport()->width(), kMinWidth);
     options.height = std::max(viewport()->height(), 60);
@@ -84,10 +107,13 @@ std::unique_ptr<WaveView> WaveArea::layoutView() const {
     options.radix = m_radix;
     options.valuesWidth = kValuesWidth;
     options.firstRow = m_firstRow;
-    auto view = std::make_unique<WaveView>(*m_model, options);
+    auto view = std::make_shared<WaveView>(*m_model, options);
     const QtPainter measure(nullptr, m_radix);
+    m_view.reset();
     view->layout(measure);
-    return view;
+    m_view = std::move(view);
+    m_viewKey = key;
+    return m_view;
 }
 
 int WaveArea::waveWidth() const {
@@ -101,6 +127,8 @@ void WaveArea::clampStart() {
 }
 
 void WaveArea::changed(bool edited) {
+    if (edited)
+        modelChanged();
     updateScrollBars();
     viewport()->update();
     if (edited)
@@ -276,6 +304,7 @@ void WaveArea::toggleExpanded(WVDataObject* object) {
 }
 
 void WaveArea::refresh() {
+    modelChanged();
     // Objects may be gone: the current one is looked up again among the rows.
     const auto view = layoutView();
     const auto& rows = view->getRows();
@@ -295,6 +324,7 @@ void WaveArea::requestRepaint() {
     m_repaintPending = true;
     QTimer::singleShot(static_cast<int>(wait), this, [this] {
         m_repaintPending = false;
+        modelChanged();  // the data grew
         updateScrollBars();
         viewport()->update();
     });

@@ -71,8 +71,10 @@ public:
     int getFirstRow() const { return m_firstRow; }
     // The object of the current row; null when none.
     Osk_Model::WVDataObject* currentObject() const { return m_current; }
-    // A view laid out for the widget as it is now, for hit tests and tests.
-    std::unique_ptr<Waveview::WaveView> layoutView() const;
+    // The view laid out for the widget as it is now, for hit tests and tests.
+    // It is kept until the window, the zoom, the cursor, the rows or the
+    // model change: a layout reads every row's name and value.
+    std::shared_ptr<const Waveview::WaveView> layoutView() const;
     // The latest time of the data, at least 1.
     int64_t dataEnd() const;
 
@@ -98,6 +100,21 @@ protected:
 
 private:
     enum class Drag { None, Range, Marker, Rows };
+    // What a laid-out view was made from: another key lays out again.
+    struct ViewKey {
+        int width = -1;
+        int height = -1;
+        int64_t start = 0;
+        double unitsPerPixel = 0;
+        int64_t cursor = 0;
+        int firstRow = 0;
+        Tolvan::Radix radix = Tolvan::RadixHexadecimal;
+        uint64_t generation = 0;
+        bool operator==(const ViewKey& other) const;
+    };
+    ViewKey viewKey() const;
+    // The model or its rows changed: the next layoutView lays out again.
+    void modelChanged() { ++m_generation; }
     int waveWidth() const;
     void clampStart();
     void updateScrollBars();
@@ -120,6 +137,9 @@ private:
     bool m_updatingBars = false;
     QElapsedTimer m_sinceRepaint;
     bool m_repaintPending = false;
+    uint64_t m_generation = 0;  // counts changes of the model shown
+    mutable ViewKey m_viewKey;
+    mutable std::shared_ptr<const Waveview::WaveView> m_view;  // laid out for m_viewKey
 };
 
 }  // namespace Oskview

@@ -1,20 +1,20 @@
 #include "OskviewWindow.h"
 
+#include "OskviewEdits.h"
+#include "OskviewImport.h"
 #include "OskviewWaveArea.h"
+#include "OskviewWork.h"
 
 #include <Kiv/UT_STR.h>
-#include <Osk_Common/StringArray.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/Marker.h>
-#include <Osk_Model/Measure.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/OskReporter.h>
-#include <Osk_Model/SimulationHost.h>
 #include <Osk_Model/StaticDatabase.h>
 #include <Osk_Model/TimeFormatter.h>
 #include <Osk_Model/TimeParser.h>
@@ -23,9 +23,7 @@
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
-#include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IType.h>
-#include <Tolvan/IcarusCompile.h>
 #include <Tolvan/Import.h>
 #include <WaveView.h>
 
@@ -33,14 +31,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -49,14 +43,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -73,7 +65,6 @@ namespace Oskview {
 namespace {
 
 constexpr int kMaxRecent = 8;
-constexpr int kStartBoundMs = 30000;   // a live engine starts in a moment; this only stops a hang
 constexpr int kProgressDelayMs = 300;  // long work shows its progress after this
 constexpr int kFrameMs = 16;           // a read gives the window its events this often
 
@@ -112,70 +103,7 @@ protected:
     }
 };
 
-// The engine asks the host to change state from any thread; the host answers.
-// Every other event of the host (its state, its database) is told to the
-// window, on the window's thread.
-class HostFollower : public Osk_Common::Observer {
-public:
-    HostFollower(Osk_Model::SimulationHost& host, std::function<void()> changed)
-        : m_host(host)
-        , m_changed(std::move(changed)) {}
-    bool update(const Osk_Common::Event* event) override {
-        if (const auto* set = dynamic_cast<const Osk_Model::SimulationHost::SetStateEvent*>(event))
-            m_host.setState(set->getState());
-        else
-            m_changed();
-        return true;
-    }
-
-private:
-    Osk_Model::SimulationHost& m_host;
-    std::function<void()> m_changed;  // called on any thread
-};
-
-bool isVerilogSource(const QString& path) {
-    static const QStringList kSuffixes = {QStringLiteral("v"), QStringLiteral("sv"),
-                                          QStringLiteral("vh"), QStringLiteral("svh"),
-                                          QStringLiteral("vl")};
-    return kSuffixes.contains(QFileInfo(path).suffix().toLower());
-}
-
-std::vector<std::string> strings(const QStringList& list) {
-    std::vector<std::string> out;
-    for (const QString& item : list)
-        out.push_back(item.toStdString());
-    return out;
-}
-
-const char* stateName(Osk_Model::SimulationHost::State state) {
-    switch (state) {
-    case Osk_Model::SimulationHost::Starting:
-        return "starting";
-    case Osk_Model::SimulationHost::Paused:
-        return "paused";
-    case Osk_Model::SimulationHost::Running:
-        return "running";
-    case Osk_Model::SimulationHost::Finished:
-        return "finished";
-    default:
-        return "idle";
-    }
-}
-
 }  // namespace
-
-struct Window::Import {
-    QString dump;  // VCD, FST or GHW
-    QString wdb;
-    std::thread worker;
-    std::atomic<uint64_t> done{0};
-    std::atomic<uint64_t> total{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};  // the worker is done
-    std::string error;                  // written by the worker before it tells it is finished
-    QProgressDialog* dialog = nullptr;  // owned by the window
-    QTimer* poll = nullptr;             // owned by the window
-};
 
 Window::Window(std::unique_ptr<Dialogs> dialogs)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<Dialogs>())
@@ -186,15 +114,12 @@ Window::Window(std::unique_ptr<Dialogs> dialogs)
     setWindowTitle(QStringLiteral("oskview"));
     m_area = new WaveArea(m_model.get(), this);
     setCentralWidget(m_area);
-    m_liveTimer = new QTimer(this);
-    m_liveTimer->setInterval(33);  // about 30 repaints a second while a run grows the data
-    connect(m_liveTimer, &QTimer::timeout, this, [this] {
-        // The live database learns the engine's time when asked.
-        if (Osk_Model::IDatabase* database = m_host ? m_host->getLiveDatabase() : nullptr)
-            database->updateLatestTime();
-        if (m_hostChanged.exchange(false))
-            followHost();
-        m_area->requestRepaint();
+    m_edits = std::make_unique<Edits>([this]() -> Osk_Model::Model& { return *m_model; }, *m_area,
+                                      [this] { setModified(true); });
+    m_live = std::make_unique<LiveController>(*this, m_databases, m_factory, *m_dialogs, m_console);
+    connect(m_live.get(), &LiveController::liveChanged, this, [this](bool live) {
+        for (QAction* action : m_liveActions)
+            action->setEnabled(live);
     });
     buildDocks();
     buildMenus();
@@ -216,15 +141,10 @@ Window::Window(std::unique_ptr<Dialogs> dialogs)
 }
 
 Window::~Window() {
-    if (m_import) {
-        m_import->cancel = true;
-        m_import->worker.join();
-    }
-    if (m_host)
-        endLive(false);
+    m_import.reset();
+    m_live.reset();
     m_model->detach(this);
-    m_markers.clear();
-    m_measures.clear();
+    m_edits->forget();
     m_model.reset();
     for (Osk_Model::IDatabase* database : m_factory.takeOpened())
         m_opened.push_back(database);
@@ -307,26 +227,31 @@ void Window::buildMenus() {
                    {"Signed decimal", "SIGNEDDECRADIX"},
                    {"ASCII", "ASCIIRADIX"},
                },
-               [this](const std::string& word) { setSelectedProperty("Radix", word); });
+               [this](const std::string& word) {
+                   m_edits->setProperty(m_edits->selected(), "Radix", word);
+               });
     addChoices(signal->addMenu(tr("&Analog")),
                {{"Off", ""}, {"Step", "step"}, {"Interpolated", "linear"}},
-               [this](const std::string& word) { setSelectedProperty("AnalogStyle", word); });
+               [this](const std::string& word) {
+                   m_edits->setProperty(m_edits->selected(), "AnalogStyle", word);
+               });
     addChoices(signal->addMenu(tr("&Line style")),
                {{"Solid", "Solid"}, {"Dash", "Dash"}, {"Dot", "Dot"}},
                [this](const std::string& word) {
-                   setSelectedProperty(Waveview::WaveView::kLineStyle, word);
+                   m_edits->setProperty(m_edits->selected(), Waveview::WaveView::kLineStyle, word);
                });
     addEntry(signal, tr("Re&name..."), QKeySequence(Qt::Key_F2), this, &Window::renameObject);
     addEntry(signal, tr("&Colour..."), QKeySequence(), this, &Window::colorObject);
     addEntry(signal, tr("Row &height..."), QKeySequence(), this, &Window::rowHeight);
     signal->addSeparator();
     addEntry(signal, tr("&Group selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
-             &Window::groupSelected);
+             [this] { m_edits->group(m_edits->selected()); });
     addEntry(signal, tr("Insert &divider"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
-             &Window::insertDivider);
+             [this] { m_edits->insertDivider(m_area->currentObject()); });
     addEntry(signal, tr("&Virtual bus of selected bits"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
-             &Window::virtualBus);
-    addEntry(signal, tr("&Delete"), QKeySequence::Delete, this, &Window::deleteSelected);
+             [this] { m_edits->virtualBus(m_edits->selected()); });
+    addEntry(signal, tr("&Delete"), QKeySequence::Delete, this,
+             [this] { m_edits->remove(m_edits->selected()); });
     addEntry(signal, tr("Cop&y names and values"), QKeySequence::Copy, this,
              &Window::copyNamesValues);
     m_area->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -334,10 +259,13 @@ void Window::buildMenus() {
 
     QMenu* markers = menuBar()->addMenu(tr("&Markers"));
     addEntry(markers, tr("&Add marker at the cursor"), QKeySequence(Qt::CTRL | Qt::Key_M), this,
-             &Window::addMarker);
+             [this] { m_edits->addMarker(m_area->getCursor(), std::string()); });
     addEntry(markers, tr("&Rename nearest marker..."), QKeySequence(), this, &Window::renameMarker);
     addEntry(markers, tr("&Delete nearest marker"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-             this, &Window::deleteMarker);
+             this, [this] {
+                 if (Osk_Model::Marker* marker = m_edits->nearestMarker(m_area->getCursor()))
+                     m_edits->deleteMarker(marker);
+             });
     addEntry(markers, tr("&Measure between the markers around the cursor"),
              QKeySequence(Qt::CTRL | Qt::Key_E), this, &Window::measureMarkers);
 
@@ -492,8 +420,7 @@ bool Window::confirmDiscard() {
 
 void Window::resetModel() {
     m_model->detach(this);
-    m_markers.clear();
-    m_measures.clear();
+    m_edits->forget();
     m_model = std::make_unique<Osk_Model::Model>(m_databases, m_console);
     m_model->attach(this);
     for (Osk_Model::IDatabase* database : m_factory.takeOpened())
@@ -507,7 +434,7 @@ void Window::resetModel() {
 }
 
 void Window::closeDatabases() {
-    if (m_host || !confirmDiscard())
+    if (isLive() || !confirmDiscard())
         return;
     resetModel();
 }
@@ -557,7 +484,8 @@ bool Window::openPath(const QString& path) {
         return openDatabase(wdb, false);
     }
     addRecent(vcd.absoluteFilePath());
-    startImport(vcd.absoluteFilePath(), wdb);
+    m_import = std::make_unique<ImportJob>(vcd.absoluteFilePath(), wdb, this);
+    connect(m_import.get(), &ImportJob::finished, this, &Window::importFinished);
     return true;
 }
 
@@ -652,81 +580,27 @@ bool Window::openConfiguration(const QString& path) {
     return true;
 }
 
-void Window::startImport(const QString& dump, const QString& wdb) {
-    m_import = std::make_unique<Import>();
-    Import& job = *m_import;
-    job.dump = dump;
-    job.wdb = wdb;
-    job.dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(dump).fileName()),
-                                     tr("Cancel"), 0, 1000, this);
-    job.dialog->setWindowModality(Qt::WindowModal);
-    job.dialog->setMinimumDuration(300);
-    connect(job.dialog, &QProgressDialog::canceled, this, [this] {
-        if (m_import)
-            m_import->cancel = true;
-    });
-    job.poll = new QTimer(this);
-    connect(job.poll, &QTimer::timeout, this, [this] {
-        if (m_import && m_import->finished) {
-            importFinished();
-            return;
-        }
-        if (m_import && m_import->total > 0)
-            m_import->dialog->setValue(
-                static_cast<int>(m_import->done * 1000 / std::max<uint64_t>(1, m_import->total)));
-    });
-    job.poll->start(100);
-    // The poll sees the end: nothing of the worker goes through Qt.
-    job.worker = std::thread([&job] {
-        runImport(job);
-        job.finished = true;
-    });
-}
-
-// On the worker: the import, stopped from its progress when cancelled; the
-// outcome is left in `job.error`.
-void Window::runImport(Import& job) {
-    struct Cancelled {};
-    try {
-        Tolvan::importDump(job.dump.toStdString(), job.wdb.toStdString(),
-                           [&job](uint64_t done, uint64_t total) {
-                               job.done = done;
-                               job.total = total;
-                               if (job.cancel)
-                                   throw Cancelled();
-                           });
-    } catch (const Cancelled&) {
-        job.error = "cancelled";
-    } catch (const Tolvan::ImportError& e) {
-        job.error = e.what();
-    } catch (const std::exception& e) {
-        job.error = "cannot import " + job.dump.toStdString() + ": " + e.what();
-    }
-}
-
 void Window::importFinished() {
     if (!m_import)
         return;
-    m_import->worker.join();
-    const std::unique_ptr<Import> import = std::move(m_import);
-    import->poll->deleteLater();
-    import->dialog->reset();
-    import->dialog->deleteLater();
-    if (import->cancel) {
-        m_status->setText(tr("Import of %1 cancelled").arg(import->dump));
+    // The job emitted this: it goes once its signal is over.
+    ImportJob* job = m_import.release();
+    job->deleteLater();
+    if (job->isCancelled()) {
+        m_status->setText(tr("Import of %1 cancelled").arg(job->dump()));
         Q_EMIT loaded(false);
         return;
     }
-    if (!import->error.empty()) {
-        fail(QString::fromStdString(import->error));
+    if (!job->error().empty()) {
+        fail(QString::fromStdString(job->error()));
         Q_EMIT loaded(false);
         return;
     }
-    openDatabase(import->wdb, false);
+    openDatabase(job->wdb(), false);
 }
 
 void Window::reload() {
-    if (m_path.isEmpty() || isBusy() || m_host)
+    if (m_path.isEmpty() || isBusy() || isLive())
         return;
     if (m_path.endsWith(QLatin1String(".wcfg"))) {
         m_modified = false;
@@ -822,8 +696,7 @@ void Window::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_host)
-        endLive(true);
+    m_live->end(true);
     event->accept();
 }
 
@@ -912,22 +785,6 @@ void Window::addTraced() {
 
 // ---- editing the rows ----
 
-std::vector<WVDataObject*> Window::selected() const {
-    std::vector<WVDataObject*> objects;
-    const auto view = m_area->layoutView();
-    for (const Waveview::WaveView::Row& row : view->getRows())
-        if (m_model->getConfiguration()->isWVDataObjectSelected(row.object))
-            objects.push_back(row.object);
-    return objects;
-}
-
-void Window::setSelectedProperty(const char* name, const std::string& value) {
-    for (WVDataObject* object : selected())
-        setOwnProperty(object, name, value);
-    m_area->refresh();
-    setModified(true);
-}
-
 void Window::renameObject() {
     WVDataObject* object = m_area->currentObject();
     if (!object)
@@ -936,201 +793,56 @@ void Window::renameObject() {
     const QString name =
         QInputDialog::getText(this, tr("Rename"), tr("Name shown:"), QLineEdit::Normal,
                               q(Osk_Model::ModelHelper::getDisplayName(object)), &ok);
-    if (!ok)
-        return;
-    // A divider, group or virtual bus shows its label; a signal a name of its own.
-    if (object->getPropertyValue("DisplayName") == "label") {
-        setOwnProperty(object, "label", name.toStdString());
-    } else {
-        setOwnProperty(object, "CustomName", name.toStdString());
-        setOwnProperty(object, "DisplayName", "CustomName");
-    }
-    m_area->refresh();
-    setModified(true);
+    if (ok)
+        m_edits->rename(object, name.toStdString());
 }
 
 void Window::colorObject() {
-    const auto objects = selected();
+    const auto objects = m_edits->selected();
     if (objects.empty())
         return;
     const QColor color = QColorDialog::getColor(Qt::green, this, tr("Signal colour"));
     if (!color.isValid())
         return;
-    for (WVDataObject* object : objects) {
-        setOwnProperty(object, "UseCustomSignalColor", "true");
-        setOwnProperty(object, "CustomSignalColor",
-                       QStringLiteral("%1 %2 %3")
-                           .arg(color.red())
-                           .arg(color.green())
-                           .arg(color.blue())
-                           .toStdString());
-    }
-    m_area->refresh();
-    setModified(true);
+    m_edits->setColor(objects, QStringLiteral("%1 %2 %3")
+                                   .arg(color.red())
+                                   .arg(color.green())
+                                   .arg(color.blue())
+                                   .toStdString());
 }
 
 void Window::rowHeight() {
-    const auto objects = selected();
+    const auto objects = m_edits->selected();
     if (objects.empty())
         return;
     bool ok = false;
     const int height = QInputDialog::getInt(
         this, tr("Row height"), tr("Pixels:"),
         std::atoi(objects[0]->getPropertyValue("CellHeight").c_str()), 12, 200, 1, &ok);
-    if (!ok)
-        return;
-    for (WVDataObject* object : objects)
-        setOwnProperty(object, "CellHeight", std::to_string(height));
-    m_area->refresh();
-    setModified(true);
-}
-
-void Window::groupSelected() {
-    const auto objects = selected();
-    if (objects.empty())
-        return;
-    WVDataObject* group = m_model->getWVDataObject(m_model->createSpecialWVObject("WVGroup"));
-    if (!group || !m_model->addWVObject(group, objects[0], -1))
-        return;
-    for (WVDataObject* object : objects)
-        m_model->removeWVObject(object);
-    m_model->addWVObject(objects, group, 0);
-    setOwnProperty(group, "Expanded", "true");
-    m_area->refresh();
-    setModified(true);
-}
-
-void Window::insertDivider() {
-    WVDataObject* divider = m_model->getWVDataObject(m_model->createSpecialWVObject("WVDivider"));
-    if (!divider)
-        return;
-    m_model->addWVObject(divider, m_area->currentObject(), 1);
-    m_area->refresh();
-    setModified(true);
-}
-
-void Window::virtualBus() {
-    const auto objects = selected();
-    if (objects.empty())
-        return;
-    // The bus is a row of its own after the row that holds the first bit
-    // (the bits may be elements of a vector).
-    WVDataObject* holder = objects[0];
-    while (holder->getParent() &&
-           holder->getParent() != static_cast<Osk_Model::WVCompound*>(m_model->getConfiguration()))
-        holder = holder->getParent();
-    WVDataObject* bus = m_model->getWVDataObject(m_model->createSpecialWVObject("WVVBus"));
-    if (!bus || !m_model->addWVObject(bus, holder, 1))
-        return;
-    // The bus holds copies of the bits: the signals stay where they are.
-    std::vector<WVDataObject*> bits;
-    for (WVDataObject* object : objects)
-        if (WVDataObject* copy = m_model->cloneWVObject(object))
-            bits.push_back(copy);
-    m_model->addWVObject(bits, bus, 0);
-    m_area->refresh();
-    setModified(true);
-}
-
-void Window::deleteSelected() {
-    for (WVDataObject* object : selected()) {
-        m_model->getConfiguration()->removeSelection(object);
-        m_model->removeWVObject(object);
-    }
-    m_area->refresh();
-    setModified(true);
+    if (ok)
+        m_edits->setHeight(objects, height);
 }
 
 void Window::copyNamesValues() {
-    const auto view = m_area->layoutView();
-    QStringList lines;
-    for (const Waveview::WaveView::Row& row : view->getRows()) {
-        if (!m_model->getConfiguration()->isWVDataObjectSelected(row.object))
-            continue;
-        const std::string value = Waveview::valueText(
-            m_model->getValue(row.object, m_area->getCursor(), m_area->getDefaultRadix()));
-        lines << q(Osk_Model::ModelHelper::getDisplayName(row.object)) + QLatin1Char('\t') +
-                     QString::fromStdString(value);
-    }
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    QApplication::clipboard()->setText(QString::fromStdString(m_edits->namesAndValues()));
 }
 
 // ---- markers and time ----
 
-void Window::addMarker() {
-    m_markers.push_back(std::make_unique<Osk_Model::Marker>(m_area->getCursor(), StringBase()));
-    m_model->addMarker(m_markers.back().get());
-    m_area->refresh();
-    setModified(true);
-}
-
-namespace {
-
-Osk_Model::Marker* nearest(const Osk_Model::Model& model, int64_t time) {
-    Osk_Model::Marker* best = nullptr;
-    for (Osk_Model::Marker* marker : model.getConfiguration()->getMarkers())
-        if (!best || std::llabs(marker->getTime() - time) < std::llabs(best->getTime() - time))
-            best = marker;
-    return best;
-}
-
-}  // namespace
-
 void Window::renameMarker() {
-    Osk_Model::Marker* marker = nearest(*m_model, m_area->getCursor());
+    Osk_Model::Marker* marker = m_edits->nearestMarker(m_area->getCursor());
     if (!marker)
         return;
     bool ok = false;
     const QString label = QInputDialog::getText(this, tr("Marker"), tr("Label:"), QLineEdit::Normal,
                                                 q(marker->getLabel()), &ok);
-    if (!ok)
-        return;
-    marker->setLabel(s(label));
-    m_area->refresh();
-    setModified(true);
-}
-
-void Window::deleteMarker() {
-    Osk_Model::Marker* marker = nearest(*m_model, m_area->getCursor());
-    if (!marker)
-        return;
-    // Measures of the marker go with it.
-    std::vector<Osk_Model::Measure*> measures;
-    for (Osk_Model::Measure* measure : m_model->getConfiguration()->getMeasures())
-        if (measure->usesMarker(marker))
-            measures.push_back(measure);
-    for (Osk_Model::Measure* measure : measures) {
-        m_model->deleteMeasure(measure);
-        m_measures.erase(std::remove_if(m_measures.begin(), m_measures.end(),
-                                        [&](const auto& m) { return m.get() == measure; }),
-                         m_measures.end());
-    }
-    m_model->deleteMarker(marker);
-    m_markers.erase(std::remove_if(m_markers.begin(), m_markers.end(),
-                                   [&](const auto& m) { return m.get() == marker; }),
-                    m_markers.end());
-    m_area->refresh();
-    setModified(true);
+    if (ok)
+        m_edits->renameMarker(marker, label.toStdString());
 }
 
 void Window::measureMarkers() {
-    const int64_t cursor = m_area->getCursor();
-    Osk_Model::Marker* before = nullptr;
-    Osk_Model::Marker* after = nullptr;
-    for (Osk_Model::Marker* marker : m_model->getConfiguration()->getMarkers()) {
-        if (marker->getTime() <= cursor && (!before || marker->getTime() > before->getTime()))
-            before = marker;
-        if (marker->getTime() > cursor && (!after || marker->getTime() < after->getTime()))
-            after = marker;
-    }
-    if (!before || !after) {
+    if (!m_edits->measureAround(m_area->getCursor()))
         fail(tr("A measure needs a marker before the cursor and one after it."));
-        return;
-    }
-    m_measures.push_back(std::make_unique<Osk_Model::Measure>(before, after, StringBase(), 0));
-    m_model->addMeasure(m_measures.back().get());
-    m_area->refresh();
-    setModified(true);
 }
 
 void Window::goToTime() {
@@ -1159,9 +871,12 @@ void Window::findValue() {
 
 // ---- live runs ----
 
-bool LiveDesign::needsCompile() const {
-    return sources.size() > 1 || (sources.size() == 1 && isVerilogSource(sources[0])) ||
-           !includeDirs.isEmpty() || !defines.isEmpty() || !generation.isEmpty();
+bool Window::isBusy() const {
+    return m_import != nullptr || m_readingConfiguration || m_live->isCompiling();
+}
+
+bool Window::isLive() const {
+    return m_live->isLive();
 }
 
 bool Window::startLive(const QString& design) {
@@ -1170,249 +885,75 @@ bool Window::startLive(const QString& design) {
     return startLive(live);
 }
 
-QString Window::compileDesign(const LiveDesign& design) {
-    m_liveDir = std::make_unique<QTemporaryDir>(
-        QDir::temp().filePath(QStringLiteral("oskview-live-XXXXXX")));
-    if (!m_liveDir->isValid()) {
-        fail(tr("cannot make a folder for the compiled design: %1").arg(m_liveDir->errorString()));
-        return QString();
-    }
-    Tolvan::IcarusCompileOptions options;
-    options.sources = strings(design.sources);
-    options.includeDirs = strings(design.includeDirs);
-    options.defines = strings(design.defines);
-    options.generation = design.generation.toStdString();
-    options.top = design.top.toStdString();
-    const QString output =
-        m_liveDir->filePath(QFileInfo(design.sources[0]).completeBaseName() + ".vvp");
-    m_output->appendPlainText(
-        tr("oskview: compiling %1").arg(design.sources.join(QLatin1Char(' '))));
-    // A large design compiles for seconds: the window stays alive meanwhile.
-    std::string messages;
-    std::atomic<bool> done{false};
-    bool ok = false;
-    m_compiling = true;
-    std::thread compiler([&] {
-        ok = Tolvan::compileVerilog(options, output.toStdString(), messages);
-        done = true;
-    });
-    while (!done)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    compiler.join();
-    m_compiling = false;
-    if (!messages.empty())
-        m_output->appendPlainText(QString::fromStdString(messages).trimmed());
-    if (!ok) {
-        fail(tr("the design could not be compiled: %1")
-                 .arg(oneLine(messages.empty() ? std::string("iverilog failed") : messages)));
-        m_liveDir.reset();
-        return QString();
-    }
-    return output;
-}
-
 bool Window::startLive(const LiveDesign& live) {
-    if (m_host || isBusy() || live.sources.isEmpty() || !confirmDiscard())
+    if (isLive() || isBusy() || live.sources.isEmpty() || !confirmDiscard())
         return false;
     resetModel();
-    for (const QString& word : live.sources + QStringList{live.top})
-        if (word.contains(QLatin1Char('"'))) {
-            fail(tr("the design must not contain a double quote: %1").arg(word));
-            return false;
-        }
-    QString design = live.sources[0];
-    if (live.needsCompile()) {
-        design = compileDesign(live);
-        if (design.isEmpty())
-            return false;
-    }
-    m_host = std::make_unique<Osk_Model::SimulationHost>(nullptr, nullptr, *m_dialogs, m_factory,
-                                                         m_console, m_tclFactory);
-    // Any thread: the live timer looks at the host on the window's thread.
-    m_follower = std::make_unique<HostFollower>(*m_host, [this] { m_hostChanged = true; });
-    m_host->attach(m_follower.get());
-    auto abandon = [this](const QString& reason) {
-        try {
-            m_host->cleanUpSimulation(false);
-        } catch (...) {
-        }
-        if (Osk_Model::IDatabase* database = m_host->getLiveDatabase()) {
-            m_host->setState(Osk_Model::SimulationHost::Finished);
-            database->close();
-        }
-        m_host->detach(m_follower.get());
-        m_host.reset();
-        m_follower.reset();
-        m_liveDir.reset();
-        fail(reason);
-        return false;
-    };
-    QString commandLine = QLatin1Char('"') + design + QStringLiteral("\" -nolog");
-    if (!live.top.isEmpty())
-        commandLine += QStringLiteral(" -top \"%1\"").arg(live.top);
-    m_output->appendPlainText(tr("oskview: running %1 live").arg(design));
-    if (!m_host->prepareSimulation(s(commandLine), StringBase(), StringBase(), false))
-        return abandon(tr("the simulation could not be prepared"));
-    m_host->runSimulation();
-    QElapsedTimer waited;
-    waited.start();
-    while (m_host->getState() == Osk_Model::SimulationHost::Idle &&
-           waited.elapsed() < kStartBoundMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_host->getState() == Osk_Model::SimulationHost::Idle)
-        return abandon(tr("the simulation did not start"));
-    m_host->createLiveDatabase(m_databases, Osk_Common::StringArray());
-    if (!m_host->getLiveDatabase())
-        return abandon(tr("the simulation could not be started"));
-    m_model->getDbRefList().getAutoDbRef();
-    m_model->addTracedObjects();
-    fillScopes();
-    m_area->refresh();
-    for (QAction* action : m_liveActions)
-        action->setEnabled(true);
-    m_liveTimer->start();
-    setPath(QString());
-    return true;
-}
-
-// Runs go to the run's interpreter as if typed in the console: a run lasts as
-// long as the simulation does (for ever, for some designs), and the window
-// must not wait for it. Break, Restart and Quit act at once.
-void Window::command(const QString& line) {
-    m_output->appendPlainText(QStringLiteral("% ") + line);
-    if (!m_console.giveLine(line.toStdString()))
-        m_output->appendPlainText(tr("(the run's interpreter is not reading commands)"));
+    return m_live->start(live);
 }
 
 void Window::runFor(const QString& time) {
-    if (!m_host)
-        return;
-    try {
-        Osk_Model::TimeParser().parse(s(time));
-        command(QStringLiteral("run ") + time.simplified());
-    } catch (const Osk_Model::TimeParser::BadFormatException& e) {
-        fail(tr("bad time '%1': %2").arg(time, q(e.getMessage())));
-    }
+    m_live->runFor(time);
 }
 
 void Window::runAll() {
-    if (m_host)
-        command(QStringLiteral("run all"));
+    m_live->runAll();
 }
 
 void Window::breakRun() {
-    if (Tolvan::ISimulationControl* control =
-            m_host ? m_host->getEngineSimulationControl() : nullptr)
-        control->runBreak();
+    m_live->breakRun();
 }
 
 void Window::restartRun() {
-    if (Tolvan::ISimulationControl* control =
-            m_host ? m_host->getEngineSimulationControl() : nullptr)
-        control->runRestart();
+    m_live->restartRun();
 }
 
 void Window::quitRun() {
-    if (m_host)
-        endLive(true);
+    m_live->end(true);
 }
 
-void Window::endLive(bool convert) {
-    m_liveTimer->stop();
-    for (QAction* action : m_liveActions)
-        action->setEnabled(false);
-    std::unique_ptr<Osk_Model::SimulationHost> host = std::move(m_host);
-    m_console.closeInput();
-    Osk_Model::IDatabase* database = host->getLiveDatabase();
-    try {
-        host->cleanUpSimulation(convert);
-    } catch (const Orvo::OpenException& e) {
-        fail(tr("cannot read the run's result: %1").arg(QString::fromStdString(e.getReason())));
-    } catch (const std::exception& e) {
-        fail(QString::fromLatin1(e.what()));
-    }
-    const Osk_Model::SimulationHost::State state = host->getState();
-    if (state != Osk_Model::SimulationHost::Finished && state != Osk_Model::SimulationHost::Idle)
-        host->setState(Osk_Model::SimulationHost::Finished);
-    const auto known = std::find(m_opened.begin(), m_opened.end(), database);
-    if (database && !convert) {
-        // Not converted, the live database reads from the run's data: it
-        // closes before the host (and those data) go.
-        if (known != m_opened.end())
-            m_opened.erase(known);
-        database->close();
-    } else if (database && known == m_opened.end()) {
-        m_opened.push_back(database);
-    }
-    host->detach(m_follower.get());
-    host.reset();
-    m_follower.reset();
-    m_liveDir.reset();  // the compiled design, once its simulator is gone
+void Window::liveText(const QString& text) {
+    m_output->appendPlainText(text);
+}
+
+void Window::liveStatus(const QString& text) {
+    m_status->setText(text);
+}
+
+void Window::liveBegan() {
     fillScopes();
     m_area->refresh();
-    m_status->setText(tr("The run is over"));
+    setPath(QString());
 }
 
-void Window::followHost() {
-    if (!m_host)
-        return;
+void Window::liveChanged() {
     // Nothing of the host's database is kept: the references of the model
     // follow the database list, and a restart may put a fresh database in
     // place of the one the run began with.
     if (m_scopes->topLevelItemCount() == 0)
         fillScopes();
     m_area->refresh();
-    m_status->setText(tr("Simulation %1").arg(QLatin1String(stateName(m_host->getState()))));
+}
+
+void Window::liveGrew() {
+    m_area->requestRepaint();
+}
+
+void Window::liveEnded(Osk_Model::IDatabase* database, bool kept) {
+    const auto known = std::find(m_opened.begin(), m_opened.end(), database);
+    if (database && !kept) {
+        if (known != m_opened.end())
+            m_opened.erase(known);
+    } else if (database && known == m_opened.end()) {
+        m_opened.push_back(database);
+    }
+    fillScopes();
+    m_area->refresh();
 }
 
 void Window::runLiveDialog() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("Run live"));
-    auto* form = new QFormLayout(&dialog);
-    auto* design = new QLineEdit(QStringLiteral("sample"), &dialog);
-    design->setMinimumWidth(420);
-    design->setToolTip(
-        tr("Verilog sources (compiled with Icarus Verilog), a compiled design (.vvp), "
-           "ghdl:UNIT for an elaborated VHDL unit; or, on the built-in engine, \"sample\", "
-           "a result file or a VCD. Names with blanks in double quotes."));
-    auto* browse = new QPushButton(tr("Browse..."), &dialog);
-    connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QStringList files = QFileDialog::getOpenFileNames(
-            &dialog, tr("Design"), QString(),
-            tr("Designs (*.v *.sv *.vvp *.wdb *.vcd);;All files (*)"));
-        QStringList quoted;
-        for (const QString& file : files)
-            quoted << (file.contains(QLatin1Char(' ')) ? QLatin1Char('"') + file + QLatin1Char('"')
-                                                       : file);
-        if (!quoted.isEmpty())
-            design->setText(quoted.join(QLatin1Char(' ')));
-    });
-    auto* designRow = new QHBoxLayout;
-    designRow->addWidget(design, 1);
-    designRow->addWidget(browse);
-    auto* top = new QLineEdit(&dialog);
-    auto* includes = new QLineEdit(&dialog);
-    auto* defines = new QLineEdit(&dialog);
-    auto* generation = new QLineEdit(&dialog);
-    generation->setPlaceholderText(QStringLiteral("2012"));
-    form->addRow(tr("&Design:"), designRow);
-    form->addRow(tr("&Top module:"), top);
-    form->addRow(tr("&Include folders:"), includes);
-    form->addRow(tr("D&efines:"), defines);
-    form->addRow(tr("&Generation:"), generation);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
     LiveDesign live;
-    live.sources = QProcess::splitCommand(design->text());
-    live.top = top->text().trimmed();
-    live.includeDirs = QProcess::splitCommand(includes->text());
-    live.defines = QProcess::splitCommand(defines->text());
-    live.generation = generation->text().trimmed();
-    if (!live.sources.isEmpty())
+    if (askLiveDesign(this, live))
         startLive(live);
 }
 

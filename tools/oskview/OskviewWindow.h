@@ -4,18 +4,16 @@
 // does (one database list, one model observed through its events).
 
 #include "OskviewDialogs.h"
+#include "OskviewLive.h"
 
 #include <Osk_Common/Observer.h>
 #include <Osk_Model/DatabaseList.h>
-#include <Osk_Model/VelkTclFactory.h>
 
 #include <QMainWindow>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QLabel;
@@ -23,39 +21,25 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressDialog;
-class QTemporaryDir;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace Osk_Model {
 class IDatabase;
-class Marker;
-class Measure;
 class Model;
-class SimulationHost;
 class WVDataObject;
 }  // namespace Osk_Model
 
 namespace Oskview {
 
+class Edits;
+class ImportJob;
 class WaveArea;
 
-// What a live run simulates: Verilog sources (compiled with Icarus Verilog
-// first), a compiled design (".vvp"), "ghdl:UNIT" (an elaborated VHDL unit),
-// or, on the built-in engine, "sample", a result file or a VCD.
-struct LiveDesign {
-    QStringList sources;
-    QString top;              // of a Verilog design; names the result TOP_live.wdb
-    QStringList includeDirs;  // iverilog -I
-    QStringList defines;      // iverilog -D: MACRO or MACRO=VALUE
-    QString generation;       // iverilog -g: "2012"; empty for its default
-
-    // Verilog sources that are compiled before the run.
-    bool needsCompile() const;
-};
-
-class Window : public QMainWindow, public Osk_Common::Observer {
+// The window owns the widgets and the model shown; the work is done by the
+// edit commands (Edits), the live controller (LiveController) and the import
+// job (ImportJob).
+class Window : public QMainWindow, public Osk_Common::Observer, public LiveSite {
     Q_OBJECT
 public:
     // Dialogs answer the library's questions and show every failure; null
@@ -77,7 +61,7 @@ public:
     void reload();
 
     // A VCD import, the read of a configuration or the compile of a live design is running.
-    bool isBusy() const { return m_import != nullptr || m_readingConfiguration || m_compiling; }
+    bool isBusy() const;
     // The current file: a result file or a configuration; empty when none.
     const QString& currentPath() const { return m_path; }
     bool isModified() const { return m_modified; }
@@ -88,7 +72,7 @@ public:
     bool startLive(const LiveDesign& design);
     // One design, as LiveDesign's sources.
     bool startLive(const QString& design);
-    bool isLive() const { return m_host != nullptr; }
+    bool isLive() const;
     void runFor(const QString& time);
     void runAll();
     void breakRun();
@@ -97,6 +81,7 @@ public:
     void quitRun();
 
     Osk_Model::Model& model() { return *m_model; }
+    Edits& edits() { return *m_edits; }
     WaveArea* waveArea() const { return m_area; }
     QTreeWidget* scopeTree() const { return m_scopes; }
     QTreeWidget* objectList() const { return m_objects; }
@@ -107,6 +92,16 @@ public:
 
     bool update(const Osk_Common::Event* event) override;
 
+    // LiveSite
+    Osk_Model::Model& liveModel() override { return *m_model; }
+    void liveText(const QString& text) override;
+    void liveStatus(const QString& text) override;
+    void liveFailed(const QString& reason) override { fail(reason); }
+    void liveBegan() override;
+    void liveChanged() override;
+    void liveGrew() override;
+    void liveEnded(Osk_Model::IDatabase* database, bool kept) override;
+
 Q_SIGNALS:
     void loaded(bool ok);  // an open finished (a VCD import after its worker)
 
@@ -116,14 +111,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Import;
     void buildMenus();
     void buildDocks();
     void resetModel();
     bool openDatabase(const QString& path, bool remember = true);
     bool openConfiguration(const QString& path);
-    void startImport(const QString& dump, const QString& wdb);
-    static void runImport(Import& job);
     void importFinished();
     void fail(const QString& text);
     void setModified(bool modified);
@@ -133,34 +125,18 @@ private:
     void fillObjects();
     void addRecent(const QString& path);
     void fillRecent();
-    std::vector<Osk_Model::WVDataObject*> selected() const;
-    void endLive(bool convert);
-    // The host told of a change (its state, its database): the window looks again.
-    void followHost();
-    // A line for the run's interpreter, shown in the console.
-    void command(const QString& line);
-    // Compiles the Verilog sources into m_liveDir; the compiled design, or empty.
-    QString compileDesign(const LiveDesign& design);
 
-    // Menu slots.
+    // Menu slots: each asks the user, then runs an edit command.
     void open();
     void save();
     void saveAs();
     void addSelectedObjects();
     void addTraced();
-    // Gives each selected object this property of its own.
-    void setSelectedProperty(const char* name, const std::string& value);
     void renameObject();
     void colorObject();
     void rowHeight();
-    void groupSelected();
-    void insertDivider();
-    void virtualBus();
-    void deleteSelected();
     void copyNamesValues();
-    void addMarker();
     void renameMarker();
-    void deleteMarker();
     void measureMarkers();
     void goToTime();
     void findValue();
@@ -174,15 +150,9 @@ private:
     Osk_Model::DatabaseList m_databases;
     std::vector<Osk_Model::IDatabase*> m_opened;  // closed when the model goes
     std::unique_ptr<Osk_Model::Model> m_model;    // never null
-    std::vector<std::unique_ptr<Osk_Model::Marker>> m_markers;
-    std::vector<std::unique_ptr<Osk_Model::Measure>> m_measures;
-    Osk_Model::VelkTclFactory m_tclFactory;
-    std::unique_ptr<Osk_Model::SimulationHost> m_host;  // during a live run
-    std::unique_ptr<Osk_Common::Observer> m_follower;   // of the host: answers its state requests
-    std::unique_ptr<Import> m_import;                   // during a VCD import
-    std::unique_ptr<QTemporaryDir> m_liveDir;           // the compiled design of a live run
-    bool m_compiling = false;                           // iverilog runs for a live run
-    std::atomic<bool> m_hostChanged{false};  // set on the host's threads, seen by the live timer
+    std::unique_ptr<Edits> m_edits;               // never null
+    std::unique_ptr<LiveController> m_live;       // never null
+    std::unique_ptr<ImportJob> m_import;          // during a dump's import
     QString m_path;
     bool m_modified = false;
     bool m_refreshPending = false;  // a look at the model after its events is queued
@@ -196,7 +166,6 @@ private:
     QLineEdit* m_runTime;
     QLabel* m_status;
     QMenu* m_recent;
-    QTimer* m_liveTimer;
     QProgressDialog* m_reading = nullptr;  // while the model makes many objects
     bool m_readingConfiguration = false;   // Model::read is running (its progress gives events)
     bool m_readCancelled = false;          // the user stopped that read

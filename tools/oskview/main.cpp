@@ -3,6 +3,7 @@
 
 #include "OskviewWaveArea.h"
 #include "OskviewWindow.h"
+#include "OskviewWork.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -86,8 +87,7 @@ int main(int argc, char** argv) {
         window.openSample();
     for (const QString& path : parser.positionalArguments()) {
         window.openPath(path);
-        while (window.isBusy())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        Oskview::waitUntil([&window] { return !window.isBusy(); });
     }
     window.show();
     if (screenshot.isEmpty())

@@ -75,16 +75,5 @@ StringBase TerminalLiaison::askOpenFileName(const StringBase& title, const Strin
     readLine(line);
     return StringBase(line);
 }
-Osk_Model::IDatabase* TerminalFileFactory::openSimulation(const StringBase& path,
-                                                          const Osk_Model::TopModuleList*, bool) {
-    Osk_Model::IDatabase* database = Waveview::openNamedDatabase(path, m_lastError);
-    if (database)
-        m_opened.push_back(database);
-    return database;
-}
-
-void TerminalFileFactory::forget(Osk_Model::IDatabase* database) {
-    m_opened.erase(std::remove(m_opened.begin(), m_opened.end(), database), m_opened.end());
-}
 
 }  // namespace Oskwave

@@ -1,11 +1,10 @@
 #pragma once
 // oskwave's side of the library's callbacks on a terminal: the console, the
-// user's dialogs and the opening of result files.
+// user's dialogs; result files open through the shared file factory.
 
 #include <DatabaseFiles.h>
 #include <Osk_Model/IConsole.h>
 #include <Osk_Model/IUserLiaison.h>
-#include <Osk_Model/ZAdiFileFactory.h>
 
 #include <iosfwd>
 #include <string>
@@ -63,25 +62,7 @@ private:
     bool m_interactive;
 };
 
-// Opens result files for the database list. The path of the built-in sample
-// data opens the sample data again. Keeps the reason of the last failure.
-class TerminalFileFactory : public Osk_Model::ZAdiFileFactory {
-public:
-    virtual ~TerminalFileFactory() = default;
-    void createWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
-    void openWaveConfiguration(const Osk_Model::StringBase&, bool) override {}
-    Osk_Model::IDatabase* openSimulation(const Osk_Model::StringBase& path,
-                                         const Osk_Model::TopModuleList* topModules,
-                                         bool flag) override;
-
-    // Every database this factory opened, for closing at the end.
-    const std::vector<Osk_Model::IDatabase*>& getOpened() const { return m_opened; }
-    void forget(Osk_Model::IDatabase* database);
-    const std::string& getLastError() const { return m_lastError; }
-
-private:
-    std::vector<Osk_Model::IDatabase*> m_opened;  // not owned: closed by the session
-    std::string m_lastError;
-};
+// The file factory both programs share.
+using TerminalFileFactory = Waveview::FileFactory;
 
 }  // namespace Oskwave

@@ -19,4 +19,18 @@ Osk_Model::IDatabase* openNamedDatabase(const Osk_Model::StringBase& path, std::
     }
 }
 
+Osk_Model::IDatabase* FileFactory::openSimulation(const Osk_Model::StringBase& path,
+                                                  const Osk_Model::TopModuleList*, bool) {
+    Osk_Model::IDatabase* database = openNamedDatabase(path, m_lastError);
+    if (database)
+        m_opened.push_back(database);
+    return database;
+}
+
+std::vector<Osk_Model::IDatabase*> FileFactory::takeOpened() {
+    std::vector<Osk_Model::IDatabase*> opened;
+    opened.swap(m_opened);
+    return opened;
+}
+
 }  // namespace Waveview
