@@ -1,16 +1,17 @@
 #include <Tolvan/TimedThread.h>
 
+#include <Osk_Common/ThreadSafety.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 namespace Tolvan {
 
 struct TimedThread::State {
-    std::mutex mutex;  // protects finished
+    Osk_Common::Mutex mutex;  // protects finished
     std::condition_variable done;
     bool finished = false;
     std::thread thread;
@@ -30,7 +31,7 @@ TimedThread::TimedThread(std::function<void()> function)
         } catch (...) {
             std::fprintf(stderr, "thread ended by an unknown exception\n");
         }
-        std::lock_guard<std::mutex> lock(state->mutex);
+        Osk_Common::LockGuard lock(state->mutex);
         state->finished = true;
         state->done.notify_all();
     });
@@ -47,9 +48,9 @@ TimedThread::~TimedThread() {
 
 bool TimedThread::join(double seconds) {
     {
-        std::unique_lock<std::mutex> lock(m_state->mutex);
+        Osk_Common::UniqueLock lock(m_state->mutex);
         const auto bound = std::chrono::duration<double>(seconds < 0 ? 0 : seconds);
-        if (!m_state->done.wait_for(lock, bound, [this] { return m_state->finished; }))
+        if (!lock.waitFor(m_state->done, bound, [this] { return m_state->finished; }))
             return false;
     }
     if (m_state->thread.joinable() && m_state->thread.get_id() != std::this_thread::get_id())
@@ -58,7 +59,7 @@ bool TimedThread::join(double seconds) {
 }
 
 bool TimedThread::isFinished() const {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    Osk_Common::LockGuard lock(m_state->mutex);
     return m_state->finished;
 }
 

@@ -50,12 +50,12 @@ void Console::printText(const Kiv::String& text) {
 }
 
 bool Console::readLine(Kiv::String& line) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    Osk_Common::UniqueLock lock(m_mutex);
     if (m_inputEnded)
         return false;
     m_asking = true;
     Q_EMIT askingChanged(true);
-    m_changed.wait(lock, [this] { return !m_lines.empty() || m_inputEnded; });
+    lock.wait(m_changed, [this] { return !m_lines.empty() || m_inputEnded; });
     m_asking = false;
     Q_EMIT askingChanged(false);
     if (m_lines.empty())
@@ -66,13 +66,13 @@ bool Console::readLine(Kiv::String& line) {
 }
 
 void Console::runStarted() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_inputEnded = false;
     m_runActive = true;
 }
 
 void Console::closeInput() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_inputEnded = true;
     m_runActive = false;
     m_lines.clear();
@@ -80,7 +80,7 @@ void Console::closeInput() {
 }
 
 bool Console::giveLine(const std::string& line) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     if (!m_runActive)
         return false;
     m_lines.push_back(line);
@@ -89,7 +89,7 @@ bool Console::giveLine(const std::string& line) {
 }
 
 bool Console::isAsking() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     return m_asking && m_lines.empty();
 }
 

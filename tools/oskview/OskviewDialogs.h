@@ -3,6 +3,7 @@
 // message boxes and the console dock.
 
 #include <DatabaseFiles.h>
+#include <Osk_Common/ThreadSafety.h>
 #include <Osk_Model/IConsole.h>
 #include <Osk_Model/IUserLiaison.h>
 
@@ -11,7 +12,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,7 @@ Q_SIGNALS:
     void askingChanged(bool asking);
 
 private:
-    mutable std::mutex m_mutex;  // protects everything below
+    mutable Osk_Common::Mutex m_mutex;  // protects everything below
     std::condition_variable m_changed;
     bool m_asking = false;
     bool m_runActive = false;  // from the run's start to the end of its input

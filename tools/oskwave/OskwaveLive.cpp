@@ -107,20 +107,20 @@ public:
         }
         const auto* changed = dynamic_cast<const SimulationHost::StateChangedEvent*>(event);
         if (changed && changed->getState() != SimulationHost::Idle) {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            Osk_Common::LockGuard lock(m_mutex);
             m_started = true;
             m_changed.notify_all();
         }
         return true;
     }
     bool waitUntilStarted() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kStartBound, [this] { return m_started; });
+        Osk_Common::UniqueLock lock(m_mutex);
+        return lock.waitFor(m_changed, kStartBound, [this] { return m_started; });
     }
 
 private:
     SimulationHost& m_host;
-    std::mutex m_mutex;  // protects m_started
+    Osk_Common::Mutex m_mutex;  // protects m_started
     std::condition_variable m_changed;
     bool m_started = false;
 };
@@ -254,7 +254,7 @@ void LiveConsole::wakeLocked() {
 }
 
 void LiveConsole::printText(const Kiv::String& text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     if (m_muted)
         return;
     m_out << text.str();
@@ -262,7 +262,7 @@ void LiveConsole::printText(const Kiv::String& text) {
 }
 
 void LiveConsole::printError(const Kiv::String& text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     if (m_muted)
         return;
     if (!m_printErrors) {
@@ -274,13 +274,13 @@ void LiveConsole::printError(const Kiv::String& text) {
 }
 
 bool LiveConsole::readLine(Kiv::String& line) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    Osk_Common::UniqueLock lock(m_mutex);
     if (m_inputEnded)
         return false;
     m_asking = true;
     m_changed.notify_all();
     wakeLocked();
-    m_changed.wait(lock, [this] { return m_lineReady || m_inputEnded; });
+    lock.wait(m_changed, [this] { return m_lineReady || m_inputEnded; });
     m_asking = false;
     if (!m_lineReady)
         return false;
@@ -290,13 +290,13 @@ bool LiveConsole::readLine(Kiv::String& line) {
 }
 
 void LiveConsole::runStarted() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_inputEnded = false;
     m_ended = false;
 }
 
 void LiveConsole::flush() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_out.flush();
     m_err.flush();
 }
@@ -306,7 +306,7 @@ void LiveConsole::closeInput() {
 }
 
 void LiveConsole::interpreterStarted() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     // Warnings of a start that went well are shown after all.
     m_printErrors = true;
     m_err << m_startErrors;
@@ -315,7 +315,7 @@ void LiveConsole::interpreterStarted() {
 }
 
 void LiveConsole::interpreterEnded() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_ended = true;
     m_changed.notify_all();
     wakeLocked();
@@ -325,38 +325,38 @@ LiveConsole::Request LiveConsole::getRequest() {
     char buffer[64];
     while (::read(m_wake[0], buffer, sizeof buffer) > 0) {
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     if (m_ended)
         return Request::Ended;
     return m_asking && !m_lineReady && !m_inputEnded ? Request::Line : Request::None;
 }
 
 void LiveConsole::giveLine(const std::string& line) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_line = line;
     m_lineReady = true;
     m_changed.notify_all();
 }
 
 void LiveConsole::endInput() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_inputEnded = true;
     m_changed.notify_all();
 }
 
 void LiveConsole::write(const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_out << text;
     m_out.flush();
 }
 
 void LiveConsole::mute() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     m_muted = true;
 }
 
 std::string LiveConsole::getStartErrors() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Osk_Common::LockGuard lock(m_mutex);
     return m_startErrors;
 }
 

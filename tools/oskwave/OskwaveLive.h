@@ -6,10 +6,10 @@
 
 #include <LiveRuns.h>
 
+#include <Osk_Common/ThreadSafety.h>
 #include <Osk_Model/IConsole.h>
 
 #include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,8 +60,8 @@ private:
     void wakeLocked();
 
     const bool m_interactive;
-    int m_wake[2] = {-1, -1};    // a pipe: a byte written wakes the program's thread
-    mutable std::mutex m_mutex;  // protects everything below and the writes to both streams
+    int m_wake[2] = {-1, -1};           // a pipe: a byte written wakes the program's thread
+    mutable Osk_Common::Mutex m_mutex;  // protects everything below and the writes to both streams
     std::condition_variable m_changed;
     std::ostream& m_out;
     std::ostream& m_err;

@@ -3,6 +3,7 @@
 #include "engine/Tolvan_EngineControl.h"
 #include "engine/Tolvan_EngineTime.h"
 
+#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IConsole.h>
 #include <Tolvan/IDataObj.h>
@@ -17,7 +18,6 @@
 #include <exception>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -139,7 +139,7 @@ public:
     ~ConsoleLines() {
         bool outstanding;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            Osk_Common::LockGuard lock(m_mutex);
             m_quitting = true;
             outstanding = m_requested;
             m_changed.notify_all();
@@ -155,14 +155,14 @@ public:
     // unless a read is outstanding. With `stop`, returns Stopped as soon as
     // stop() is true (checked at each wake()) and keeps the read outstanding.
     Result next(std::string& line, const std::function<bool()>& stop = nullptr) {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        Osk_Common::UniqueLock lock(m_mutex);
         if (!m_ready && stop && stop())
             return Stopped;
         if (!m_ready && !m_requested) {
             m_requested = true;
             m_changed.notify_all();
         }
-        m_changed.wait(lock, [&] { return m_ready || (stop && stop()); });
+        lock.wait(m_changed, [&] { return m_ready || (stop && stop()); });
         if (!m_ready)
             return Stopped;
         m_ready = false;
@@ -171,21 +171,23 @@ public:
     }
     // Has next() look at its stop condition again.
     void wake() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Osk_Common::LockGuard lock(m_mutex);
         m_changed.notify_all();
     }
 
 private:
     void threadMain() {
-        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_requested || m_quitting; });
-            if (m_quitting)
-                return;
-            lock.unlock();
+            {
+                Osk_Common::UniqueLock lock(m_mutex);
+                lock.wait(m_changed, [this] { return m_requested || m_quitting; });
+                if (m_quitting)
+                    return;
+            }
+            // The console is read without the lock: next() and wake() go on meanwhile.
             Kiv::String text;
             const bool got = m_console.readLine(text);
-            lock.lock();
+            Osk_Common::LockGuard lock(m_mutex);
             m_requested = false;
             m_ready = true;
             m_got = got;
@@ -195,7 +197,7 @@ private:
     }
 
     IConsole& m_console;
-    std::mutex m_mutex;  // protects everything below
+    Osk_Common::Mutex m_mutex;  // protects everything below
     std::condition_variable m_changed;
     bool m_requested = false;  // the thread reads a line
     bool m_ready = false;      // m_line and m_got answer the last request
@@ -223,27 +225,27 @@ public:
     void handleEvent(const Event& event) override {
         if (event.getType() != Event::Running)
             return;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Osk_Common::LockGuard lock(m_mutex);
         ++m_began;
         m_changed.notify_all();
     }
     uint64_t began() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Osk_Common::LockGuard lock(m_mutex);
         return m_began;
     }
     // Waits until more than `before` runs began, or until ended() is true
     // (checked at each wake()).
     void waitForBegin(uint64_t before, const std::function<bool()>& ended) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_began > before || ended(); });
+        Osk_Common::UniqueLock lock(m_mutex);
+        lock.wait(m_changed, [&] { return m_began > before || ended(); });
     }
     void wake() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Osk_Common::LockGuard lock(m_mutex);
         m_changed.notify_all();
     }
 
 private:
-    mutable std::mutex m_mutex;  // protects m_began
+    mutable Osk_Common::Mutex m_mutex;  // protects m_began
     std::condition_variable m_changed;
     uint64_t m_began = 0;
 };
@@ -271,7 +273,7 @@ struct TOLVAN_LOCAL VelkTcl::Impl final : Engine::Output {
         toLog(text);
     }
     void toLog(const std::string& text) {
-        std::lock_guard<std::mutex> lock(logMutex);
+        Osk_Common::LockGuard lock(logMutex);
         if (log.is_open()) {
             log << text;
             log.flush();
@@ -321,7 +323,7 @@ struct TOLVAN_LOCAL VelkTcl::Impl final : Engine::Output {
     std::atomic<ISimulationControl*> control;  // what commands call; never null
     std::atomic<bool> interrupted{false};      // shutDown() was called
     std::atomic<bool> quitRequested{false};
-    std::mutex logMutex;  // protects log
+    Osk_Common::Mutex logMutex;  // protects log
     std::ofstream log;
 
     // The interpreter's thread's own, while it runs.
@@ -800,7 +802,7 @@ VelkTcl::~VelkTcl() {
 
 bool VelkTcl::startEngineProcess(const Kiv::String& logFile, bool noLog) {
     if (!noLog && !logFile.str().empty()) {
-        std::lock_guard<std::mutex> lock(m_impl->logMutex);
+        Osk_Common::LockGuard lock(m_impl->logMutex);
         m_impl->log.open(logFile.str(), std::ios::out | std::ios::trunc);
         if (!m_impl->log.is_open() && m_impl->console)
             m_impl->console->printError("WARNING: cannot write the log file " + logFile.str() +
