@@ -376,6 +376,8 @@ void WaveArea::paintEvent(QPaintEvent*) {
         const QtPainter qt(&painter, m_radix);
         view->paint(qt);
         qt.setClip(0, 0, -1, -1);
+        if (m_overlay)
+            m_overlay(painter, *view);
         if (m_drag == Drag::Range && std::abs(m_dragAt.x() - m_pressAt.x()) > kDragSlack) {
             const int left = std::max(view->getWaveX(), std::min(m_pressAt.x(), m_dragAt.x()));
             const int right = std::max(m_pressAt.x(), m_dragAt.x());
@@ -388,6 +390,11 @@ void WaveArea::paintEvent(QPaintEvent*) {
     }
     m_sinceRepaint.restart();
     Q_EMIT painted(timer.elapsed());
+}
+
+void WaveArea::setOverlay(Overlay overlay) {
+    m_overlay = std::move(overlay);
+    viewport()->update();
 }
 
 void WaveArea::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class QPainter;
+
 namespace Osk_Model {
 class Marker;
 class Model;
@@ -77,6 +79,9 @@ public:
     std::shared_ptr<const Waveview::WaveView> layoutView() const;
     // The latest time of the data, at least 1.
     int64_t dataEnd() const;
+    // Drawn over each painted view (a comparison's marks); null for nothing.
+    using Overlay = std::function<void(QPainter&, const Waveview::WaveView&)>;
+    void setOverlay(Overlay overlay);
 
 Q_SIGNALS:
     void cursorMoved(int64_t time);
@@ -121,6 +126,7 @@ private:
     void changed(bool edited);
 
     Osk_Model::Model* m_model;  // not owned; never null
+    Overlay m_overlay;
     Osk_Model::ZoomLevel m_zoom;
     int64_t m_start = 0;
     int64_t m_cursor = -1;  // -1 until set: then the middle of the data

@@ -1,5 +1,6 @@
 #include "OskviewWindow.h"
 
+#include "OskviewCompare.h"
 #include "OskviewEdits.h"
 #include "OskviewImport.h"
 #include "OskviewWaveArea.h"
@@ -42,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -187,6 +189,7 @@ void Window::buildMenus() {
     m_recent = file->addMenu(tr("Open &recent"));
     fillRecent();
     addEntry(file, tr("Open the &sample design"), QKeySequence(), this, &Window::openSample);
+    addEntry(file, tr("Compare &with..."), QKeySequence(), this, &Window::compareDialog);
     addEntry(file, tr("Re&load"), QKeySequence(Qt::Key_F5), this, &Window::reload);
     addEntry(file, tr("&Close database"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
              &Window::closeDatabases);
@@ -214,6 +217,10 @@ void Window::buildMenus() {
              [this] { m_area->jumpToEdge(true); });
     addEntry(view, tr("&Previous edge"), QKeySequence(Qt::CTRL | Qt::Key_Left), m_area,
              [this] { m_area->jumpToEdge(false); });
+    addEntry(view, tr("Next &difference"), QKeySequence(Qt::ALT | Qt::Key_Right), this,
+             [this] { stepDifference(true); });
+    addEntry(view, tr("Previous d&ifference"), QKeySequence(Qt::ALT | Qt::Key_Left), this,
+             [this] { stepDifference(false); });
     addEntry(view, tr("Find &value..."), QKeySequence::Find, this, &Window::findValue);
 
     QMenu* signal = menuBar()->addMenu(tr("&Signal"));
@@ -419,6 +426,8 @@ bool Window::confirmDiscard() {
 }
 
 void Window::resetModel() {
+    m_comparison.reset();
+    m_area->setOverlay(nullptr);
     m_model->detach(this);
     m_edits->forget();
     m_model = std::make_unique<Osk_Model::Model>(m_databases, m_console);
@@ -648,6 +657,94 @@ void Window::open() {
         openPath(path);
 }
 
+void Window::compareDialog() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Compare with"), QString(),
+        tr("Simulation results and dumps (*.wdb *.vcd *.fst *.ghw *.ghw.gz);;All files (*)"));
+    if (!path.isEmpty())
+        compareWith(path);
+}
+
+bool Window::compareWith(const QString& path) {
+    Tolvan::IReader* reader = nullptr;
+    const Osk_Model::DbRefList& refs = m_model->getDbRefList();
+    for (int i = 0; i < refs.getNumDbRefs() && !reader; ++i)
+        if (Osk_Model::IDatabase* database = refs.getDbRef(i)->getDatabase())
+            reader = database->getReader();
+    if (!reader || isLive()) {
+        fail(tr("cannot compare: open a run first"));
+        return false;
+    }
+    try {
+        const std::string wdb = Tolvan::comparableResult(
+            QFileInfo(path).absoluteFilePath().toStdString(),
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString());
+        m_comparison = std::make_unique<Comparison>(reader->getDataFilePath().str(), wdb,
+                                                    QFileInfo(path).fileName());
+    } catch (const Orvo::OpenException& e) {
+        fail(tr("cannot compare with %1: %2").arg(path, QString::fromStdString(e.getReason())));
+        return false;
+    } catch (const std::exception& e) {
+        fail(tr("cannot compare with %1: %2").arg(path, QString::fromUtf8(e.what())));
+        return false;
+    }
+    const Comparison* comparison = m_comparison.get();
+    m_area->setOverlay([comparison](QPainter& painter, const Waveview::WaveView& view) {
+        comparison->paint(painter, view);
+    });
+    markDesign();
+    const Tolvan::CompareReport& report = comparison->report();
+    m_status->setText(tr("%1 of %2 signals differ from %3; %4 only here, %5 only there")
+                          .arg(report.differences.size())
+                          .arg(report.compared)
+                          .arg(comparison->nameB())
+                          .arg(report.onlyInA.size())
+                          .arg(report.onlyInB.size()));
+    return true;
+}
+
+bool Window::stepDifference(bool next) {
+    if (!m_comparison)
+        return false;
+    std::vector<const WVDataObject*> rows;
+    if (const WVDataObject* current = m_area->currentObject())
+        rows.push_back(current);
+    int64_t time = 0;
+    if (!m_comparison->step(rows, m_area->getCursor(), next, time))
+        return false;
+    m_area->setCursorTime(time);
+    return true;
+}
+
+// Scopes that hold a differing signal and the signals that differ, in red.
+void Window::markDesign() {
+    if (!m_comparison)
+        return;
+    const QBrush red(Comparison::markColor());
+    std::vector<QTreeWidgetItem*> items;
+    for (int i = 0; i < m_scopes->topLevelItemCount(); ++i)
+        items.push_back(m_scopes->topLevelItem(i));
+    while (!items.empty()) {
+        QTreeWidgetItem* item = items.back();
+        items.pop_back();
+        const auto* scope =
+            static_cast<const Tolvan::IScope*>(item->data(0, Qt::UserRole).value<const void*>());
+        if (scope && m_comparison->scopeDiffers(scope->getFullName().str())) {
+            item->setForeground(0, red);
+            item->setToolTip(0, tr("differs from %1").arg(m_comparison->nameB()));
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            items.push_back(item->child(i));
+    }
+    for (int i = 0; i < m_objects->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_objects->topLevelItem(i);
+        if (m_comparison->differs(item->data(0, Qt::UserRole).toString().toStdString())) {
+            item->setForeground(0, red);
+            item->setToolTip(0, tr("differs from %1").arg(m_comparison->nameB()));
+        }
+    }
+}
+
 void Window::save() {
     if (m_path.endsWith(QLatin1String(".wcfg")))
         saveConfiguration(m_path);
@@ -752,6 +849,7 @@ void Window::fillObjects() {
         row->setText(2, widthOf(object));
         row->setData(0, Qt::UserRole, q(object->getFullName()));
     }
+    markDesign();
 }
 
 bool Window::addSignals(const QStringList& fullNames) {

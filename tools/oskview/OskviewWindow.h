@@ -32,6 +32,7 @@ class WVDataObject;
 
 namespace Oskview {
 
+class Comparison;
 class Edits;
 class ImportJob;
 class WaveArea;
@@ -59,6 +60,16 @@ public:
     void closeDatabases();
     // Opens the current file again, keeping the configuration.
     void reload();
+
+    // Compares the open run with a second one (a result file or a dump, imported
+    // first): the rows and scopes that differ are marked; false with a message
+    // box when there is no run open or the other cannot be read.
+    bool compareWith(const QString& path);
+    // The cursor to the next (or previous) difference of the current row, or of
+    // every differing signal when the current row does not differ; false when none.
+    bool stepDifference(bool next);
+    // The comparison shown; null when none.
+    const Comparison* comparison() const { return m_comparison.get(); }
 
     // A VCD import, the read of a configuration or the compile of a live design is running.
     bool isBusy() const;
@@ -128,6 +139,8 @@ private:
 
     // Menu slots: each asks the user, then runs an edit command.
     void open();
+    void compareDialog();
+    void markDesign();
     void save();
     void saveAs();
     void addSelectedObjects();
@@ -153,6 +166,7 @@ private:
     std::unique_ptr<Edits> m_edits;               // never null
     std::unique_ptr<LiveController> m_live;       // never null
     std::unique_ptr<ImportJob> m_import;          // during a dump's import
+    std::unique_ptr<Comparison> m_comparison;     // a second run compared with this one
     QString m_path;
     bool m_modified = false;
     bool m_refreshPending = false;  // a look at the model after its events is queued

@@ -1,5 +1,6 @@
 // oskview: the interactive wave window.
-//   oskview [--sample] [--screenshot OUT.png] [--timing] [FILE.wdb | FILE.vcd | VIEW.wcfg]...
+//   oskview [--sample] [--screenshot OUT.png] [--timing] [--compare B] [FILE.wdb | FILE.vcd |
+//   VIEW.wcfg]...
 
 #include "OskviewWaveArea.h"
 #include "OskviewWindow.h"
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
                       QStringLiteral("OUT.png")});
     parser.addOption({QStringLiteral("timing"),
                       QStringLiteral("Print how long the window took to be on screen.")});
+    parser.addOption({QStringLiteral("compare"),
+                      QStringLiteral("Compare the run opened with run B (a result file or a dump): "
+                                     "the signals that differ are marked."),
+                      QStringLiteral("B")});
     parser.addPositionalArgument(
         QStringLiteral("files"),
         QStringLiteral("Result files (.wdb), VCDs, configurations (.wcfg)."),
@@ -89,6 +94,8 @@ int main(int argc, char** argv) {
         window.openPath(path);
         Oskview::waitUntil([&window] { return !window.isBusy(); });
     }
+    if (parser.isSet(QStringLiteral("compare")))
+        window.compareWith(parser.value(QStringLiteral("compare")));
     window.show();
     if (screenshot.isEmpty())
         return QApplication::exec();

@@ -107,10 +107,10 @@ int compare(const DiffArgs& a, const Streams& s) {
 CLI::App* addDiffCommand(CLI::App& app, DiffArgs& a) {
     CLI::App* cmd = app.add_subcommand(
         "diff", "compare two runs: where each signal first differs (exit 0 same, 1 differ)");
-    cmd->add_option("a", a.a, "run A: a result file (.wdb) or a VCD, FST or GHW dump")
+    cmd->add_option("A", a.a, "run A: a result file (.wdb) or a VCD, FST or GHW dump")
         ->required()
         ->check(CLI::ExistingFile);
-    cmd->add_option("b", a.b, "run B, the same")->required()->check(CLI::ExistingFile);
+    cmd->add_option("B", a.b, "run B, the same")->required()->check(CLI::ExistingFile);
     cmd->add_option("--map", a.maps,
                     "PREFIX_A=PREFIX_B: signals under /PREFIX_A in A are under /PREFIX_B in B")
         ->allow_extra_args(false);

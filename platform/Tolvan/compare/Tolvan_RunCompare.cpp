@@ -399,9 +399,10 @@ public:
         if (ea.encoding == Encoding::Bits && eb.encoding == Encoding::Bits)
             return equalBits(p, a, b);
         if (ea.encoding == eb.encoding && ea.encoding == Encoding::Real && sa == 8 && sb == 8) {
+            const uint64_t bitsA = Wdb::getU64(a), bitsB = Wdb::getU64(b);
             double x, y;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
+            std::memcpy(&x, &bitsA, 8);
+            std::memcpy(&y, &bitsB, 8);
             return x == y || (x != x && y != y);
         }
         if (ea.encoding == eb.encoding && ea.encoding == Encoding::Text)

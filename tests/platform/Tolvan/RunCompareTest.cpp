@@ -6,6 +6,9 @@
 #include "VcdWalk.h"
 
 #include <Tolvan/Exceptions.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/StaticSimClient.h>
 #include <Tolvan/Value.h>
 
 #include <gtest/gtest.h>
@@ -146,6 +149,61 @@ TEST(RunCompareTest, GhdlRunsWithAnotherGenericDifferWhereTheDumpsSay) {
     size_t differing = 0;
     expectReportMatchesDumps(dir + "/s1.vcd", dir + "/s5.vcd", CompareOptions(), differing);
     EXPECT_GE(differing, 2u);  // req and grant
+}
+
+namespace {
+
+// A signal's changes as the reader's queries give them, in the default radix.
+OskTest::VcdSignal readerChanges(const IReader& reader, const std::string& path) {
+    const IDataObj* obj = reader.findDataObject(path);
+    std::vector<Transition> out;
+    reader.getTransitions(obj, 0, reader.getLatestTime() + 1, 0,
+                          ValueFormat(RadixDefault, 0, false), out);
+    OskTest::VcdSignal signal;
+    for (const Transition& t : out)
+        if (!t.value.isEmpty())
+            signal.changes.emplace_back(t.time, t.value.getKind() == Value::Logic
+                                                    ? std::string(1, t.value.getLogic())
+                                                    : t.value.getString());
+    return signal;
+}
+
+}  // namespace
+
+TEST(RunCompareTest, GhwEnumerationsAndRecordFieldsDifferWhereTheReaderSays) {
+    if (!have("ghdl"))
+        GTEST_SKIP() << "ghdl is not installed";
+    const std::string dir = scratch("ghw");
+    fs::create_directories(dir);
+    ASSERT_TRUE(run("cd " + dir + " && ghdl -a --std=08 " + OSK_TEST_DATA_DIR +
+                    "/compare/arbiter.vhd && ghdl -e --std=08 arbiter_tb && "
+                    "ghdl -r --std=08 arbiter_tb -gSEED=1 --wave=s1.ghw && "
+                    "ghdl -r --std=08 arbiter_tb -gSEED=5 --wave=s5.ghw"));
+    const std::string a = imported(dir + "/s1.ghw"), b = imported(dir + "/s5.ghw");
+    CompareOptions options;
+    options.radix = RadixDefault;
+    const RunCompare runs(a, b, options);
+    const CompareReport report = runs.report();
+    std::map<std::string, const Difference*> found;
+    for (const SignalDifference& d : report.differences)
+        found[d.signal.path] = &d.first;
+    StaticSimClient clientA(a), clientB(b);
+    for (const ComparedSignal& s : runs.signals()) {
+        SCOPED_TRACE(s.path);
+        const OskTest::VcdSignal x = readerChanges(*clientA.getReader(), s.path);
+        const OskTest::VcdSignal y = readerChanges(*clientB.getReader(), s.pathB);
+        const std::vector<int64_t> starts =
+            OskTest::vcdDifferenceStarts(x, y, 0, std::numeric_limits<int64_t>::max(), false);
+        ASSERT_EQ(found.count(s.path), starts.empty() ? 0u : 1u);
+        if (starts.empty())
+            continue;
+        EXPECT_EQ(found[s.path]->time, starts[0]);
+        EXPECT_EQ(found[s.path]->valueA, OskTest::vcdValueAt(x, starts[0]));
+        EXPECT_EQ(found[s.path]->valueB, OskTest::vcdValueAt(y, starts[0]));
+    }
+    EXPECT_EQ(found.count("/arbiter_tb/state"), 1u);  // an enumeration
+    EXPECT_EQ(found.count("/arbiter_tb/stats.grants"), 1u);
+    EXPECT_EQ(found.count("/arbiter_tb/clk"), 0u);
 }
 
 TEST(RunCompareTest, ARunAgreesWithItsRerunAndWithItsFst) {

@@ -183,6 +183,13 @@ TEST_F(OskwaveDiffTest, TroubleIsOneLineAndExitCodeTwo) {
     }
 }
 
+TEST_F(OskwaveDiffTest, HelpWithExamples) {
+    const Result r = oskwave({"diff", "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_THAT(r.out, HasSubstr("Examples:\n  oskwave diff pass.vcd fail.vcd\n"));
+    EXPECT_THAT(oskwave({"--help"}).out, HasSubstr("  diff "));
+}
+
 TEST_F(OskwaveDiffTest, DrawsProgressOnATerminal) {
     std::filesystem::remove(kDir + "/seed4.wdb");  // imported again, with its bar
     const Result r = oskwave({"diff", m_a, m_b}, true);
