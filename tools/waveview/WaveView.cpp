@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -36,6 +37,7 @@ constexpr int kIndent = 14;                     // pixels per tree level
 constexpr int kPad = 8;                         // pixels around column texts
 constexpr int kRulerGap = 24;                   // pixels between ruler labels
 constexpr int kEmptyHeight = 24;                // pixels of the rows area of an empty view
+constexpr int kAnalogLabelsHeight = 30;         // an analog row this high shows its span
 constexpr char kExpanded[] = "\xE2\x96\xBE ";   // a small triangle pointing down
 constexpr char kCollapsed[] = "\xE2\x96\xB8 ";  // a small triangle pointing right
 
@@ -397,8 +399,13 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
         return false;
     std::vector<Tolvan::Transition> transitions;
     const auto resolution = static_cast<int64_t>(m_zoom.getTimeUnitsPerPixel());
-    m_model.getTransitions(row.object, m_start, m_end, resolution,
-                           Tolvan::ValueFormat(Tolvan::RadixSignedDecimal, 0, false), transitions);
+    // Numbers in the row's radix: unsigned unless the row says signed (reals stay reals).
+    const bool isSigned = row.object->getPropertyValue("Radix") == "SIGNEDDECRADIX";
+    m_model.getTransitions(
+        row.object, m_start, m_end, resolution,
+        Tolvan::ValueFormat(isSigned ? Tolvan::RadixSignedDecimal : Tolvan::RadixUnsignedDecimal, 0,
+                            false),
+        transitions);
     std::vector<std::pair<int, double>> points;  // column, value; NAN for a gap
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (const Tolvan::Transition& t : transitions) {
@@ -448,6 +455,16 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
             line.emplace_back(column(m_end), y);
     }
     flush();
+    // The span of the line: its highest value at the top, its lowest at the bottom.
+    if (h >= kAnalogLabelsHeight) {
+        auto text = [](double v) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.6g", v);
+            return std::string(buffer);
+        };
+        painter.drawTextMiddle(3, 7, text(high).c_str(), Palette::kDimText, false);
+        painter.drawTextMiddle(3, h - 8, text(low).c_str(), Palette::kDimText, false);
+    }
     return true;
 }
 

@@ -3,6 +3,8 @@
 // reopened, run live; bad input; and the real program under Xvfb.
 
 #include "OskviewWindow.h"
+#include "OskviewCommands.h"
+#include "OskviewEdits.h"
 #include "OskviewWaveArea.h"
 
 #include <Osk_Model/Configuration.h>
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Oskview::WaveArea;
@@ -208,6 +211,17 @@ protected:
     QString statusText() {
         const auto labels = window->statusBar()->findChildren<QLabel*>();
         return labels.isEmpty() ? QString() : labels.front()->text();
+    }
+
+    // Runs one of the window's commands, as typed in the console.
+    void run(const std::string& line) {
+        bool ok = false;
+        const QString result = window->commands().evaluate(QString::fromStdString(line), ok);
+        ASSERT_TRUE(ok) << line << ": " << result.toStdString();
+    }
+    std::string fileText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     void wheel(QPoint at, int delta, Qt::KeyboardModifiers modifiers) {
@@ -782,4 +796,171 @@ TEST_F(OskviewWindowTest, TheProgramTakesAScreenshotUnderXvfb) {
     const QImage image(QString::fromStdString(png));
     EXPECT_GE(image.width(), 800);
     EXPECT_GE(image.height(), 500);
+}
+
+TEST_F(OskviewWindowTest, AScriptBuildsAViewWhoseSavedFileGivesTheSamePicture) {
+    const std::string script = dir() + "/view.tcl";
+    const std::string wcfg = dir() + "/scripted.wcfg";
+    const std::string first = dir() + "/scripted.png";
+    const std::string second = dir() + "/reopened.png";
+    std::ofstream(script) << "add clk count state bus cycles\n"
+                             "radix count unsigned\n"
+                             "analog count step\n"
+                             "height count 60\n"
+                             "color state orange\n"
+                             "group Control clk state\n"
+                             "marker 100ns M1\n"
+                             "cursor 150ns\n"
+                             "zoom 50ns 350ns\n"
+                             "save "
+                          << wcfg << "\nscreenshot " << first << "\nquit\n";
+    const std::string program = "QT_QPA_PLATFORM=offscreen '" + std::string(OSKVIEW_BINARY) + "'";
+    const std::string build =
+        program + " --script '" + script + "' '" + vcdPath() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    const std::string reopen =
+        program + " --screenshot '" + second + "' '" + wcfg + "' 2>/dev/null";
+    ASSERT_EQ(std::system(reopen.c_str()), 0) << reopen;
+    const std::string picture = fileText(first);
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_TRUE(picture == fileText(second)) << "the reopened view is another picture";
+}
+
+TEST_F(OskviewWindowTest, AScriptErrorNamesItsLineAndExitsWithOne) {
+    const std::string script = dir() + "/bad.tcl";
+    const std::string wcfg = dir() + "/never.wcfg";
+    std::filesystem::remove(wcfg);
+    std::ofstream(script) << "add clk\n# a comment\nradix clk nonsense\nsave " << wcfg << "\n";
+    const std::string output = dir() + "/bad.txt";
+    const std::string command = "QT_QPA_PLATFORM=offscreen '" + std::string(OSKVIEW_BINARY) +
+                                "' --script '" + script + "' '" + vcdPath() + "' 2>'" + output +
+                                "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(fileText(output), HasSubstr("bad.tcl:3: unknown radix 'nonsense'"));
+    EXPECT_FALSE(std::filesystem::exists(wcfg));
+}
+
+TEST_F(OskviewWindowTest, RowHeightsCursorAndWindowSurviveSaveAndReopen) {
+    ASSERT_TRUE(open(vcdPath()));
+    run("remove *");
+    run("add count clk");
+    run("height count 48");
+    run("cursor 125ns");
+    run("zoom 100ns 300ns");
+    const std::string wcfg = dir() + "/state.wcfg";
+    run("save " + wcfg);
+    const std::string before = fileText(wcfg);
+    EXPECT_THAT(before, HasSubstr("<state_property name=\"row_heights\">0:48</state_property>"));
+    EXPECT_THAT(before, HasSubstr("<state_property name=\"cursor\">125000000</state_property>"));
+    ASSERT_TRUE(open(vcdPath()));
+    EXPECT_NE(area->getCursor(), 125 * kNs);
+    ASSERT_TRUE(open(wcfg));
+    EXPECT_EQ(area->getCursor(), 125 * kNs);
+    EXPECT_EQ(area->getStart(), 100 * kNs);
+    const auto view = area->layoutView();
+    EXPECT_EQ(view->timeAt(view->getWaveX() + view->getWaveWidth()), 300 * kNs);
+    EXPECT_EQ(row(*view, "count")->height, 48);
+    EXPECT_EQ(row(*view, "clk")->height, 20);
+}
+
+TEST_F(OskviewWindowTest, ARightClickActsOnTheRowUnderTheMouse) {
+    ASSERT_TRUE(open(vcdPath()));
+    run("remove *");
+    run("add bus count");
+    run("select bus");
+    auto view = area->layoutView();
+    const WaveView::Row* count = row(*view, "count");
+    ASSERT_NE(count, nullptr);
+    const QPoint at(20, count->y + count->height / 2);
+    QTest::mousePress(area->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(area->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    action(QStringLiteral("Unsigned decimal"))->trigger();
+    view = area->layoutView();
+    EXPECT_EQ(row(*view, "count")->object->getPropertyValue("Radix"), "UNSIGNEDDECRADIX");
+    EXPECT_NE(row(*view, "bus")->object->getPropertyValue("Radix"), "UNSIGNEDDECRADIX");
+    // A row already in the selection keeps the selection whole.
+    run("select *");
+    QTest::mousePress(area->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(window->edits().selected().size(), 2u);
+}
+
+TEST_F(OskviewWindowTest, ADesignOpensWithItsTopSignalsAndRowsCanAllBeSelectedAndRemoved) {
+    ASSERT_TRUE(open(vcdPath()));
+    // The bench's own signals, not those of its instance.
+    std::vector<std::string> names = rowNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bus", "clk", "count", "cycles", "done", "next",
+                                               "odd", "rst", "state"}));
+    for (const WaveView::Row& r : area->layoutView()->getRows())
+        EXPECT_EQ(r.object->getName().str().rfind("/top/", 0), 0u) << r.object->getName().str();
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->edits().selected().size(), area->layoutView()->getRows().size());
+    action(QStringLiteral("Remove all rows"))->trigger();
+    EXPECT_TRUE(area->layoutView()->getRows().empty());
+}
+
+TEST_F(OskviewWindowTest, FindValueBothWaysWithWrapDontCaresAndAnyCase) {
+    ASSERT_TRUE(open(vcdPath()));
+    run("remove *");
+    run("add bus count");
+    run("radix bus hex");
+    // bus floats from the first rising edge, at 5 ns, until the reset ends.
+    run("cursor 200ns");
+    bool ok = false;
+    EXPECT_EQ(window->commands().evaluate(QStringLiteral("find bus zzzz"), ok).toStdString(),
+              "5.0 ns");
+    EXPECT_TRUE(ok);
+    // count: 00 at 5 ns, then one more at each rising edge from 25 ns (01 at 25, 02 at 35, ...).
+    run("cursor 0ns");
+    run("find count 0x0?");
+    EXPECT_EQ(area->getCursor(), 5 * kNs);
+    run("find count 8'b0000_1?1?");
+    EXPECT_EQ(area->getCursor(), 115 * kNs);  // 0A
+    run("find count 0x02 backward");
+    EXPECT_EQ(area->getCursor(), 35 * kNs);
+    // Past the end the search goes on from the start.
+    run("cursor 300ns");
+    run("find count 0X03");
+    EXPECT_EQ(area->getCursor(), 45 * kNs);
+    window->commands().evaluate(QStringLiteral("find count 0x9999"), ok);
+    EXPECT_FALSE(ok);
+    // Names are found in the whole design, not the selected scope only.
+    EXPECT_EQ(window->commands().signals("o*"),
+              (std::vector<std::string>{"/top/odd", "/top/u_stage/odd", "/top/u_stage/out"}));
+}
+
+TEST_F(OskviewWindowTest, AnUnsignedAnalogLineOnlyRisesAndShowsItsSpan) {
+    const std::string vcd = dir() + "/counts.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_counts.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add count8");
+    run("analog count8 step");
+    run("height count8 80");
+    run("zoom fit");
+    const auto view = area->layoutView();
+    const WaveView::Row* count = row(*view, "count8");
+    ASSERT_NE(count, nullptr);
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor line(80, 220, 80);
+    // Column by column, the line's highest pixel never goes down the row.
+    int previous = count->y + count->height;
+    int columns = 0;
+    for (int x = view->xOf(10 * kNs); x < view->xOf(2300 * kNs); x += 3) {
+        int top = -1;
+        for (int y = count->y; y < count->y + count->height && top < 0; ++y)
+            if (image.pixelColor(x, y) == line)
+                top = y;
+        if (top < 0)
+            continue;
+        ++columns;
+        EXPECT_LE(top, previous) << "the line falls at column " << x;
+        previous = top;
+    }
+    EXPECT_GT(columns, 100);
+    run("radix count8 signed");
+    EXPECT_EQ(row(*area->layoutView(), "count8")->object->getPropertyValue("Radix"),
+              "SIGNEDDECRADIX");
 }
