@@ -537,8 +537,12 @@ void WaveArea::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     // A window fitted to a time (the whole data, a dragged range, a saved
     // view) keeps showing that time.
-    if (m_fitted && m_fitSpan > 0 && m_model->getLatestTime() > 0)
+    if (m_fitted && m_fitSpan > 0 && m_model->getLatestTime() > 0) {
         m_zoom.fit(m_fitSpan, waveWidth());
+        // The cursor's time is told in the units of the zoom.
+        if (m_cursor >= 0)
+            Q_EMIT cursorMoved(m_cursor);
+    }
     updateScrollBars();
 }
 

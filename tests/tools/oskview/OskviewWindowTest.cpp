@@ -812,6 +812,7 @@ TEST_F(OskviewWindowTest, AScriptBuildsAViewWhoseSavedFileGivesTheSamePicture) {
                              "marker 100ns M1\n"
                              "cursor 150ns\n"
                              "zoom 50ns 350ns\n"
+                             "find count 0x2?\n"
                              "save "
                           << wcfg << "\nscreenshot " << first << "\nquit\n";
     const std::string program = "QT_QPA_PLATFORM=offscreen '" + std::string(OSKVIEW_BINARY) + "'";
