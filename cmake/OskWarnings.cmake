@@ -27,11 +27,34 @@ function(osk_test_folder name folder)
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/ScratchDir.h)
     osk_warnings(${name})
     # Tests that run threads carry the label "threaded" (ThreadSanitizer runs them in CI):
-    # OSK_THREADED_TESTS is their GoogleTest filter.
-    if(OSK_THREADED_TESTS)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${OSK_THREADED_TESTS}"
+    # every test of a folder listed in OSK_THREADED_FOLDERS, else the suites of each file
+    # that starts threads itself (std::thread, std::async), else those OSK_THREADED_<name>
+    # (a GoogleTest filter) names for a folder whose threads come from code TSan cannot see.
+    set(filter "")
+    if(NOT folder IN_LIST OSK_THREADED_FOLDERS)
+        foreach(src ${sources})
+            file(READ ${src} text)
+            if(text MATCHES "std::(thread|jthread|async)")
+                string(REGEX MATCHALL "TEST(_F|_P)?\\(([A-Za-z0-9_]+)," suites "${text}")
+                foreach(suite ${suites})
+                    string(REGEX REPLACE "TEST(_F|_P)?\\(([A-Za-z0-9_]+)," "\\2.*" pattern
+                        "${suite}")
+                    list(APPEND filter ${pattern})
+                endforeach()
+            endif()
+        endforeach()
+        if(OSK_THREADED_${name})
+            list(APPEND filter ${OSK_THREADED_${name}})
+        endif()
+        list(REMOVE_DUPLICATES filter)
+        string(REPLACE ";" ":" filter "${filter}")
+    endif()
+    if(folder IN_LIST OSK_THREADED_FOLDERS)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS threaded)
+    elseif(filter)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
             PROPERTIES TIMEOUT 600 LABELS threaded)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${OSK_THREADED_TESTS}"
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}"
             PROPERTIES TIMEOUT 600)
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

@@ -1,5 +1,7 @@
 // Counters, LFSRs, a FIFO, an event and reals: the kinds of signals a
-// testbench dumps. Run length: +cycles=N.
+// testbench dumps. Run length: +cycles=N. PERTURB=N (iverilog -Pmixed.PERTURB=N)
+// inverts the feedback of the 16-bit LFSR from cycle N on: a second run that
+// parts from the first there, for the comparison benchmark.
 `timescale 1ns / 1ps
 
 module fifo #(parameter W = 32, parameter D = 16) (
@@ -30,7 +32,7 @@ module fifo #(parameter W = 32, parameter D = 16) (
     end
 endmodule
 
-module mixed;
+module mixed #(parameter PERTURB = -1);
     reg clk = 0;
     integer cycles, i;
     reg [7:0] cnt8 = 0;
@@ -62,7 +64,8 @@ module mixed;
         cnt8 <= cnt8 + 1;
         cnt32 <= cnt32 + 3;
         cnt64 <= cnt64 + 64'h1_0000_0001;
-        lfsr16 <= {lfsr16[14:0], lfsr16[15] ^ lfsr16[13] ^ lfsr16[12] ^ lfsr16[10]};
+        lfsr16 <= {lfsr16[14:0], lfsr16[15] ^ lfsr16[13] ^ lfsr16[12] ^ lfsr16[10] ^
+                   (PERTURB >= 0 && i >= PERTURB)};
         lfsr32 <= {lfsr32[30:0], lfsr32[31] ^ lfsr32[21] ^ lfsr32[1] ^ lfsr32[0]};
         lfsr64 <= {lfsr64[62:0], lfsr64[63] ^ lfsr64[62] ^ lfsr64[60] ^ lfsr64[59]};
         phase = phase + 0.01;

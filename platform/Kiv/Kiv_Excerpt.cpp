@@ -7,7 +7,9 @@ namespace {
 // The length of the UTF-8 sequence at `at`, or 0 when it is not one (a stray
 // continuation byte, an overlong or cut sequence, a surrogate or a code point
 // beyond U+10FFFF). C1 control characters (U+0080 to U+009F) count as not one:
-// some terminals take U+009B as the start of an escape sequence.
+// some terminals take U+009B as the start of an escape sequence; nor do the
+// marks and overrides of the text direction (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069), which would show a name reversed.
 std::size_t sequenceLength(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char c = byte(at);
@@ -34,7 +36,9 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     }
     const bool overlong = (n == 3 && code < 0x800) || (n == 4 && code < 0x10000);
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (overlong || surrogate || code > 0x10FFFF || (code >= 0x80 && code <= 0x9F))
+    const bool direction = code == 0x061C || code == 0x200E || code == 0x200F ||
+                           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+    if (overlong || surrogate || direction || code > 0x10FFFF || (code >= 0x80 && code <= 0x9F))
         return 0;
     return n;
 }

@@ -1,6 +1,7 @@
 #include <Osk_Common/Subject.h>
 
 #include <Osk_Common/Observer.h>
+#include <Osk_Common/ThreadSafety.h>
 
 #include <algorithm>
 #include <mutex>
@@ -11,7 +12,7 @@ namespace Osk_Common {
 // The observer list lives apart from the subject, so that a delivery in
 // progress keeps it alive when an observer destroys the subject.
 struct Subject::State {
-    mutable std::mutex mutex;  // protects observers and alive; never held during update
+    mutable Mutex mutex;  // protects observers and alive; never held during update
     std::vector<Observer*> observers;
     bool alive = true;
 
@@ -33,7 +34,7 @@ Subject& Subject::operator=(const Subject&) {
 }
 
 Subject::~Subject() {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    LockGuard lock(m_state->mutex);
     m_state->alive = false;
     m_state->observers.clear();
 }
@@ -41,24 +42,24 @@ Subject::~Subject() {
 void Subject::attach(Observer* observer) {
     if (!observer)
         return;
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    LockGuard lock(m_state->mutex);
     if (!m_state->contains(observer))
         m_state->observers.push_back(observer);
 }
 
 void Subject::detach(Observer* observer) {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    LockGuard lock(m_state->mutex);
     auto& list = m_state->observers;
     list.erase(std::remove(list.begin(), list.end(), observer), list.end());
 }
 
 bool Subject::isAttached(const Observer* observer) const {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    LockGuard lock(m_state->mutex);
     return m_state->contains(observer);
 }
 
 int Subject::getNumObservers() const {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    LockGuard lock(m_state->mutex);
     return static_cast<int>(m_state->observers.size());
 }
 
@@ -66,7 +67,7 @@ bool Subject::sendEvent(const Event* event) const {
     const std::shared_ptr<State> state = m_state;  // survives the subject
     std::vector<Observer*> snapshot;
     {
-        std::lock_guard<std::mutex> lock(state->mutex);
+        LockGuard lock(state->mutex);
         snapshot = state->observers;
     }
     bool result = true;
@@ -74,7 +75,7 @@ bool Subject::sendEvent(const Event* event) const {
         {
             // An observer detached (and perhaps destroyed) by an earlier one is
             // skipped; a destroyed subject delivers no further.
-            std::lock_guard<std::mutex> lock(state->mutex);
+            LockGuard lock(state->mutex);
             if (!state->alive || !state->contains(observer))
                 continue;
         }

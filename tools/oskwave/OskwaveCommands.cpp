@@ -1,8 +1,10 @@
 #include "OskwaveCommands.h"
 
+#include "OskwaveDiff.h"
 #include "OskwaveLive.h"
 #include "OskwavePainter.h"
 #include "OskwaveSession.h"
+#include "OskwaveShared.h"
 #include "OskwaveView.h"
 
 #include <Kiv/Excerpt.h>
@@ -44,12 +46,6 @@ namespace {
 
 constexpr char kDefaultPicture[] = "wave.png";
 
-const std::map<std::string, Tolvan::Radix> kRadixNames = {
-    {"bin", Tolvan::RadixBinary},           {"oct", Tolvan::RadixOctal},
-    {"hex", Tolvan::RadixHexadecimal},      {"unsigned", Tolvan::RadixUnsignedDecimal},
-    {"signed", Tolvan::RadixSignedDecimal}, {"ascii", Tolvan::RadixAscii},
-};
-
 struct RenderArgs {
     std::string db, vcd, wcfg, out = kDefaultPicture, from, to, cursor;
     std::vector<std::string> signals, expand, markers;
@@ -68,47 +64,6 @@ struct QueryArgs {
     std::string radix = "hex";
 };
 
-// A time text that reads back to the same time: the coarsest unit in which
-// every time given is a whole number, the unit of `fallback` power for none.
-class ExactTimes {
-public:
-    ExactTimes(const std::vector<int64_t>& times, int fallbackPower) {
-        int power = -1;
-        for (int64_t t : times) {
-            if (t == 0)
-                continue;
-            int p = 0;
-            int64_t scale = 1;
-            while (p < 15 && t % (scale * 1000) == 0) {
-                scale *= 1000;
-                p += 3;
-            }
-            power = power < 0 ? p : std::min(power, p);
-        }
-        if (power < 0)
-            power = std::clamp(fallbackPower / 3 * 3, 0, 15);
-        m_zoom = Osk_Model::ZoomLevel(1, power, 100);
-    }
-    std::string format(int64_t time) const {
-        return Osk_Model::TimeFormatter(m_zoom, 's', 0).format(time).str();
-    }
-
-private:
-    Osk_Model::ZoomLevel m_zoom;
-};
-
-Tolvan::Radix radixOf(const std::string& name) {
-    const auto it = kRadixNames.find(name);
-    return it == kRadixNames.end() ? Tolvan::RadixHexadecimal : it->second;
-}
-
-std::string radixHelp() {
-    std::string text = "radix of vector values:";
-    for (const auto& entry : kRadixNames)
-        text += " " + entry.first;
-    return text;
-}
-
 // "TIME" or "TIME:LABEL".
 std::pair<int64_t, std::string> parseMarker(const std::string& text) {
     const std::size_t colon = text.find(':');
@@ -116,35 +71,6 @@ std::pair<int64_t, std::string> parseMarker(const std::string& text) {
     return {parseTime(time, "--marker"),
             colon == std::string::npos ? std::string() : text.substr(colon + 1)};
 }
-
-// A progress bar on the error stream, redrawn when the percentage changes.
-class ProgressBar {
-public:
-    ProgressBar(std::ostream& err, std::string title)
-        : m_err(err)
-        , m_title(std::move(title)) {}
-    void operator()(uint64_t done, uint64_t total) {
-        const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == m_percent)
-            return;
-        m_percent = percent;
-        constexpr int kCells = 30;
-        const int full = percent * kCells / 100;
-        m_err << "\r" << m_title << " [" << std::string(static_cast<std::size_t>(full), '#')
-              << std::string(static_cast<std::size_t>(kCells - full), '.') << "] " << std::setw(3)
-              << percent << "%  " << done / 1000000 << "/" << total / 1000000 << " MB"
-              << std::flush;
-    }
-    void end() {
-        if (m_percent >= 0)
-            m_err << "\n";
-    }
-
-private:
-    std::ostream& m_err;
-    std::string m_title;
-    int m_percent = -1;
-};
 
 // Imports with a progress bar when the error stream is a terminal.
 void importWithProgress(const std::string& vcd, const std::string& wdb, const Streams& s) {
@@ -545,17 +471,6 @@ int live(LiveArgs a, const std::string& picture, const Streams& s) {
 
 // ---- the command line ----
 
-void addRadix(CLI::App* app, std::string& radix) {
-    app->add_option("--radix", radix, radixHelp())
-        ->check(CLI::IsMember([] {
-            std::vector<std::string> names;
-            for (const auto& entry : kRadixNames)
-                names.push_back(entry.first);
-            return names;
-        }()))
-        ->capture_default_str();
-}
-
 }  // namespace
 
 int run(int argc, const char* const* argv, const Streams& s) {
@@ -575,6 +490,7 @@ int run(int argc, const char* const* argv, const Streams& s) {
                "  oskwave edges sim.wdb clk --from 0ns --to 100ns\n"
                "  oskwave save --db sim.wdb --signals clk count --group core -o view.wcfg\n"
                "  oskwave render --wcfg view.wcfg -o wave.svg\n"
+               "  oskwave diff good.vcd bad.fst --from 1us\n"
                "  printf 'run 1 us\\nquit\\n' | oskwave live sample -o run.png\n\n"
                "Run 'oskwave COMMAND --help' for the options of one command.");
     app.require_subcommand(0, 1);
@@ -746,6 +662,9 @@ int run(int argc, const char* const* argv, const Streams& s) {
         "  oskwave live sim.wdb            (then type: run 100 ns, show time, quit)\n"
         "  oskwave list runs/sim_live.wdb");
 
+    DiffArgs diffArgs;
+    CLI::App* diffCmd = addDiffCommand(app, diffArgs);
+
     // Room for more commands: each adds its CLI::App here and its branch below.
 
     try {
@@ -777,6 +696,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
             return save(saveArgs, s);
         if (liveCmd->parsed())
             return live(liveArgs, livePicture, s);
+        if (diffCmd->parsed())
+            return diff(diffArgs, s);
         return render(RenderArgs(), s, true);
     } catch (const Error& e) {
         s.err << "oskwave: " << Kiv::printable(e.what()) << "\n";

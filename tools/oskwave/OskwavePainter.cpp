@@ -1,5 +1,6 @@
 #include "OskwavePainter.h"
 
+#include <Kiv/Excerpt.h>
 #include <Kiv/ReplacingFile.h>
 
 #include <cairo-pdf.h>
@@ -225,11 +226,13 @@ void CairoPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
         return;
     // Only whole characters; a value too long for its segment ends in an ellipsis,
     // and a segment narrower than two characters shows none.
+    const std::string printable = Kiv::printable(text);
     const int room = w / m_charWidth;
-    const int n = charCount(text);
+    const int n = charCount(printable.c_str());
     if (room < 2 && !(room == 1 && n == 1))
         return;
-    std::string shown = n <= room ? std::string(text) : firstChars(text, room - 1) + "\xE2\x80\xA6";
+    std::string shown =
+        n <= room ? printable : firstChars(printable.c_str(), room - 1) + "\xE2\x80\xA6";
     const int shownWidth = std::min(n, room) * m_charWidth;
     const int left = x + std::max(0, (w - shownWidth) / 2);
     drawTextMiddle(left, y + h / 2, shown.c_str(), color, false);
@@ -238,7 +241,8 @@ void CairoPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
 void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color) const {
     if (!text || !*text)
         return;
-    pango_layout_set_text(m_layout, text, -1);
+    // Pango takes valid UTF-8 only; names and values from a file are shown as on a terminal.
+    pango_layout_set_text(m_layout, Kiv::printable(text).c_str(), -1);
     const int baseline = pango_layout_get_baseline(m_layout) / PANGO_SCALE;
     setColor(color);
     cairo_move_to(m_cr, originX() + x, originY() + y - baseline);
@@ -250,7 +254,7 @@ void CairoPainter::drawTextMiddle(int x, int y, const char* text, const WVColor&
     if (!text || !*text)
         return;
     PangoLayout* layout = bold ? m_boldLayout : m_layout;
-    pango_layout_set_text(layout, text, -1);
+    pango_layout_set_text(layout, Kiv::printable(text).c_str(), -1);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     setColor(color);
@@ -288,7 +292,7 @@ void CairoPainter::setClip(int x, int y, int w, int h) const {
 }
 
 int CairoPainter::getTextWidth(const char* text) const {
-    return text ? charCount(text) * m_charWidth : 0;
+    return text ? charCount(Kiv::printable(text).c_str()) * m_charWidth : 0;
 }
 
 }  // namespace Oskwave

@@ -2,7 +2,6 @@
 
 #include <Kiv/Excerpt.h>
 #include <Kiv/File.h>
-#include <Kiv/UT_STR.h>
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/FakeDatabase.h>
@@ -11,6 +10,7 @@
 #include <Osk_Model/StaticDatabase.h>
 #include <Osk_Model/TimeParser.h>
 #include <Osk_Model/WVCompound.h>
+#include <SignalNames.h>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
@@ -20,27 +20,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 using Osk_Model::StringBase;
 
 namespace Oskwave {
 
 namespace {
-
-// Every signal of the design in design order: a scope's signals, then its sub-scopes.
-void walk(const Tolvan::IScope* scope, const std::function<void(const Tolvan::IDataObj*)>& visit) {
-    for (int i = 0; i < scope->getNumSignals(); ++i)
-        visit(scope->getSignal(i));
-    for (int i = 0; i < scope->getNumChildren(); ++i)
-        walk(scope->getChild(i), visit);
-}
-
-bool matches(const Tolvan::IDataObj* obj, const std::string& pattern) {
-    const std::string text =
-        pattern.empty() || pattern[0] != '/' ? obj->getName().str() : obj->getFullName().str();
-    return UT_STR::Match(text.c_str(), pattern.c_str()) != 0;
-}
 
 // Room for a reader's or opener's reason, which may quote the file.
 constexpr std::size_t kReasonLimit = 400;
@@ -152,25 +137,10 @@ Session::findSignals(const std::vector<std::string>& patterns) const {
     Tolvan::IReader* reader = getReader();
     if (!reader)
         throw Error("no database is open");
-    auto add = [&found](const Tolvan::IDataObj* obj) {
-        if (std::find(found.begin(), found.end(), obj) == found.end())
-            found.push_back(obj);
-    };
-    for (const std::string& pattern : patterns) {
-        if (pattern.find('*') == std::string::npos) {
-            add(findSignal(pattern));
-            continue;
-        }
-        bool any = false;
-        walk(reader->getTopScope(), [&](const Tolvan::IDataObj* obj) {
-            if (matches(obj, pattern)) {
-                add(obj);
-                any = true;
-            }
-        });
-        if (!any)
-            throw Error("no signal matches '" + Kiv::excerpt(pattern) + "'");
-    }
+    for (const std::string& pattern : patterns)
+        for (const Tolvan::IDataObj* obj : Waveview::findSignals(*reader, pattern))
+            if (std::find(found.begin(), found.end(), obj) == found.end())
+                found.push_back(obj);
     return found;
 }
 
@@ -178,31 +148,7 @@ const Tolvan::IDataObj* Session::findSignal(const std::string& name) const {
     Tolvan::IReader* reader = getReader();
     if (!reader)
         throw Error("no database is open");
-    if (name.empty())
-        throw Error("empty signal name");
-    // A last name stands for the signal of that name nearest to the top.
-    std::vector<const Tolvan::IDataObj*> found;
-    std::size_t depth = std::string::npos;
-    walk(reader->getTopScope(), [&](const Tolvan::IDataObj* obj) {
-        const std::string full = obj->getFullName().str();
-        if ((name[0] == '/' ? full : obj->getName().str()) != name)
-            return;
-        const std::size_t d = static_cast<std::size_t>(std::count(full.begin(), full.end(), '/'));
-        if (d < depth)
-            found.clear();
-        if (d <= depth) {
-            depth = d;
-            found.push_back(obj);
-        }
-    });
-    if (found.empty())
-        throw Error("unknown signal '" + Kiv::excerpt(name) + "'");
-    if (found.size() > 1)
-        throw Error("signal name '" + Kiv::excerpt(name) +
-                    "' is ambiguous: " + Kiv::excerpt(found[0]->getFullName().str()) + ", " +
-                    Kiv::excerpt(found[1]->getFullName().str()) +
-                    (found.size() > 2 ? ", ..." : ""));
-    return found[0];
+    return Waveview::findSignal(*reader, name);
 }
 
 std::vector<Osk_Model::WVDataObject*>

@@ -1,7 +1,9 @@
 #include <Tolvan/FstImport.h>
 
+#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_InputFile.h"
 #include "fst/Tolvan_FastLz.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <lz4.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/mman.h>
@@ -44,6 +47,8 @@ constexpr int kSkip = 255;
 // Hierarchy entries besides variables (whose entry is their type, 0 to 29).
 constexpr int kAttributeBegin = 252;
 constexpr int kAttributeEnd = 253;
+constexpr int kAttributeMisc = 0;  // attribute types and subtypes
+constexpr int kMiscEnumTable = 7;
 constexpr int kScope = 254;
 constexpr int kUpscope = 255;
 
@@ -126,65 +131,27 @@ struct Handle {
     uint32_t length = 0;  // bytes of a value: bits, 8 for reals, 0 for strings
     Kind kind = Kind::Bits;
     bool declared = false;
-    bool event = false;   // every value is a trigger, repeats included
-    bool seen = false;    // a value of the event has come
-    uint32_t signal = 0;  // writer signal
+    bool event = false;      // every value is a trigger, repeats included
+    bool seen = false;       // a value of the event has come
+    uint32_t signal = 0;     // writer signal
+    int32_t enumTable = -1;  // an enumeration's literals name the values: index in m_enums
 };
 
-// The file, mapped.
-class Mapping {
-public:
-    explicit Mapping(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
-        map(fd, path);
-    }
-    // Takes the file descriptor.
-    Mapping(int fd, const std::string& path) { map(fd, path); }
-    ~Mapping() {
-        if (m_data)
-            ::munmap(const_cast<uint8_t*>(m_data), m_size);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    const uint8_t* data() const { return m_data; }
-    uint64_t size() const { return m_size; }
-    // Gives back the pages of a range read for good: the file is read once,
-    // front to back, and its pages need not stay with the process.
-    void release(uint64_t begin, uint64_t end) const {
-        const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-        begin = (begin + page - 1) / page * page;
-        end = end / page * page;
-        if (m_data && begin < end && end <= m_size)
-            ::madvise(const_cast<uint8_t*>(m_data) + begin, end - begin, MADV_DONTNEED);
-    }
-
-private:
-    void map(int fd, const std::string& path) {
-        m_fd = fd;
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
-        m_size = static_cast<uint64_t>(st.st_size);
-        if (m_size == 0)
-            return;
-        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-        if (p == MAP_FAILED)
-            throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
-        m_data = static_cast<const uint8_t*>(p);
-#ifdef MADV_SEQUENTIAL
-        ::madvise(const_cast<uint8_t*>(m_data), m_size, MADV_SEQUENTIAL);
-#endif
-    }
-
-    int m_fd = -1;
-    const uint8_t* m_data = nullptr;
-    uint64_t m_size = 0;
+// An enumeration's literals, as Verilator writes them (an attribute naming the
+// type, its literals and their values in binary), laid out by value: literal
+// v is the name of value v ("5" where the type names none), then "x" for a
+// value with states other than 0 and 1.
+struct EnumTable {
+    std::string name;
+    std::vector<std::string> literals;
+    WdbWriter::TypeId type = 0;
+    uint32_t width = 0;  // of the variables, once the type is made
+    bool made = false;
 };
+// Values up to this many are laid out; types whose literals take larger values
+// stay vectors.
+constexpr uint64_t kMaxEnumValues = 4096;
+constexpr uint64_t kMaxEnumLiterals = 1u << 20;  // of all tables
 
 class Importer;
 
@@ -279,7 +246,7 @@ private:
 
 class Importer {
 public:
-    Importer(const std::string& name, const Mapping& file, WdbWriter& out,
+    Importer(const std::string& name, const MappedFile& file, WdbWriter& out,
              const FstProgress& progress)
         : m_name(name)
         , m_file(file)
@@ -524,6 +491,7 @@ private:
     void declare(Cursor& h) {
         int depth = 0;
         uint32_t handles = 0;
+        int32_t pendingEnum = -1;
         while (!h.atEnd()) {
             const int tag = h.byte("hierarchy");
             if (tag == kScope) {
@@ -538,10 +506,18 @@ private:
                 m_out.endScope();
                 --depth;
             } else if (tag == kAttributeBegin) {
-                h.byte("attribute");
-                h.byte("attribute");
-                h.text("attribute");
-                h.varint("attribute");
+                const int type = h.byte("attribute");
+                const int subtype = h.byte("attribute");
+                const std::string text = h.text("attribute");
+                const uint64_t arg = h.varint("attribute");
+                if (type == kAttributeMisc && subtype == kMiscEnumTable) {
+                    // With text, a table of literals; without, the table of
+                    // the variable that follows.
+                    if (!text.empty())
+                        enumTable(text, arg);
+                    else
+                        pendingEnum = m_enumIds.count(arg) ? m_enumIds[arg] : -1;
+                }
             } else if (tag == kAttributeEnd) {
             } else if (tag < kVarTypeCount) {
                 h.byte("variable direction");
@@ -555,7 +531,8 @@ private:
                     handle = ++handles;
                 if (handle == 0 || handle > m_handles.size() || handle > handles)
                     h.fail("variable " + name + " of unknown handle " + std::to_string(handle));
-                addVariable(tag, name, m_handles[handle - 1]);
+                addVariable(tag, name, m_handles[handle - 1], pendingEnum);
+                pendingEnum = -1;
             } else {
                 h.fail("unknown hierarchy entry " + std::to_string(tag));
             }
@@ -566,11 +543,84 @@ private:
                 m_out.keepRepeats(handle.signal);
     }
 
-    void addVariable(int type, std::string name, Handle& h) {
+    // "name count literal... value...", literals escaped as C strings; a
+    // table that cannot be laid out by value is left out.
+    void enumTable(const std::string& text, uint64_t id) {
+        std::vector<std::string> words;
+        for (size_t at = 0; at < text.size();) {
+            const size_t blank = text.find(' ', at);
+            const size_t end = blank == std::string::npos ? text.size() : blank;
+            if (end > at)
+                words.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        if (words.size() < 2 || words[1].find_first_not_of("0123456789") != std::string::npos ||
+            words[1].size() > 9)
+            return;
+        const size_t n = std::stoul(words[1]);
+        if (words.size() != 2 + 2 * n || n == 0)
+            return;
+        std::vector<uint64_t> values(n);
+        uint64_t largest = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const std::string& bits = words[2 + n + i];
+            if (bits.empty() || bits.size() > 64 ||
+                bits.find_first_not_of("01") != std::string::npos)
+                return;
+            values[i] = std::stoull(bits, nullptr, 2);
+            largest = std::max(largest, values[i]);
+            if (largest >= kMaxEnumValues)
+                return;
+        }
+        if (largest + 1 > kMaxEnumLiterals - m_enumLiterals)
+            return;
+        m_enumLiterals += largest + 1;
+        EnumTable table;
+        const size_t dot = words[0].rfind('.');
+        table.name = dot == std::string::npos ? words[0] : words[0].substr(dot + 1);
+        table.literals.resize(largest + 1);
+        for (uint64_t v = 0; v <= largest; ++v)
+            table.literals[v] = std::to_string(v);
+        for (size_t i = n; i-- > 0;)  // the first literal of a value names it
+            table.literals[values[i]] = unescape(words[2 + i]);
+        m_enumIds[id] = static_cast<int32_t>(m_enums.size());
+        m_enums.push_back(std::move(table));
+    }
+    static std::string unescape(const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\' || i + 1 == text.size()) {
+                out += text[i];
+                continue;
+            }
+            const char c = text[++i];
+            static const char kFrom[] = "abfnrtv", kTo[] = "\a\b\f\n\r\t\v";
+            if (const char* k = std::strchr(kFrom, c); k && c) {
+                out += kTo[k - kFrom];
+            } else if (c == 'x' && i + 2 < text.size() &&
+                       std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                       std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += c;  // \\ \' \" \?
+            }
+        }
+        return out;
+    }
+
+    void addVariable(int type, std::string name, Handle& h, int32_t enumTable) {
         ++m_result.signals;
         std::string range;
-        if (name.size() > 1 && name.back() == ']' && name[0] != '\\') {
-            const size_t open = name.rfind('[');
+        if (name.size() > 1 && name.back() == ']') {
+            // An escaped name ends at a blank ("\\bus[3] [3:0]"): its range is
+            // what follows the last blank, the brackets before it are its own.
+            size_t open = name.rfind('[');
+            if (name[0] == '\\') {
+                const size_t blank = name.rfind(' ');
+                open = blank != std::string::npos && name[blank + 1] == '[' ? blank + 1
+                                                                            : std::string::npos;
+            }
             if (open != std::string::npos && open > 0) {
                 range = name.substr(open);
                 size_t cut = open;
@@ -587,7 +637,26 @@ private:
                  "variable " + name + " of type " + kVarTypes[type] + " with data of another kind");
         WdbWriter::TypeId t;
         bool scalarName = false;
-        if (h.kind == Kind::Real)
+        if (h.declared)
+            enumTable = h.enumTable;  // an alias has the type of the first name
+        const EnumTable* table = enumTable >= 0 ? &m_enums[enumTable] : nullptr;
+        if (h.kind == Kind::Bits && table && h.length <= 64 &&
+            (table->made ? table->width == h.length
+                         : h.length >= 12 || table->literals.size() <= (1u << h.length))) {
+            EnumTable& e = m_enums[enumTable];
+            if (!e.made) {
+                e.width = h.length;
+                // Every value of a narrow type has its literal, then "x".
+                for (uint64_t v = e.literals.size(); h.length < 12 && v < (1u << h.length); ++v)
+                    e.literals.push_back(std::to_string(v));
+                e.literals.push_back("x");
+                e.type = m_out.enumType(e.name, e.literals);
+                e.made = true;
+            }
+            t = e.type;
+            if (!h.declared)
+                h.enumTable = enumTable;
+        } else if (h.kind == Kind::Real)
             t = m_out.realType(kVarTypes[type]);
         else if (h.kind == Kind::Text)
             t = m_out.stringType(kVarTypes[type]);
@@ -936,7 +1005,8 @@ private:
         uint32_t signal;
         size_t first;  // in times
         uint32_t count;
-        size_t offset;  // in values
+        size_t offset;      // in values
+        int32_t enumTable;  // the values are bits that name literals
     };
     struct RunSet {
         std::vector<PendingRun> runs;
@@ -967,10 +1037,10 @@ private:
                     handOver();
                 }
             } catch (...) {
-                std::lock_guard<std::mutex> lock(m_sets);
+                Osk_Common::LockGuard lock(m_sets);
                 m_decodeError = std::current_exception();
             }
-            std::lock_guard<std::mutex> lock(m_sets);
+            Osk_Common::LockGuard lock(m_sets);
             m_decoded = true;
             m_setsChanged.notify_all();
         });
@@ -979,7 +1049,7 @@ private:
             std::thread& t;
             ~Joiner() {
                 {
-                    std::lock_guard<std::mutex> lock(im.m_sets);
+                    Osk_Common::LockGuard lock(im.m_sets);
                     im.m_stopDecoding = true;
                 }
                 im.m_setsChanged.notify_all();
@@ -990,8 +1060,8 @@ private:
         for (;;) {
             std::unique_ptr<RunSet> set;
             {
-                std::unique_lock<std::mutex> lock(m_sets);
-                m_setsChanged.wait(lock, [&] { return !m_ready.empty() || m_decoded; });
+                Osk_Common::UniqueLock lock(m_sets);
+                lock.wait(m_setsChanged, [&] { return !m_ready.empty() || m_decoded; });
                 if (m_ready.empty()) {
                     if (m_decodeError)
                         std::rethrow_exception(m_decodeError);
@@ -1007,7 +1077,7 @@ private:
                 nextProgress = set->blockEnd + kProgressStep;
             }
             set->clear();
-            std::lock_guard<std::mutex> lock(m_sets);
+            Osk_Common::LockGuard lock(m_sets);
             m_spare.push_back(std::move(set));
         }
     }
@@ -1016,10 +1086,14 @@ private:
         WdbWriter::Batch batch(m_out);  // readers get their turn between sets
         m_runs.clear();
         for (const PendingRun& r : set.runs)
-            m_runs.push_back(
-                {r.signal, r.count, set.times.data() + r.first, set.values.data() + r.offset});
+            if (r.enumTable < 0)
+                m_runs.push_back(
+                    {r.signal, r.count, set.times.data() + r.first, set.values.data() + r.offset});
         try {
             m_out.appendRuns(m_runs);
+            for (const PendingRun& r : set.runs)
+                if (r.enumTable >= 0)
+                    appendLiterals(r, set);
             for (const Text& t : set.texts)
                 m_out.appendText(t.signal, t.time, t.value);
         } catch (const std::logic_error& e) {
@@ -1028,12 +1102,34 @@ private:
         }
     }
 
+    // The values of an enumeration's run, packed states, as literals: by value,
+    // or the last literal ("x") for states other than 0 and 1.
+    void appendLiterals(const PendingRun& r, const RunSet& set) {
+        const EnumTable& e = m_enums[static_cast<size_t>(r.enumTable)];
+        const uint32_t width = e.width;
+        const size_t bytes = (width + 1) / 2;
+        const uint8_t* v = set.values.data() + r.offset;
+        for (uint32_t i = 0; i < r.count; ++i, v += bytes) {
+            uint64_t value = 0;
+            bool binary = true;
+            for (uint32_t k = 0; k < width; ++k) {
+                const uint8_t code = (v[k / 2] >> ((k & 1) * 4)) & 0x0F;
+                binary = binary && (code == 2 || code == 3);
+                value = value << 1 | (code == 3 ? 1 : 0);
+            }
+            // Values beyond the literals show as numbers; the index is a 64-bit word.
+            const uint64_t x = e.literals.size() - 1;
+            m_out.appendPhysical(r.signal, set.times[r.first + i],
+                                 static_cast<int64_t>(binary ? value : x));
+        }
+    }
+
     // Hands the set being filled to the appending thread; waits while two
     // wait there, which bounds memory.
     void handOver() {
         {
-            std::unique_lock<std::mutex> lock(m_sets);
-            m_setsChanged.wait(lock, [&] { return m_ready.size() < 2 || m_stopDecoding; });
+            Osk_Common::UniqueLock lock(m_sets);
+            lock.wait(m_setsChanged, [&] { return m_ready.size() < 2 || m_stopDecoding; });
             if (m_stopDecoding)
                 throw std::runtime_error("stopped");  // the appending thread gave up
             const uint64_t at = m_filling->blockAt;
@@ -1051,7 +1147,7 @@ private:
 
     void beginRun(const Handle& h) {
         RunSet& f = *m_filling;
-        f.runs.push_back({h.signal, f.times.size(), 0, f.bytes});
+        f.runs.push_back({h.signal, f.times.size(), 0, f.bytes, h.enumTable});
     }
     static constexpr size_t kSlack = 8;
     uint8_t* runValue(const Handle& h, int64_t time, size_t size) {
@@ -1116,7 +1212,7 @@ private:
     void count() { ++m_result.transitions; }
 
     std::string m_name;
-    const Mapping& m_file;
+    const MappedFile& m_file;
     WdbWriter& m_out;
     const FstProgress& m_progress;
     FstImportResult m_result;
@@ -1127,6 +1223,9 @@ private:
     int m_precision = 0;
     int64_t m_scale = 1;  // femtoseconds per unit of the file
     std::vector<Handle> m_handles;
+    std::vector<EnumTable> m_enums;
+    std::map<uint64_t, int32_t> m_enumIds;  // the file's table numbers
+    uint64_t m_enumLiterals = 0;            // laid out, of all tables
 
     bool m_firstBlock = true;
     int64_t m_dumpStart = 0;  // start of the first block
@@ -1139,7 +1238,7 @@ private:
     std::vector<uint8_t> m_timeBytes, m_unpacked;
     // Decoded values on their way to the writer.
     std::unique_ptr<RunSet> m_filling = std::make_unique<RunSet>();  // by the decoding thread
-    std::mutex m_sets;
+    Osk_Common::Mutex m_sets;  // protects the sets and the decoder's state below
     std::condition_variable m_setsChanged;
     std::deque<std::unique_ptr<RunSet>> m_ready;  // decoded, in block order
     std::vector<std::unique_ptr<RunSet>> m_spare;
@@ -1157,7 +1256,7 @@ void Cursor::fail(const std::string& what) const {
 // A file written with its whole content compressed (a type byte, the section
 // length, the length of the content, then the content as a gzip stream): the
 // content goes into a temporary file without a name, which is mapped.
-std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
+std::unique_ptr<MappedFile> unwrap(const MappedFile& file, const std::string& path) {
     auto fail = [&path](uint64_t offset, const std::string& what) {
         throw FstImportError(path + ": byte " + std::to_string(offset) + ": " + what, offset);
     };
@@ -1182,22 +1281,15 @@ std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
     if (const char* t = std::getenv("TMPDIR"))
         if (*t)
             dir = t;
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FileDescriptor fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!fd) {
         std::string name = dir + "/fst-unpacked.XXXXXX";
-        fd = ::mkstemp(&name[0]);
-        if (fd < 0)
+        fd.reset(::mkstemp(&name[0]));
+        if (!fd)
             throw std::runtime_error("Cannot create a temporary file in " + dir + ": " +
                                      std::strerror(errno));
         ::unlink(name.c_str());
     }
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } closer{fd};
     z_stream z{};
     if (inflateInit2(&z, 15 + 32) != Z_OK)
         throw std::runtime_error("Cannot unpack " + path + ": zlib failed to start");
@@ -1223,8 +1315,8 @@ std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
             fail(9, "compressed wrapper holding more than the " + std::to_string(content) +
                         " bytes it claims");
         for (size_t done = 0; done < made;) {
-            const ssize_t n =
-                ::pwrite(fd, buffer.data() + done, made - done, static_cast<off_t>(out + done));
+            const ssize_t n = ::pwrite(fd.get(), buffer.data() + done, made - done,
+                                       static_cast<off_t>(out + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -1239,20 +1331,19 @@ std::unique_ptr<Mapping> unwrap(const Mapping& file, const std::string& path) {
     if (out != content)
         fail(9, "compressed wrapper holding " + std::to_string(out) + " bytes, not the " +
                     std::to_string(content) + " it claims");
-    auto mapping = std::make_unique<Mapping>(fd, path);
-    closer.fd = -1;
-    return mapping;
+    return std::make_unique<MappedFile>(std::move(fd), path, true);
 }
 
 FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
                           const FstProgress& progress) {
-    std::unique_ptr<Mapping> mapped = std::make_unique<Mapping>(fstPath);
+    std::unique_ptr<MappedFile> mapped =
+        std::make_unique<MappedFile>(FileDescriptor::openForReading(fstPath), fstPath, true);
     std::string name = fstPath;
     if (mapped->size() > 0 && mapped->data()[0] == kWrapped) {
         mapped = unwrap(*mapped, fstPath);
         name += " (unpacked)";  // offsets in messages are those of the content
     }
-    const Mapping& file = *mapped;
+    const MappedFile& file = *mapped;
     WdbWriter out(wdbPath, true);
     Importer importer(name, file, out, progress);
     FstImportResult result = importer.run();

@@ -2,11 +2,15 @@
 
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_InputFile.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 #include <zlib.h>
 
@@ -53,6 +57,15 @@ constexpr uint64_t kProgressStep = 16u << 20;
 constexpr uint64_t kMaxElements = 1u << 26;  // scalar elements of one signal
 constexpr int kMaxTypeDepth = 64;
 constexpr uint64_t kMaxStringBytes = 1u << 30;
+// Values of vectors written, at most: this many states (snapshots included),
+// then this many more for each change read in cycles (a vector of 16384
+// elements may change one element at a time).
+constexpr uint64_t kFreeVectorStates = 1ull << 28;
+constexpr uint64_t kVectorStatesPerChange = 1u << 14;
+// Memory the hierarchy may make the import take, and what one stream of the
+// writer takes in it (its open block and index).
+constexpr uint64_t kMaxMemory = 640ull << 20;
+constexpr uint64_t kStreamBytes = 1024;
 
 struct Range {
     int kind = 0;
@@ -71,13 +84,14 @@ struct Type {
     int wellKnown = 0;
     std::string unit;                  // physical types: the primary unit
     const Type* base = nullptr;        // subtypes
+    const Type* root = this;           // the type at the end of the chain of bases
     Range range;                       // scalar subtypes
     const Type* element = nullptr;     // arrays; array subtypes: the bounded element
     std::vector<const Type*> indexes;  // arrays: the index type of each dimension
     std::vector<Range> ranges;         // array subtypes: one per dimension
     std::vector<std::pair<std::string, const Type*>> fields;  // records and their subtypes
     int64_t scalars = -1;                                     // scalar elements; -1 when unbounded
-    int depth = 1;                                            // of nesting
+    int depth = 1;  // of nesting: elements, fields and links of a chain of subtypes
     bool mapped = false;
     WdbWriter::TypeId id = 0;  // in the writer
 };
@@ -101,7 +115,7 @@ struct Target {
 
 struct Vector {
     uint32_t stream = 0;
-    std::vector<uint8_t> codes;  // one state code per element
+    std::vector<uint8_t> packed;  // state codes as the writer takes them, two to a byte
     bool dirty = false;
 };
 
@@ -402,12 +416,13 @@ private:
         return t;
     }
 
-    static const Type* baseOf(const Type* t) {
-        while (t->kind == kSubtypeScalar || t->kind == kSubtypeArray ||
-               t->kind == kSubtypeUnboundedArray || t->kind == kSubtypeRecord ||
-               t->kind == kSubtypeUnboundedRecord)
-            t = t->base;
-        return t;
+    static const Type* baseOf(const Type* t) { return t->root; }
+    // A subtype is a link more than its base: chains count against the depth.
+    void setBase(Type* t, const Type* base, uint64_t at) const {
+        t->base = base;
+        t->root = base->root;
+        t->depth = std::max(t->depth, base->depth + 1);
+        checkDepth(t, at);
     }
     static bool isScalar(int kind) {
         return kind == kB2 || kind == kE8 || kind == kE32 || kind == kI32 || kind == kI64 ||
@@ -452,7 +467,7 @@ private:
         if (array->kind != kArray)
             fail(at, "array subtype of a type that is no array");
         Type* t = newType(kSubtypeArray, name);
-        t->base = base;  // a named subtype (std_logic_vector) names anonymous ones
+        setBase(t, base, at);  // a named subtype (std_logic_vector) names anonymous ones
         uint64_t scalars = 1;
         for (size_t i = 0; i < array->indexes.size(); ++i) {
             const uint64_t rangeAt = m_offset;
@@ -467,17 +482,16 @@ private:
             t->element = bounds(t->element, at);
         t->scalars =
             static_cast<int64_t>(bounded(scalars * static_cast<uint64_t>(t->element->scalars), at));
-        t->depth = t->element->depth + 1;
+        t->depth = std::max(t->depth, t->element->depth + 1);
         checkDepth(t, at);
         return t;
     }
     const Type* recordSubtype(const std::string& name, const Type* base, uint64_t at) {
         Type* t = newType(kSubtypeRecord, name);
-        t->base = base;
+        setBase(t, base, at);
         t->fields = base->fields;
         if (base->scalars >= 0) {
             t->scalars = base->scalars;
-            t->depth = base->depth;
             return t;
         }
         uint64_t scalars = 0;
@@ -557,7 +571,7 @@ private:
             }
             case kSubtypeScalar: {
                 Type* t = newType(kind, string());
-                t->base = typeRef();
+                setBase(t, typeRef(), at);
                 if (!isScalar(t->base->kind) || t->base->kind == kSubtypeScalar)
                     fail(at, "scalar subtype of a type that is no scalar");
                 t->range = range();
@@ -587,11 +601,10 @@ private:
             case kSubtypeUnboundedArray:
             case kSubtypeUnboundedRecord: {
                 Type* t = newType(kind, string());
-                t->base = typeRef();
+                setBase(t, typeRef(), at);
                 const int want = kind == kSubtypeUnboundedArray ? kArray : kRecord;
-                if (baseOf(t->base)->kind != want)
+                if (baseOf(t)->kind != want)
                     fail(at, "unbounded subtype of another kind of type");
-                t->depth = t->base->depth;
                 m_typeIds.push_back(t);
                 break;
             }
@@ -815,10 +828,19 @@ private:
         zeros("the hierarchy");
         count("scopes");
         count("signals");
+        const uint64_t scalarsAt = m_offset;
         const uint32_t scalars = count("scalar signals");
+        charge((static_cast<uint64_t>(scalars) + 1) * (sizeof(Scalar) + sizeof(uint32_t)),
+               scalarsAt, "the scalar signals");
         m_scalars.assign(static_cast<size_t>(scalars) + 1, Scalar());
-        std::vector<std::vector<Target>> targets(static_cast<size_t>(scalars) + 1);
-        std::map<std::pair<WdbWriter::TypeId, std::vector<uint32_t>>, WdbWriter::SignalId> seen;
+        // Where each element's values go, gathered, then sorted by element.
+        struct Pending {
+            uint32_t element;
+            Target target;
+        };
+        std::vector<Pending> pending;
+        // Signals by type and elements: a port is the signal it is mapped to.
+        std::map<std::tuple<WdbWriter::TypeId, size_t, uint64_t>, WdbWriter::SignalId> seen;
         int depth = 0;
         std::vector<const Type*> types;
         std::vector<Leaf> plan;
@@ -867,6 +889,11 @@ private:
                     fail(at, "signal " + name + " of an unbounded type");
                 if (static_cast<uint64_t>(type->scalars) > remaining())
                     fail(at, "signal " + name + " of more elements than the file holds");
+                const uint64_t n = static_cast<uint64_t>(type->scalars);
+                // Its element types and numbers, then where their values go.
+                const uint64_t staged = n * (sizeof(const Type*) + sizeof(uint32_t));
+                charge(staged + n * sizeof(Pending), at, "signal " + name);
+                m_charged -= staged;
                 types.clear();
                 scalarTypes(type, types);
                 elements.resize(types.size());
@@ -886,16 +913,18 @@ private:
                 if (types.empty())
                     break;  // a null array: nothing to show
                 const WdbWriter::TypeId id = writerType(type);
-                auto key = std::make_pair(id, elements);
+                const auto key = std::make_tuple(id, elements.size(), hashOf(elements));
                 auto it = seen.find(key);
                 if (it != seen.end()) {
                     m_out.addAlias(name, id, it->second);
+                    m_charged -= n * sizeof(Pending);
                     break;
                 }
-                const WdbWriter::SignalId first = m_out.addSignal(name, id);
-                seen.emplace(std::move(key), first);
                 plan.clear();
                 leaves(type, plan);
+                charge(plan.size() * kStreamBytes, at, "signal " + name);
+                const WdbWriter::SignalId first = m_out.addSignal(name, id);
+                seen.emplace(key, first);
                 if (plan.size() != m_out.leafCount(id))
                     throw std::logic_error("GHW import: leaves do not match the writer's");
                 size_t e = 0;
@@ -904,28 +933,35 @@ private:
                     t.stream = first + static_cast<uint32_t>(k);
                     t.store = plan[k].store;
                     if (plan[k].store == Store::Logic && plan[k].width > 1) {
+                        charge(plan[k].width / 2 + 1, at, "signal " + name);
                         Vector v;
                         v.stream = t.stream;
-                        v.codes.assign(plan[k].width, 0);
+                        v.packed.assign(plan[k].width / 2 + 1, 0);
                         m_vectors.push_back(std::move(v));
                         t.vector = static_cast<uint32_t>(m_vectors.size() - 1);
                     }
                     for (uint32_t bit = 0; bit < plan[k].width; ++bit, ++e) {
                         t.bit = bit;
                         t.bitType = isBit(types[e]);
-                        targets[elements[e]].push_back(t);
+                        pending.push_back({elements[e], t});
+                        ++m_scalars[elements[e]].targets;
                     }
                 }
                 break;
             }
             }
         }
-        // Targets of each scalar element, side by side.
-        for (size_t s = 0; s < targets.size(); ++s) {
-            m_scalars[s].firstTarget = static_cast<uint32_t>(m_targets.size());
-            m_scalars[s].targets = static_cast<uint32_t>(targets[s].size());
-            m_targets.insert(m_targets.end(), targets[s].begin(), targets[s].end());
+        // Targets of each scalar element, side by side: each element's end
+        // first, then filled from the back, which keeps their order.
+        uint32_t end = 0;
+        for (Scalar& sc : m_scalars) {
+            end += sc.targets;
+            sc.firstTarget = end;
         }
+        m_targets.resize(pending.size());
+        for (size_t i = pending.size(); i-- > 0;)
+            m_targets[--m_scalars[pending[i].element].firstTarget] = pending[i].target;
+        std::vector<Pending>().swap(pending);
         // Changes number the elements that have a type only.
         m_typed.assign(1, 0);
         for (uint32_t s = 1; s < m_scalars.size(); ++s)
@@ -972,7 +1008,9 @@ private:
                     t->bitType ? static_cast<uint8_t>(2 + number) : static_cast<uint8_t>(number);
                 if (t->vector != UINT32_MAX) {
                     Vector& v = m_vectors[t->vector];
-                    v.codes[t->bit] = code;
+                    uint8_t& pair = v.packed[t->bit / 2];
+                    pair = t->bit & 1 ? static_cast<uint8_t>((pair & 0x0F) | code << 4)
+                                      : static_cast<uint8_t>((pair & 0xF0) | code);
                     if (!v.dirty) {
                         v.dirty = true;
                         m_dirty.push_back(t->vector);
@@ -1003,18 +1041,38 @@ private:
         }
     }
 
-    // Vectors whose elements changed take their new value once per time.
+    // Vectors whose elements changed take their new value once per time. The
+    // writer keeps whole values: a wide vector of which one element changes at
+    // a time costs its width for each change, so that cost is bounded by the
+    // changes read.
     void flushVectors() {
         for (uint32_t i : m_dirty) {
             Vector& v = m_vectors[i];
             v.dirty = false;
-            const size_t n = v.codes.size();
-            m_packed.assign(n / 2 + 1, 0);
-            for (size_t j = 0; j < n; ++j)
-                m_packed[j / 2] |= static_cast<uint8_t>(v.codes[j] << ((j & 1) * 4));
-            m_out.appendPackedLogic(v.stream, m_time, m_packed.data());
+            m_vectorStates += v.packed.size() * 2;
+            m_out.appendPackedLogic(v.stream, m_time, v.packed.data());
         }
         m_dirty.clear();
+        if (m_vectorStates > kFreeVectorStates + kVectorStatesPerChange * m_cycleChanges)
+            fail(m_offset, "vectors too wide for their changes: " + std::to_string(m_vectorStates) +
+                               " states written for " + std::to_string(m_cycleChanges) +
+                               " changes");
+    }
+
+    // Memory the import is about to take for the hierarchy, its signals' data
+    // and the writer's streams, counted before it is taken: a small file must
+    // not make it take gigabytes.
+    void charge(uint64_t bytes, uint64_t at, const std::string& what) {
+        if (bytes > kMaxMemory - m_charged)
+            fail(at,
+                 what + " would take the import past " + std::to_string(kMaxMemory >> 20) + " MiB");
+        m_charged += bytes;
+    }
+    static uint64_t hashOf(const std::vector<uint32_t>& elements) {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t e : elements)
+            h = (h ^ e) * 0x100000001B3ull + (h >> 29);
+        return h;
     }
 
     void setTime(int64_t time, uint64_t at) {
@@ -1047,6 +1105,7 @@ private:
                     fail(deltaAt, "change of an unknown signal");
                 p += d;
                 change(m_typed[p]);
+                ++m_cycleChanges;
             }
             flushVectors();
             const uint64_t nextAt = m_offset;
@@ -1092,21 +1151,25 @@ private:
     std::vector<Target> m_targets;
     std::vector<Vector> m_vectors;
     std::vector<uint32_t> m_dirty;
-    std::vector<uint8_t> m_packed;
     int64_t m_time = 0;
     uint64_t m_signals = 0, m_transitions = 0;
+    uint64_t m_vectorStates = 0;  // written as values of vectors
+    uint64_t m_cycleChanges = 0;  // changes read in cycles (snapshots repeat every value)
+    uint64_t m_charged = 0;       // memory counted by charge()
 };
 
 }  // namespace
 
 GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
                           const GhwProgress& progress) {
+    FileDescriptor fd = FileDescriptor::openForReading(ghwPath);
     struct stat st;
-    if (::stat(ghwPath.c_str(), &st) != 0)
-        throw std::runtime_error("Cannot open " + ghwPath + ": " + std::strerror(errno));
-    gzFile in = gzopen(ghwPath.c_str(), "rb");
+    if (::fstat(fd.get(), &st) != 0)
+        throw std::runtime_error("Cannot read " + ghwPath + ": " + std::strerror(errno));
+    gzFile in = gzdopen(fd.get(), "rb");  // closes the descriptor with the stream
     if (!in)
         throw std::runtime_error("Cannot open " + ghwPath + ": " + std::strerror(errno));
+    fd.release();
     struct Closer {
         gzFile f;
         ~Closer() { gzclose(f); }

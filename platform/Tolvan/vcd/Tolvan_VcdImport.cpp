@@ -1,7 +1,9 @@
 #include <Tolvan/VcdImport.h>
 
+#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_InputFile.h"
 #include "wdb/Tolvan_WdbBlocks.h"
 
 #include <algorithm>
@@ -917,12 +919,21 @@ private:
                 open.pop_back();
             } else if (t == "$var") {
                 std::vector<std::string> w = untilEnd("$var");
-                if (w.size() < 4 || w.size() > 5)
+                if (w.size() < 4)
                     m_in.fail("$var needs a type, a size, an identifier code and a name");
+                // The name is every word after the code but a last one that is a
+                // range: a name with blanks in it (a VHDL extended identifier,
+                // a CR inside) stays one name.
+                size_t nameEnd = w.size();
+                if (w.size() > 4 && w.back().size() > 2 && w.back().front() == '[' &&
+                    w.back().back() == ']')
+                    --nameEnd;
                 PendingVar v;
                 v.type = w[0];
                 v.code = w[2];
                 v.name = w[3];
+                for (size_t k = 4; k < nameEnd; ++k)
+                    v.name += " " + w[k];
                 v.line = m_in.line();
                 checkType(v);
                 char* endp = nullptr;
@@ -934,8 +945,8 @@ private:
                     size > kMaxWidth || (size == 0 && !sizeless))
                     m_in.fail("bad size '" + quote(w[1]) + "' of $var " + quote(w[3]));
                 v.size = static_cast<uint32_t>(size);
-                if (w.size() == 5)
-                    v.range = w[4];
+                if (nameEnd < w.size())
+                    v.range = w.back();
                 else if (v.name.size() > 1 && v.name.back() == ']' &&
                          v.name.find('[') != std::string::npos && v.name[0] != '\\') {
                     v.range = v.name.substr(v.name.find('['));  // "name[7:0]" written as one word
@@ -1302,7 +1313,7 @@ private:
     // them in file order. At most kInFlight parts wait, which bounds memory.
     void valuesInParallel() {
         struct Shared {
-            std::mutex mutex;
+            Osk_Common::Mutex mutex;  // protects every field below
             std::condition_variable changed;
             std::deque<std::unique_ptr<Part>> done;  // by sequence, from `applied`
             std::vector<std::unique_ptr<Part>> spare;
@@ -1310,7 +1321,7 @@ private:
             bool end = false, stop = false;
             std::exception_ptr error;
         } sh;
-        std::mutex readMutex;
+        Osk_Common::Mutex readMutex;  // one worker reads the file at a time
         auto worker = [&] {
             Parser parser(*m_ctx);
             Sorter sorter;
@@ -1318,8 +1329,8 @@ private:
                 std::unique_ptr<Part> part;
                 uint64_t seq;
                 {
-                    std::unique_lock<std::mutex> lock(sh.mutex);
-                    sh.changed.wait(lock, [&] {
+                    Osk_Common::UniqueLock lock(sh.mutex);
+                    lock.wait(sh.changed, [&] {
                         return sh.stop || sh.end || sh.nextRead < sh.applied + kInFlight;
                     });
                     if (sh.stop || sh.end)
@@ -1333,18 +1344,18 @@ private:
                     part = std::make_unique<Part>();
                 bool got;
                 {
-                    std::lock_guard<std::mutex> read(readMutex);
+                    Osk_Common::LockGuard read(readMutex);
                     try {
                         got = readPart(*part);
                     } catch (...) {
-                        std::lock_guard<std::mutex> lock(sh.mutex);
+                        Osk_Common::LockGuard lock(sh.mutex);
                         if (!sh.error)
                             sh.error = std::current_exception();
                         sh.end = true;
                         sh.changed.notify_all();
                         return;
                     }
-                    std::lock_guard<std::mutex> lock(sh.mutex);
+                    Osk_Common::LockGuard lock(sh.mutex);
                     seq = sh.nextRead;
                     if (got)
                         ++sh.nextRead;
@@ -1358,7 +1369,7 @@ private:
                 part->start = ParseState();
                 parser.parse(*part);
                 sorter.sort(*part, m_codes.size());
-                std::lock_guard<std::mutex> lock(sh.mutex);
+                Osk_Common::LockGuard lock(sh.mutex);
                 const size_t slot = static_cast<size_t>(seq - sh.applied);
                 if (sh.done.size() <= slot)
                     sh.done.resize(slot + 1);
@@ -1372,7 +1383,7 @@ private:
             std::vector<std::thread>& workers;
             ~Joiner() {
                 {
-                    std::lock_guard<std::mutex> lock(sh.mutex);
+                    Osk_Common::LockGuard lock(sh.mutex);
                     sh.stop = true;
                 }
                 sh.changed.notify_all();
@@ -1385,8 +1396,8 @@ private:
         for (;;) {
             std::unique_ptr<Part> part;
             {
-                std::unique_lock<std::mutex> lock(sh.mutex);
-                sh.changed.wait(lock, [&] {
+                Osk_Common::UniqueLock lock(sh.mutex);
+                lock.wait(sh.changed, [&] {
                     return (!sh.done.empty() && sh.done.front()) ||
                            (sh.end && sh.applied == sh.nextRead);
                 });
@@ -1400,7 +1411,7 @@ private:
                 ++sh.applied;  // the slots of the parts after move down with it
             }
             apply(*part);
-            std::lock_guard<std::mutex> lock(sh.mutex);
+            Osk_Common::LockGuard lock(sh.mutex);
             part->ops.clear();
             sh.spare.push_back(std::move(part));
             sh.changed.notify_all();
@@ -1441,13 +1452,8 @@ private:
 
 VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
                           const VcdProgress& progress, unsigned threads) {
-    int fd = ::open(vcdPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("Cannot open " + vcdPath + ": " + std::strerror(errno));
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const FileDescriptor owner = FileDescriptor::openForReading(vcdPath);
+    const int fd = owner.get();
     struct stat st;
     uint64_t total = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 #ifdef POSIX_FADV_SEQUENTIAL

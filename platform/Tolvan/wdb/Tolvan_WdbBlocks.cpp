@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <numeric>
 
 namespace Tolvan {
@@ -551,6 +552,83 @@ void uncompressBlock(const uint8_t* data, size_t size, size_t rawSize, std::stri
     size_t n = ZSTD_decompressDCtx(ctx, rawSize ? &out[0] : nullptr, rawSize, data, size);
     if (ZSTD_isError(n) || n != rawSize)
         throw std::runtime_error("damaged compressed block");
+}
+
+namespace {
+constexpr size_t kPieceBytes = 256u << 10;
+constexpr uint64_t kMaxStringBytes = 16u << 20;
+}  // namespace
+
+struct PieceReader::Context {
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> stream{ZSTD_createDCtx(), ZSTD_freeDCtx};
+    ZSTD_inBuffer in{};
+    bool frameDone = false;
+};
+
+PieceReader::PieceReader(const uint8_t* data, size_t size, uint64_t rawSize)
+    : m_context(std::make_unique<Context>())
+    , m_window(kPieceBytes)
+    , m_rawSize(rawSize) {
+    if (!m_context->stream)
+        throw std::bad_alloc();
+    // The writer's frames need a few MiB of window; a frame asking more is not ours.
+    ZSTD_DCtx_setParameter(m_context->stream.get(), ZSTD_d_windowLogMax, 24);
+    m_context->in = ZSTD_inBuffer{data, size, 0};
+}
+
+PieceReader::~PieceReader() = default;
+
+void PieceReader::fill() {
+    Context& c = *m_context;
+    m_pos = m_end = 0;
+    while (m_end == 0) {
+        if (c.frameDone || m_unpacked >= m_rawSize)
+            throw std::runtime_error("unexpected end of data");
+        ZSTD_outBuffer out{m_window.data(), m_window.size(), 0};
+        const size_t ret = ZSTD_decompressStream(c.stream.get(), &out, &c.in);
+        if (ZSTD_isError(ret))
+            throw std::runtime_error("damaged compressed block");
+        c.frameDone = ret == 0;
+        m_unpacked += out.pos;
+        if (m_unpacked > m_rawSize)
+            throw std::runtime_error("damaged compressed block");
+        m_end = out.pos;
+        if (m_end == 0 && c.in.pos == c.in.size && !c.frameDone)
+            throw std::runtime_error("unexpected end of data");
+    }
+}
+
+void PieceReader::string(std::string& out) {
+    const uint64_t n = varint();
+    if (n > remaining() || n > kMaxStringBytes)
+        throw std::runtime_error(n > remaining() ? "unexpected end of data" : "name too long");
+    out.clear();
+    out.reserve(static_cast<size_t>(n));
+    for (size_t left = static_cast<size_t>(n); left;) {
+        if (m_pos == m_end)
+            fill();
+        const size_t k = std::min(left, m_end - m_pos);
+        out.append(reinterpret_cast<const char*>(m_window.data() + m_pos), k);
+        m_pos += k;
+        m_taken += k;
+        left -= k;
+    }
+}
+
+bool PieceReader::finished() {
+    if (remaining() != 0 || m_pos != m_end)
+        return false;
+    // The frame must end here, with nothing more to unpack.
+    Context& c = *m_context;
+    while (!c.frameDone) {
+        uint8_t extra;
+        ZSTD_outBuffer out{&extra, 1, 0};
+        const size_t ret = ZSTD_decompressStream(c.stream.get(), &out, &c.in);
+        if (ZSTD_isError(ret) || out.pos != 0 || (ret != 0 && c.in.pos == c.in.size))
+            return false;
+        c.frameDone = ret == 0;
+    }
+    return c.in.pos == c.in.size;
 }
 
 uint64_t checksum(const uint8_t* data, size_t size) {

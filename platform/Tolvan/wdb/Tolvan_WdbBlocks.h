@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -145,18 +146,15 @@ inline int64_t unzigzag(uint64_t v) {
     return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
 }
 
-// Reads a byte range with bounds checks; every failure throws std::runtime_error.
-class ByteReader {
+// Numbers read from a source of bytes whose `Input::byte()` throws at its end:
+// varints (7 bits a byte, least significant first), 32-bit ones and zig-zag
+// signed ones. Every failure throws std::runtime_error.
+template <class Input> class NumberReader {
 public:
-    ByteReader(const uint8_t* data, size_t size)
-        : m_data(data)
-        , m_size(size) {}
     uint64_t varint() {
         uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
-            if (m_pos >= m_size)
-                throw std::runtime_error("unexpected end of data");
-            uint8_t b = m_data[m_pos++];
+            const uint8_t b = static_cast<Input*>(this)->byte();
             v |= static_cast<uint64_t>(b & 0x7F) << shift;
             if (!(b & 0x80))
                 return v;
@@ -170,6 +168,19 @@ public:
         return static_cast<uint32_t>(v);
     }
     int64_t s64() { return unzigzag(varint()); }
+};
+
+// Reads a byte range with bounds checks; every failure throws std::runtime_error.
+class ByteReader : public NumberReader<ByteReader> {
+public:
+    ByteReader(const uint8_t* data, size_t size)
+        : m_data(data)
+        , m_size(size) {}
+    uint8_t byte() {
+        if (m_pos >= m_size)
+            throw std::runtime_error("unexpected end of data");
+        return m_data[m_pos++];
+    }
     const uint8_t* bytes(size_t n) {
         if (n > m_size - m_pos)
             throw std::runtime_error("unexpected end of data");
@@ -196,6 +207,41 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_pos = 0;
+};
+
+// Reads a zstd frame as ByteReader reads bytes, unpacking it a piece at a time
+// as it is read: a parser meets damage or the end of what it wants where they
+// lie, before the rest is unpacked. `rawSize` is what the frame must unpack to.
+class PieceReader : public NumberReader<PieceReader> {
+public:
+    PieceReader(const uint8_t* data, size_t size, uint64_t rawSize);
+    ~PieceReader();
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    uint8_t byte() {
+        if (m_pos == m_end)
+            fill();
+        ++m_taken;
+        return m_window[m_pos++];
+    }
+    // Strings of at most 16 MiB: names, not data.
+    void string(std::string& out);
+    // Bytes of the frame not read yet.
+    uint64_t remaining() const { return m_rawSize - m_taken; }
+    // True when the frame unpacks to exactly the bytes read: none left over.
+    bool finished();
+
+private:
+    void fill();  // unpacks the next piece; throws at the end of the data
+
+    struct Context;
+    std::unique_ptr<Context> m_context;
+    std::vector<uint8_t> m_window;  // the piece unpacked last
+    size_t m_pos = 0, m_end = 0;
+    uint64_t m_rawSize;
+    uint64_t m_taken = 0;     // bytes read
+    uint64_t m_unpacked = 0;  // bytes unpacked
 };
 
 inline void putU64(uint8_t* p, uint64_t v) {

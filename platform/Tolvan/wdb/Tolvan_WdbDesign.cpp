@@ -22,22 +22,109 @@ void putList(std::string& out, const std::vector<uint32_t>& list) {
         putVarint(out, v);
 }
 
-// A count read from the input can claim no more items than bytes are left.
-size_t count(ByteReader& in) {
+[[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(what);
+}
+
+// The memory a design being parsed takes, counted before it is taken.
+class Budget {
+public:
+    explicit Budget(uint64_t maxBytes)
+        : m_left(maxBytes) {}
+    void charge(uint64_t bytes) {
+        if (bytes > m_left)
+            fail("the hierarchy takes more memory than its file can hold");
+        m_left -= bytes;
+    }
+
+private:
+    uint64_t m_left;
+};
+
+// A count read from the input can claim no more items than bytes are left,
+// each of at least `each` bytes; the items' memory is charged.
+template <class In> size_t count(In& in, Budget& budget, size_t itemBytes, uint64_t each = 1) {
     uint64_t n = in.varint();
-    if (n > in.remaining())
+    if (n > in.remaining() / each)
         throw std::runtime_error("count exceeds the data");
+    budget.charge(n * itemBytes);
     return static_cast<size_t>(n);
 }
 
-void getList(ByteReader& in, std::vector<uint32_t>& list) {
-    list.resize(count(in));
+template <class In> void getList(In& in, Budget& budget, std::vector<uint32_t>& list) {
+    list.resize(count(in, budget, sizeof(uint32_t)));
     for (uint32_t& v : list)
         v = in.u32();
 }
 
-[[noreturn]] void fail(const char* what) {
-    throw std::runtime_error(what);
+template <class In> void getString(In& in, Budget& budget, std::string& s) {
+    in.string(s);
+    budget.charge(s.size());
+}
+
+template <class In> void parseFrom(In& in, Design& d, Budget& budget) {
+    int64_t p = in.s64();
+    if (p < -30 || p > 30)
+        fail("time precision out of range");
+    d.precision = static_cast<int>(p);
+    // Entries are read with their first checks, so that damage ends the parse
+    // where it lies; validate() checks the references between them.
+    d.types.resize(count(in, budget, sizeof(TypeDesc), 10));
+    for (TypeDesc& t : d.types) {
+        t.classId = in.u32();
+        if (t.classId < kLogicTypeId || t.classId > kNullTypeId)
+            fail("unknown type class");
+        getString(in, budget, t.name);
+        t.left = in.s64();
+        t.right = in.s64();
+        t.element = in.u32();
+        int64_t w = in.s64();
+        if (w < 0 || w > 64)
+            fail("integer width out of range");
+        t.bitWidth = static_cast<int32_t>(w);
+        t.isSigned = in.varint() != 0;
+        t.names.resize(count(in, budget, sizeof(std::string)));
+        for (std::string& n : t.names)
+            getString(in, budget, n);
+        getList(in, budget, t.fieldTypes);
+        getString(in, budget, t.unit);
+    }
+    d.scopes.resize(count(in, budget, sizeof(ScopeDesc), 5));
+    for (size_t i = 0; i < d.scopes.size(); ++i) {
+        ScopeDesc& s = d.scopes[i];
+        getString(in, budget, s.name);
+        getString(in, budget, s.kind);
+        s.parent = in.u32();
+        if (s.parent != kNone && s.parent >= i)
+            fail("scope before its parent");
+        getList(in, budget, s.scopes);
+        getList(in, budget, s.signals);
+    }
+    getList(in, budget, d.topScopes);
+    d.vars.resize(count(in, budget, sizeof(VarDesc), 6));
+    for (size_t i = 0; i < d.vars.size(); ++i) {
+        VarDesc& v = d.vars[i];
+        getString(in, budget, v.name);
+        v.type = in.u32();
+        v.scope = in.u32();
+        v.parent = in.u32();
+        if (v.type >= d.types.size())
+            fail("signal of an unknown type");
+        if (v.scope >= d.scopes.size())
+            fail("signal outside any scope");
+        if (v.parent != kNone && v.parent >= i)
+            fail("bad enclosing signal");
+        v.stream = in.u32();
+        getList(in, budget, v.children);
+    }
+    d.streams.resize(count(in, budget, sizeof(StreamDesc), 2));
+    for (StreamDesc& s : d.streams) {
+        uint64_t e = in.varint();
+        if (e < 1 || e > 4)
+            fail("unknown value encoding");
+        s.encoding = static_cast<Encoding>(e);
+        s.width = in.u32();
+    }
 }
 
 }  // namespace
@@ -118,57 +205,21 @@ void Design::serialize(std::string& out) const {
     }
 }
 
-void Design::parse(const uint8_t* data, size_t size) {
+void Design::parse(const uint8_t* data, size_t size, uint64_t maxBytes) {
     ByteReader in(data, size);
-    int64_t p = in.s64();
-    if (p < -30 || p > 30)
-        fail("time precision out of range");
-    precision = static_cast<int>(p);
-    types.resize(count(in));
-    for (TypeDesc& t : types) {
-        t.classId = in.u32();
-        in.string(t.name);
-        t.left = in.s64();
-        t.right = in.s64();
-        t.element = in.u32();
-        int64_t w = in.s64();
-        if (w < 0 || w > 64)
-            fail("integer width out of range");
-        t.bitWidth = static_cast<int32_t>(w);
-        t.isSigned = in.varint() != 0;
-        t.names.resize(count(in));
-        for (std::string& n : t.names)
-            in.string(n);
-        getList(in, t.fieldTypes);
-        in.string(t.unit);
-    }
-    scopes.resize(count(in));
-    for (ScopeDesc& s : scopes) {
-        in.string(s.name);
-        in.string(s.kind);
-        s.parent = in.u32();
-        getList(in, s.scopes);
-        getList(in, s.signals);
-    }
-    getList(in, topScopes);
-    vars.resize(count(in));
-    for (VarDesc& v : vars) {
-        in.string(v.name);
-        v.type = in.u32();
-        v.scope = in.u32();
-        v.parent = in.u32();
-        v.stream = in.u32();
-        getList(in, v.children);
-    }
-    streams.resize(count(in));
-    for (StreamDesc& s : streams) {
-        uint64_t e = in.varint();
-        if (e < 1 || e > 4)
-            fail("unknown value encoding");
-        s.encoding = static_cast<Encoding>(e);
-        s.width = in.u32();
-    }
+    Budget budget(maxBytes);
+    parseFrom(in, *this, budget);
     if (in.remaining())
+        fail("trailing bytes after the hierarchy");
+    validate();
+}
+
+void Design::parseCompressed(const uint8_t* data, size_t size, uint64_t rawSize,
+                             uint64_t maxBytes) {
+    PieceReader in(data, size, rawSize);
+    Budget budget(maxBytes);
+    parseFrom(in, *this, budget);
+    if (!in.finished())
         fail("trailing bytes after the hierarchy");
     validate();
 }

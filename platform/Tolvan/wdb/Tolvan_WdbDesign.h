@@ -74,8 +74,12 @@ struct Design {
     std::vector<StreamDesc> streams;
 
     // Serialized form; parse throws std::runtime_error with a reason on bad input.
+    // `maxBytes` bounds the memory the parsed design may take.
     void serialize(std::string& out) const;
-    void parse(const uint8_t* data, size_t size);
+    void parse(const uint8_t* data, size_t size, uint64_t maxBytes = UINT64_MAX);
+    // The same from a zstd frame that unpacks to `rawSize` bytes, unpacked
+    // piece by piece as it is parsed.
+    void parseCompressed(const uint8_t* data, size_t size, uint64_t rawSize, uint64_t maxBytes);
     // Checks the cross references; throws std::runtime_error with a reason.
     void validate() const;
 };

@@ -4,6 +4,7 @@
 
 #include <Tolvan/Exceptions.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +24,11 @@ constexpr char kRevision[] = "$Revision: 1.0 $";
 constexpr size_t kCacheBytes = 64u << 20;
 // A hierarchy of millions of signals takes a few hundred megabytes; more is damage.
 constexpr uint64_t kMaxHierarchyBytes = 4ull << 30;
+// The memory its design may take in the reader: as much as a file of its size
+// can describe (a signal takes some tens of bytes in the file, its entry in the
+// stream table and its blocks), at least enough for millions of signals.
+constexpr uint64_t kMinDesignBytes = 512ull << 20;
+constexpr uint64_t kDesignBytesPerFileByte = 64;
 
 [[noreturn]] void refuse(const std::string& reason, int line) {
     throw Orvo::OpenException(kComponent, kSourceFile, kRevision, line, reason.c_str());
@@ -165,16 +171,18 @@ void FileSource::load() {
         throw Corrupt("damaged stream table");
     // Version 3 compresses the hierarchy; the field was 0 (reserved) before.
     const uint64_t hierRawSize = getU64(h + 128);
+    const uint64_t designBytes =
+        std::max(kMinDesignBytes, std::min<uint64_t>(m_size, UINT64_MAX / kDesignBytesPerFileByte) *
+                                      kDesignBytesPerFileByte);
     if (hierRawSize == 0) {
-        m_design.parse(m_data + hierOffset, static_cast<size_t>(hierSize));
+        m_design.parse(m_data + hierOffset, static_cast<size_t>(hierSize), designBytes);
     } else {
         if (hierRawSize <= hierSize || hierRawSize > hierSize * kMaxExpansion ||
             hierRawSize > kMaxHierarchyBytes)
             throw Corrupt("bad size of the hierarchy");
-        std::string raw;
-        uncompressBlock(m_data + hierOffset, static_cast<size_t>(hierSize),
-                        static_cast<size_t>(hierRawSize), raw);
-        m_design.parse(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+        // Unpacked as it is parsed: a crafted frame is found before it is all unpacked.
+        m_design.parseCompressed(m_data + hierOffset, static_cast<size_t>(hierSize), hierRawSize,
+                                 designBytes);
     }
     if (m_design.precision != precision)
         throw Corrupt("precision mismatch");

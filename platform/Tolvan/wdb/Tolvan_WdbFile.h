@@ -25,8 +25,8 @@ public:
     const Design& design() const override { return m_design; }
     int64_t latestTime() const override { return m_latest; }
     std::string path() const override { return m_path; }
-    std::shared_lock<std::shared_mutex> lockForQuery() const override {
-        return std::shared_lock<std::shared_mutex>();  // the file does not change
+    std::shared_lock<Osk_Common::SharedMutex> lockForQuery() const override {
+        return std::shared_lock<Osk_Common::SharedMutex>();  // the file does not change
     }
     const BlockInfo* blocks(uint32_t stream, size_t& count) const override;
     BlockPtr block(uint32_t stream, size_t i) const override;

@@ -53,7 +53,7 @@ public:
     virtual int64_t latestTime() const = 0;
     virtual std::string path() const = 0;
     // Held for the span of one query: appends wait for it.
-    virtual std::shared_lock<std::shared_mutex> lockForQuery() const = 0;
+    virtual std::shared_lock<Osk_Common::SharedMutex> lockForQuery() const = 0;
     // The block summaries of a stream in time order; valid while the query lock is
     // held. Throws Orvo::OpenException when the stream's index is damaged.
     virtual const BlockInfo* blocks(uint32_t stream, size_t& count) const = 0;

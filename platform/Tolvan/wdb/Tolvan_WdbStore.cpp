@@ -117,7 +117,7 @@ uint32_t Store::internType(TypeDesc t) {
 }
 
 void Store::prepare() {
-    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    std::unique_lock<Osk_Common::SharedMutex> lock(m_mutex);
     m_design.validate();
     // Every stream fills a block in memory before it is sealed: with thousands
     // of streams (a mesh of small cells) full blocks of all of them would take
@@ -244,16 +244,16 @@ void Store::appendBits(uint32_t stream, int64_t time, const uint8_t* codes, size
     appendLocked(stream, time, packed, bytes);
 }
 
-std::unique_lock<std::shared_mutex> Store::appendLock() {
+std::unique_lock<Osk_Common::SharedMutex> Store::appendLock() {
     if (m_batchThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
-        return std::unique_lock<std::shared_mutex>();  // the batch holds it
-    return std::unique_lock<std::shared_mutex>(m_mutex);
+        return std::unique_lock<Osk_Common::SharedMutex>();  // the batch holds it
+    return std::unique_lock<Osk_Common::SharedMutex>(m_mutex);
 }
 
 void Store::beginBatch() {
     if (m_batchThread.load() == std::this_thread::get_id())
         return;
-    m_batchLock = std::unique_lock<std::shared_mutex>(m_mutex);
+    m_batchLock = std::unique_lock<Osk_Common::SharedMutex>(m_mutex);
     m_batchThread.store(std::this_thread::get_id());
 }
 
@@ -927,7 +927,7 @@ BlockPtr Store::block(uint32_t stream, size_t i) const {
 }
 
 size_t Store::memoryBytes() const {
-    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    std::shared_lock<Osk_Common::SharedMutex> lock(m_mutex);
     size_t total = 0;
     for (const StreamData& s : m_streams) {
         total += sizeof(s) + s.infos.capacity() * sizeof(BlockInfo) + s.last.capacity();
@@ -957,7 +957,7 @@ bool sameBlocks(const std::vector<BlockInfo>& a, const std::vector<BlockInfo>& b
 
 void Store::finish() {
     endBatch();
-    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    std::unique_lock<Osk_Common::SharedMutex> lock(m_mutex);
     if (m_finished)
         throw std::logic_error("the result is already written");
     if (m_path.empty())

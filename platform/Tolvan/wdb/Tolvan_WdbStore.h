@@ -71,8 +71,8 @@ public:
     const Design& design() const override { return m_design; }
     int64_t latestTime() const override;
     std::string path() const override { return m_path; }
-    std::shared_lock<std::shared_mutex> lockForQuery() const override {
-        return std::shared_lock<std::shared_mutex>(m_mutex);
+    std::shared_lock<Osk_Common::SharedMutex> lockForQuery() const override {
+        return std::shared_lock<Osk_Common::SharedMutex>(m_mutex);
     }
     const BlockInfo* blocks(uint32_t stream, size_t& count) const override;
     BlockPtr block(uint32_t stream, size_t i) const override;
@@ -129,11 +129,11 @@ private:
     void openTemp();
     std::string nameTemp();
 
-    std::unique_lock<std::shared_mutex> appendLock();
+    std::unique_lock<Osk_Common::SharedMutex> appendLock();
 
-    mutable std::shared_mutex m_mutex;             // protects the stream data and the latest time
+    mutable Osk_Common::SharedMutex m_mutex;       // protects the stream data and the latest time
     std::atomic<std::thread::id> m_batchThread{};  // the thread holding m_mutex for a batch
-    std::unique_lock<std::shared_mutex> m_batchLock;
+    std::unique_lock<Osk_Common::SharedMutex> m_batchLock;
     Design m_design;
     std::unordered_map<std::string, uint32_t> m_typeIndex;  // a type's fields to its index
     std::vector<StreamData> m_streams;

@@ -1,8 +1,8 @@
 #pragma once
 // Outside text made safe to show: names and input quoted in messages or listed on a
-// terminal. Control characters (escape sequences included), NULs and bytes that are not
-// UTF-8 are written as C escapes, so that what is shown cannot drive the terminal nor
-// end a message early.
+// terminal. Control characters (escape sequences included), the marks and overrides of
+// the text direction, NULs and bytes that are not UTF-8 are written as C escapes, so that
+// what is shown cannot drive the terminal, show reversed nor end a message early.
 
 #include <Kiv/Export.h>
 

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 
 #if defined(__clang__)
 #define OSK_THREAD_ANNOTATION(x) __attribute__((x))
@@ -21,9 +22,15 @@
 #define OSK_ACQUIRED_BEFORE(...) OSK_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
 #define OSK_ACQUIRED_AFTER(...) OSK_THREAD_ANNOTATION(acquired_after(__VA_ARGS__))
 #define OSK_REQUIRES(...) OSK_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
+#define OSK_REQUIRES_SHARED(...) OSK_THREAD_ANNOTATION(requires_shared_capability(__VA_ARGS__))
 #define OSK_ACQUIRE(...) OSK_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
+#define OSK_ACQUIRE_SHARED(...) OSK_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
 #define OSK_RELEASE(...) OSK_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define OSK_RELEASE_SHARED(...) OSK_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
+#define OSK_RELEASE_GENERIC(...) OSK_THREAD_ANNOTATION(release_generic_capability(__VA_ARGS__))
 #define OSK_TRY_ACQUIRE(...) OSK_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
+#define OSK_TRY_ACQUIRE_SHARED(...)                                                                \
+    OSK_THREAD_ANNOTATION(try_acquire_shared_capability(__VA_ARGS__))
 #define OSK_EXCLUDES(...) OSK_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 #define OSK_RETURN_CAPABILITY(x) OSK_THREAD_ANNOTATION(lock_returned(x))
 #define OSK_NO_THREAD_SAFETY_ANALYSIS OSK_THREAD_ANNOTATION(no_thread_safety_analysis)
@@ -63,6 +70,57 @@ public:
 private:
     friend class RecursiveLock;
     std::recursive_mutex m_mutex;
+};
+
+// A shared mutex the analysis knows as a capability: writers hold it alone (lock), readers
+// together (lock_shared). It meets the standard's SharedMutex requirements, so that
+// std::unique_lock and std::shared_lock can hold it where a lock outlives a scope (a batch of
+// appends, a query's lock handed to its caller); the analysis does not follow those.
+class OSK_CAPABILITY("mutex") SharedMutex {
+public:
+    SharedMutex() = default;
+    SharedMutex(const SharedMutex&) = delete;
+    SharedMutex& operator=(const SharedMutex&) = delete;
+
+    void lock() OSK_ACQUIRE() { m_mutex.lock(); }
+    void unlock() OSK_RELEASE() { m_mutex.unlock(); }
+    bool try_lock() OSK_TRY_ACQUIRE(true) { return m_mutex.try_lock(); }
+    void lock_shared() OSK_ACQUIRE_SHARED() { m_mutex.lock_shared(); }
+    void unlock_shared() OSK_RELEASE_SHARED() { m_mutex.unlock_shared(); }
+    bool try_lock_shared() OSK_TRY_ACQUIRE_SHARED(true) { return m_mutex.try_lock_shared(); }
+
+private:
+    std::shared_mutex m_mutex;
+};
+
+// Holds a SharedMutex shared for its scope.
+class OSK_SCOPED_CAPABILITY SharedLockGuard {
+public:
+    explicit SharedLockGuard(SharedMutex& mutex) OSK_ACQUIRE_SHARED(mutex)
+        : m_mutex(mutex) {
+        m_mutex.lock_shared();
+    }
+    ~SharedLockGuard() OSK_RELEASE_GENERIC() { m_mutex.unlock_shared(); }
+    SharedLockGuard(const SharedLockGuard&) = delete;
+    SharedLockGuard& operator=(const SharedLockGuard&) = delete;
+
+private:
+    SharedMutex& m_mutex;
+};
+
+// Holds a SharedMutex alone for its scope.
+class OSK_SCOPED_CAPABILITY ExclusiveLockGuard {
+public:
+    explicit ExclusiveLockGuard(SharedMutex& mutex) OSK_ACQUIRE(mutex)
+        : m_mutex(mutex) {
+        m_mutex.lock();
+    }
+    ~ExclusiveLockGuard() OSK_RELEASE() { m_mutex.unlock(); }
+    ExclusiveLockGuard(const ExclusiveLockGuard&) = delete;
+    ExclusiveLockGuard& operator=(const ExclusiveLockGuard&) = delete;
+
+private:
+    SharedMutex& m_mutex;
 };
 
 // Holds a RecursiveMutex for its scope; a condition may wait on it when it is held once.

@@ -27,6 +27,10 @@ TEST(ExcerptTest, PrintableEscapesWhatCouldDriveATerminalOrCutAMessage) {
         {"overlong\xc0\xaf", "overlong\\xc0\\xaf"},  // "/" in two bytes
         {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
         {"path\\to", "path\\to"},  // backslashes stay
+        {"abc\xe2\x80\xae"
+         "exe.txt",
+         "abc\\xe2\\x80\\xaeexe.txt"},                            // right-to-left override
+        {"\xe2\x81\xa6x\xd8\x9c", "\\xe2\\x81\\xa6x\\xd8\\x9c"},  // isolate, Arabic mark
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

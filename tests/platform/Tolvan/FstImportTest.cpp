@@ -116,8 +116,25 @@ TEST(FstImportTest, VerilatorFstEqualsTheVcdOfTheSameRun) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().first, r.bytes);
     EXPECT_EQ(progress.back().second, r.bytes);
-    const OskTest::DiffCount n =
-        OskTest::diffResults(scratch("verilator_vcd.wdb"), scratch("verilator_fst.wdb"));
+    // The VCD shows an enumeration's bits, the FST its literals: back to bits.
+    const auto bitsOfLiteral = [](const IDataObj& obj, const std::string& value) {
+        const auto* e = dynamic_cast<const IEnumType*>(obj.getType());
+        if (!e)
+            return value;
+        int width = 0;
+        while ((1 << width) < e->getNumLiterals() - 1)
+            ++width;
+        for (int i = 0; i < e->getNumLiterals(); ++i)
+            if (e->getLiteral(i).str() == value) {
+                std::string bits;
+                for (int k = width - 1; k >= 0; --k)
+                    bits += (i >> k) & 1 ? '1' : '0';
+                return bits;
+            }
+        return value;
+    };
+    const OskTest::DiffCount n = OskTest::diffResults(scratch("verilator_vcd.wdb"),
+                                                      scratch("verilator_fst.wdb"), bitsOfLiteral);
     EXPECT_GT(n.signals, 12u);
     EXPECT_GT(n.transitions, 500u);
 
@@ -130,6 +147,20 @@ TEST(FstImportTest, VerilatorFstEqualsTheVcdOfTheSameRun) {
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->getLeft(), 69);
     EXPECT_EQ(wide->getRight(), 0);
+    // Verilator's enumeration shows its literals.
+    const auto* state =
+        dynamic_cast<const IEnumType*>(reader.findDataObject("/TOP/fst_tb/state")->getType());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getName().str(), "state_t");
+    ASSERT_GE(state->getNumLiterals(), 4);
+    EXPECT_EQ(state->getLiteral(2).str(), "RUN");
+    const std::vector<std::string> literals = {"IDLE", "LOAD", "RUN", "DONE", "IDLE"};
+    std::vector<std::string> seen;
+    for (const auto& change :
+         OskTest::changesOf(reader, reader.findDataObject("/TOP/fst_tb/state")))
+        if (seen.size() < literals.size())
+            seen.push_back(change.second);
+    EXPECT_EQ(seen, literals);
     // The port shares the data of the net it is bound to.
     EXPECT_EQ(OskTest::changesOf(reader, reader.findDataObject("/TOP/fst_tb/u1/clk")),
               OskTest::changesOf(reader, reader.findDataObject("/TOP/fst_tb/clk")));
@@ -170,6 +201,40 @@ TEST(FstImportTest, Vcd2fstOfAnIcarusDumpEqualsTheDumpInEveryPacking) {
             EXPECT_EQ(got->getName().str(), want->getName().str());
         }
     }
+}
+
+// Escaped identifiers end at a blank: in FST names the range follows that
+// blank ("\\bus[3] [3:0]"), and only it is the range.
+TEST(FstImportTest, EscapedNamesAreTheNamesOfTheVcd) {
+    if (!have("iverilog") || !have("vcd2fst"))
+        GTEST_SKIP() << "iverilog or vcd2fst is not installed";
+    const std::string v = scratch("escaped.v"), vcd = scratch("escaped.vcd");
+    writeFile(v, "module top;\n"
+                 "  reg [3:0] \\bus[3] = 0;\n"
+                 "  reg [7:0] \\$weird\\name = 0;\n"
+                 "  reg \\a[1] = 0;\n"
+                 "  initial begin\n"
+                 "    $dumpfile(\"" +
+                     vcd +
+                     "\"); $dumpvars(0, top);\n"
+                     "    #1 \\bus[3] = 5; \\$weird\\name = 8'h3c; \\a[1] = 1;\n"
+                     "    #1 \\bus[3] = 4'hz; \\$weird\\name = 8'hx1;\n"
+                     "  end\n"
+                     "endmodule\n");
+    ASSERT_EQ(std::system(("cd " + scratch("") + " && iverilog -o escaped.vvp " + v +
+                           " && vvp -n escaped.vvp >/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(vcd2fst("", vcd, scratch("escaped.fst")));
+    importVcd(vcd, scratch("escaped_vcd.wdb"));
+    importFst(scratch("escaped.fst"), scratch("escaped_fst.wdb"));
+    const OskTest::DiffCount n =
+        OskTest::diffResults(scratch("escaped_vcd.wdb"), scratch("escaped_fst.wdb"));
+    EXPECT_EQ(n.signals, 3u);
+    StaticSimClient client(scratch("escaped_fst.wdb"));
+    const IType* bus = client.getReader()->findDataObject("/top/\\bus[3]")->getType();
+    ASSERT_TRUE(bus->isInstanceOf(kArrayTypeId));
+    EXPECT_EQ(dynamic_cast<const IArrayType&>(*bus).getLeft(), 3);
 }
 
 TEST(FstImportTest, NamesTheByteAndTheFault) {

@@ -10,6 +10,7 @@
 
 #include "ResultDiff.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -69,6 +70,131 @@ std::string importError(const std::string& bytes) {
         return e.what();
     }
     return "imported";
+}
+
+// A GHW waveform built byte by byte, for what no simulator writes: strings,
+// types, a hierarchy, then a snapshot and cycles of changes, little-endian.
+class GhwBytes {
+public:
+    GhwBytes() { m_bytes.assign("GHDLwave\n\x10\0\x01\x01\0\0\0", 16); }
+    GhwBytes& strings(const std::vector<std::string>& all) {
+        size_t size = 0;
+        for (const std::string& s : all)
+            size += s.size();
+        tag("STR");
+        word(0);
+        word(static_cast<uint32_t>(all.size()));
+        word(static_cast<uint32_t>(size));
+        for (const std::string& s : all)
+            m_bytes += s + '\0';  // the next string repeats nothing of this one
+        tag("EOS");
+        return *this;
+    }
+    GhwBytes& types(uint32_t count, const std::string& entries) {
+        tag("TYP");
+        word(0);
+        word(count);
+        m_bytes += entries + '\0';
+        return *this;
+    }
+    GhwBytes& wellKnown(const std::string& entries) {
+        tag("WKT");
+        word(0);
+        m_bytes += entries + '\0';
+        return *this;
+    }
+    GhwBytes& hierarchy(uint32_t scopes, uint32_t signals, uint32_t scalars,
+                        const std::string& entries) {
+        tag("HIE");
+        word(0);
+        word(scopes);
+        word(signals);
+        word(scalars);
+        m_bytes += entries + '\0';
+        tag("EOH");
+        return *this;
+    }
+    GhwBytes& snapshot(const std::string& values) {
+        tag("SNP");
+        word(0);
+        word(0);
+        word(0);
+        m_bytes += values;
+        tag("ESN");
+        return *this;
+    }
+    // Cycles one time step apart, each the changes given.
+    GhwBytes& cycles(const std::vector<std::string>& changes) {
+        tag("CYC");
+        word(0);
+        word(0);
+        for (size_t i = 0; i < changes.size(); ++i)
+            m_bytes += changes[i] + '\0' + sleb(i + 1 < changes.size() ? 1 : -1);
+        tag("ECY");
+        return *this;
+    }
+    const std::string& bytes() const { return m_bytes; }
+
+    static std::string uleb(uint64_t v) {
+        std::string out;
+        do {
+            const uint8_t b = v & 0x7F;
+            v >>= 7;
+            out += static_cast<char>(b | (v ? 0x80 : 0));
+        } while (v);
+        return out;
+    }
+    static std::string sleb(int64_t v) {
+        std::string out;
+        for (;;) {
+            const uint8_t b = v & 0x7F;
+            v >>= 7;
+            if ((v == 0 && !(b & 0x40)) || (v == -1 && (b & 0x40))) {
+                out += static_cast<char>(b);
+                return out;
+            }
+            out += static_cast<char>(b | 0x80);
+        }
+    }
+
+private:
+    void tag(const char* t) { m_bytes.append(t, 3).push_back('\0'); }
+    void word(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m_bytes += static_cast<char>(v >> (8 * i));
+    }
+    std::string m_bytes;
+};
+
+// Type kinds and hierarchy entries, as GHDL numbers them.
+constexpr char kE8 = 23, kI32 = 25, kArray = 31, kSubArray = 35, kUnboundedArray = 37;
+constexpr char kInstance = 6, kSignal = 16, kEndOfScope = 15;
+
+// std_ulogic (type 1), integer (2), std_ulogic_vector (3), an enumeration
+// `state` (4) and an array of it (5), named by strings 1 to 14 of kStrings.
+const std::vector<std::string> kStrings = {"std_ulogic", "'U'", "'X'", "'0'",  "'1'",
+                                           "'Z'",        "'W'", "'L'", "'H'",  "'-'",
+                                           "integer",    "v",   "top", "state"};
+std::string basicTypes() {
+    std::string t;
+    t += std::string{kE8, 1, 9, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // std_ulogic
+    t += std::string{kI32, 11};                               // integer
+    t += std::string{kArray, 12, 1, 1, 2};                    // std_ulogic_vector
+    t += std::string{kE8, 14, 3, 2, 3, 4};                    // state: three literals
+    t += std::string{kArray, 14, 4, 1, 2};                    // array of state
+    return t;
+}
+// An array subtype of base `base` over 0 to n - 1.
+std::string arrayOf(uint32_t base, uint64_t n) {
+    return std::string{kSubArray, 0} + GhwBytes::uleb(base) + static_cast<char>(kI32) +
+           GhwBytes::sleb(0) + GhwBytes::sleb(static_cast<int64_t>(n) - 1);
+}
+// One signal "v" in scope "top" of `type` whose n elements are numbered 1 to n.
+std::string oneSignal(uint32_t type, uint64_t n) {
+    std::string h = std::string{kInstance, 13, kSignal, 12} + GhwBytes::uleb(type);
+    for (uint64_t i = 1; i <= n; ++i)
+        h += GhwBytes::uleb(i);
+    return h + kEndOfScope;
 }
 
 class GhwImportTest : public ::testing::Test {
@@ -195,4 +321,47 @@ TEST_F(GhwImportTest, NamesTheByteAndTheFault) {
     writeFile(scratch("broken.ghw"), good.substr(0, cycles + 20));
     EXPECT_THROW(importGhw(scratch("broken.ghw"), scratch("untouched.wdb")), GhwImportError);
     EXPECT_EQ(readFile(scratch("untouched.wdb")), "previous");
+}
+
+// Crafted inputs that cost time or memory out of proportion to their size
+// end quickly: imported, or refused on one line naming the file and the byte.
+TEST(GhwHostileTest, ChainsWideVectorsAndHugeArraysEndQuickly) {
+    const std::string prefix = std::string(OSK_TEST_BINARY_DIR) + "/bad.ghw: byte ";
+    {
+        SCOPED_TRACE("a chain of 100 000 unbounded array subtypes");
+        std::string chain = basicTypes();
+        constexpr uint32_t kLinks = 100000;
+        for (uint32_t i = 0; i < kLinks; ++i)
+            chain += std::string{kUnboundedArray, 0} + GhwBytes::uleb(i == 0 ? 3 : 5 + i);
+        GhwBytes ghw;
+        ghw.strings(kStrings).types(5 + kLinks, chain);
+        EXPECT_THAT(importError(ghw.bytes()), ::testing::AllOf(::testing::StartsWith(prefix),
+                                                               ::testing::HasSubstr("nested")));
+    }
+    {
+        SCOPED_TRACE("a vector of 2^22 elements with 20 000 one-element changes");
+        constexpr uint64_t kWidth = 1u << 22;
+        GhwBytes ghw;
+        std::vector<std::string> changes(20000);
+        for (size_t i = 0; i < changes.size(); ++i)
+            changes[i] = GhwBytes::uleb(1 + i % 1000) + static_cast<char>(2 + i % 2);
+        ghw.strings(kStrings)
+            .types(6, basicTypes() + arrayOf(3, kWidth))
+            .wellKnown(std::string{3, 1})
+            .hierarchy(1, 1, kWidth, oneSignal(6, kWidth))
+            .snapshot(std::string(kWidth, '\x02'))
+            .cycles(changes);
+        EXPECT_THAT(importError(ghw.bytes()), ::testing::StartsWith(prefix));
+    }
+    {
+        SCOPED_TRACE("an array of 2^20 enumeration elements");
+        constexpr uint64_t kLength = 1u << 20;
+        GhwBytes ghw;
+        ghw.strings(kStrings)
+            .types(6, basicTypes() + arrayOf(5, kLength))
+            .wellKnown(std::string{3, 1})
+            .hierarchy(1, 1, kLength, oneSignal(6, kLength))
+            .snapshot(std::string(kLength, '\x01'));
+        EXPECT_THAT(importError(ghw.bytes()), ::testing::StartsWith(prefix));
+    }
 }

@@ -540,8 +540,11 @@ TEST(VcdImportTest, TakesUnusualButValidDeclarations) {
               "$scope module top $end\n$var wire 1 # a/b $end\n$scope module a $end\n"
               "$var wire 1 $ b $end\n$upscope $end\n$var wire 1 % x $end\n$var wire 1 & x $end\n"
               "$var wire 1 ' a $end\n$upscope $end\n$scope module top $end\n$var wire 1 ( y $end\n"
+              "$upscope $end\n"
+              // A name with blanks inside stays one name; a last word that is a range is its range.
+              "$scope module w $end\n$var wire 1 ) a\rb $end\n$var wire 2 * \\c d [1:0] $end\n"
               "$upscope $end\n$enddefinitions $end\n"
-              "#0 1! shi \" 1# 0$ 1% 0& 1' 1(\n#5 0! 0# 1$ 0% 1& 0' 0(\n");
+              "#0 1! shi \" 1# 0$ 1% 0& 1' 1( 1) b10 *\n#5 0! 0# 1$ 0% 1& 0' 0(\n");
     importVcd(scratch("unusual.vcd"), scratch("unusual.wdb"));
     StaticSimClient client(scratch("unusual.wdb"));
     IReader& reader = *client.getReader();
@@ -550,13 +553,14 @@ TEST(VcdImportTest, TakesUnusualButValidDeclarations) {
         {"/top/a/b", {"0=0", "5=1"}},  // the scope's b
         {"/top/a/b~2", {"0=1", "5=0"}},  {"/top/x", {"0=1", "5=0"}},
         {"/top/x~2", {"0=0", "5=1"}},    {"/top/a~2", {"0=1", "5=0"}},
-        {"/top/y", {"0=1", "5=0"}},
+        {"/top/y", {"0=1", "5=0"}},      {"/w/a b", {"0=1"}},
+        {"/w/\\c d", {"0=10"}},
     };
     for (const auto& [name, values] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(changesOf(reader, name), values);
     }
-    EXPECT_EQ(reader.getTopScope()->getNumChildren(), 2);  // root and one top
+    EXPECT_EQ(reader.getTopScope()->getNumChildren(), 3);  // root, top and w
 }
 
 TEST(VcdImportTest, KeepsEveryTriggerOfAnEvent) {

@@ -303,6 +303,47 @@ TEST(WdbDamageTest, BlocksClaimingTooMuchAreRefused) {
     }
 }
 
+// A hierarchy with valid checksums that unpacks to 3 GiB: its own bytes, then
+// zeros in blocks of 64 KiB that zstd repeats from one byte each (196 KB in
+// the file, within the limits of expansion and size). It is refused where the
+// hierarchy ends, before the zeros are unpacked.
+TEST(WdbDamageTest, AHierarchyBombIsRefusedWhereTheHierarchyEnds) {
+    const std::string source = scratch("hierarchy-bomb-source.wdb");
+    writeSmallDesign(source);
+    std::string bytes = readFile(source);
+    const size_t hierAt = getU64(bytes, 80), hierSize = getU64(bytes, 88);
+    std::string hierarchy;
+    Wdb::uncompressBlock(reinterpret_cast<const uint8_t*>(bytes.data()) + hierAt, hierSize,
+                         getU64(bytes, 128), hierarchy);
+    ASSERT_LT(hierarchy.size(), 1u << 16);
+
+    auto blockHeader = [](bool last, int type, uint32_t size) {
+        const uint32_t h = (last ? 1u : 0u) | static_cast<uint32_t>(type) << 1 | size << 3;
+        return std::string{static_cast<char>(h), static_cast<char>(h >> 8),
+                           static_cast<char>(h >> 16)};
+    };
+    constexpr uint32_t kBlock = 1u << 16;
+    constexpr uint64_t kZeros = 3ull << 30;
+    std::string frame("\x28\xb5\x2f\xfd\x00\x30", 6);  // magic, no sizes, window 64 KiB
+    frame += blockHeader(false, 0, static_cast<uint32_t>(hierarchy.size())) + hierarchy;
+    for (uint64_t i = 0; i < kZeros / kBlock; ++i)
+        frame += blockHeader(i + 1 == kZeros / kBlock, 1, kBlock) + '\0';
+
+    // The new hierarchy goes at the end of the file, the header points at it.
+    putU64(bytes, 80, bytes.size());
+    putU64(bytes, 88, frame.size());
+    putU64(bytes, 128, hierarchy.size() + kZeros);
+    bytes += frame;
+    putU64(bytes, 40, bytes.size());
+    putU64(bytes, 96, hashOf(bytes, getU64(bytes, 80), frame.size()));
+    putU64(bytes, 152, hashOf(bytes, 0, 152));
+    writeFile(scratch("hierarchy-bomb.wdb"), bytes);
+    EXPECT_LT(bytes.size(), 256u << 10);
+    EXPECT_EQ(openError(scratch("hierarchy-bomb.wdb")),
+              "The file " + scratch("hierarchy-bomb.wdb") +
+                  " is corrupt (trailing bytes after the hierarchy)");
+}
+
 TEST(WdbDamageTest, FilesOfAnOlderFormatAreRefusedWithTheReason) {
     const std::string good = scratch("old-source.wdb");
     writeSmallDesign(good);

@@ -18,6 +18,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/WdbWriter.h>
 
+#include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -581,9 +582,13 @@ TEST_F(OskwaveTest, NamesAndInputAreShownPrintableAndShort) {
         w.beginScope("top");
         const auto title = w.addSignal("\x1b]0;owned\x07", logic);
         const auto red = w.addSignal("red\x1b[31m", logic);
+        const auto reversed = w.addSignal("abc\xe2\x80\xaetxt.exe", logic);  // U+202E
+        const auto broken = w.addSignal("bad\xff\xfeutf8", logic);
         w.endScope();
         w.appendLogic(title, 0, "1");
         w.appendLogic(red, 0, "0");
+        w.appendLogic(reversed, 0, "1");
+        w.appendLogic(broken, 0, "1");
         w.setLatestTime(10 * kNs);
         w.finish();
     }
@@ -592,6 +597,22 @@ TEST_F(OskwaveTest, NamesAndInputAreShownPrintableAndShort) {
     EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
     EXPECT_THAT(listed.out, HasSubstr("\\x1b]0;owned\\x07"));
     EXPECT_THAT(listed.out, HasSubstr("red\\x1b[31m"));
+    EXPECT_THAT(listed.out, HasSubstr("abc\\xe2\\x80\\xaetxt.exe"));
+    EXPECT_THAT(listed.out, HasSubstr("bad\\xff\\xfeutf8"));
+
+    // The picture shows them the same way: Pango is handed valid UTF-8 only.
+    int warnings = 0;
+    const guint handler = g_log_set_handler(
+        "Pango", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+            ++*static_cast<int*>(count);
+        },
+        &warnings);
+    const Result picture =
+        oskwave({"render", "--db", db, "--signals", "/top/*", "-o", kDir + "/escapes.png"});
+    g_log_remove_handler("Pango", handler);
+    EXPECT_EQ(picture.code, 0) << picture.err;
+    EXPECT_EQ(warnings, 0);
 
     const Result value = oskwave({"value", db, "red\x1b[31m", "0ns"});
     ASSERT_EQ(value.code, 0) << value.err;
@@ -726,6 +747,28 @@ TEST_F(OskwaveTest, ImportsAndRendersFstAndGhwDumpsToldByTheirContent) {
     ASSERT_EQ(state.code, 0) << state.err;
     const Result value = oskwave({"value", kDir + "/from_ghw.wdb", "/tb/state", "26ns"});
     EXPECT_THAT(value.out, HasSubstr("done"));
+    // Record fields and array elements are named as the design names them.
+    struct Named {
+        const char* name;
+        const char* shown;
+    };
+    const Named kNamed[] = {
+        {"/tb/pair.valid", "/tb/pair.valid @ 26 ns = 1\n"},
+        {"pair.data", "/tb/pair.data @ 26 ns = 9\n"},
+        {"/tb/mem[1]", "/tb/mem[1] @ 26 ns = 00\n"},
+        {"mem[1]", "/tb/mem[1] @ 26 ns = 00\n"},
+    };
+    for (const Named& n : kNamed) {
+        SCOPED_TRACE(n.name);
+        const Result r = oskwave({"value", kDir + "/from_ghw.wdb", n.name, "26ns"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, n.shown);
+    }
+    for (const char* missing : {"/tb/pair.nothing", "/tb/mem[9]", "/tb/state.valid", "pair.x"}) {
+        SCOPED_TRACE(missing);
+        const Result r = oskwave({"value", kDir + "/from_ghw.wdb", missing, "26ns"});
+        EXPECT_EQ(r.err, std::string("oskwave: unknown signal '") + missing + "'\n");
+    }
 
     // A damaged dump fails on one line that names the file and the byte.
     std::ofstream(kDir + "/bad.ghw", std::ios::binary) << "GHDLwave\n" << std::string(7, '\0');
@@ -753,4 +796,43 @@ TEST(OskwaveEventTest, EdgesListsEveryTriggerOfAnEvent) {
     const Result edges = oskwave({"edges", wdb, "ev"});
     ASSERT_EQ(edges.code, 0) << edges.err;
     EXPECT_EQ(edges.out, "1 ns  1\n2 ns  1\n3 ns  1\n7 ns  1\n");
+}
+
+// Names are found with a stack of their own: a design nested 140 000 scopes
+// deep (a recursive walk overflows the stack) answers every query.
+TEST(OskwaveDeepTest, QueriesADesignNestedThousandsOfScopesDeep) {
+    constexpr int kDepth = 140000;
+    const std::string wdb = kDir + "/deep.wdb";
+    std::string innermost;
+    {
+        Tolvan::WdbWriter writer(wdb);
+        const auto logic = writer.logicType();
+        for (int i = 0; i < kDepth; ++i) {
+            writer.beginScope("s");
+            innermost += "/s";
+        }
+        const auto deep = writer.addSignal("deep", logic);
+        for (int i = 0; i < kDepth; ++i)
+            writer.endScope();
+        writer.appendLogic(deep, 0, "0");
+        writer.appendLogic(deep, 5 * kNs, "1");
+        writer.setLatestTime(10 * kNs);
+        writer.finish();
+    }
+    innermost += "/deep";
+    for (const std::string& name : {std::string("deep"), innermost}) {
+        SCOPED_TRACE(name.substr(0, 20));
+        const Result value = oskwave({"value", wdb, name, "6ns"});
+        EXPECT_EQ(value.code, 0) << value.err;
+        EXPECT_THAT(value.out, HasSubstr(" @ 6 ns = 1\n"));
+        const Result edges = oskwave({"edges", wdb, name});
+        EXPECT_EQ(edges.code, 0) << edges.err;
+        EXPECT_THAT(edges.out, HasSubstr("5 ns  1\n"));
+    }
+    const Result list = oskwave({"list", wdb, "/s/*deep"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_THAT(list.out, StartsWith(innermost.substr(0, 40)));
+    const Result render =
+        oskwave({"render", "--db", wdb, "--signals", "deep", "-o", kDir + "/deep.png"});
+    EXPECT_EQ(render.code, 0) << render.err;
 }
