@@ -14,6 +14,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IType.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -266,12 +267,20 @@ void WaveformRender::visitWVLogic(WVLogic& obj) {
     if (isEvent(obj)) {
         // An event holds no level: each trigger is a mark of its own, an arrow
         // up the row, whatever its value (a repeated value is a new trigger).
-        // The first transition may be the value held from before the window.
-        for (const Tolvan::Transition& t : transitions) {
+        // Triggers closer than the resolution come as a box up to the last of
+        // them: a band from the first to the last says "many here". The first
+        // transition may be the value held from before the window.
+        const WVColor color = style.color(kSignalColor);
+        for (std::size_t i = 0; i < transitions.size(); ++i) {
+            const Tolvan::Transition& t = transitions[i];
+            if (t.value.getKind() == Tolvan::Value::Box) {
+                const int x1 = std::max(column(t.time), -1);
+                const int x2 = i + 1 < transitions.size() ? column(transitions[i + 1].time) : x1;
+                s.painter.drawRect(x1, 3, std::max(x2 - x1, 1), h - 6, color, 2);
+            }
             if (t.value.getKind() == Tolvan::Value::None || t.time < s.start)
                 continue;
             const int x = column(t.time);
-            const WVColor color = style.color(kSignalColor);
             s.painter.drawLine(x, h - 3, x, 3, color, style.width, 1);
             s.painter.drawPolyline({WVPoint(x - 3, 6), WVPoint(x, 3), WVPoint(x + 3, 6)}, color,
                                    style.width, 1);
@@ -454,7 +463,8 @@ void WaveformRender::drawBus(WVDataObject& obj) {
             s.painter.drawTextInRect(x1, 3, x2 - x1 - 8, h - 6, text, textColor);
             break;
         case BoxShape:
-            s.painter.drawRect(x1, 3, x2 - x1, h - 6, color, 2);
+            // Values closer than a pixel still leave a mark.
+            s.painter.drawRect(x1, 3, std::max(x2 - x1, 1), h - 6, color, 2);
             break;
         case Nothing:
             break;

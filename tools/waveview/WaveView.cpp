@@ -406,7 +406,14 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
         Tolvan::ValueFormat(isSigned ? Tolvan::RadixSignedDecimal : Tolvan::RadixUnsignedDecimal, 0,
                             false),
         transitions);
-    std::vector<std::pair<int, double>> points;  // column, value; NAN for a gap
+    // Column and value of each change; NAN for a gap (X, Z), and for a box of
+    // changes closer than the resolution, which is drawn as a band.
+    struct Point {
+        int x;
+        double v;
+        bool box;
+    };
+    std::vector<Point> points;
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (const Tolvan::Transition& t : transitions) {
         double v = NAN;
@@ -421,9 +428,10 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        points.emplace_back(std::max(column(t.time), -1), v);
+        points.push_back(
+            {std::max(column(t.time), -1), v, t.value.getKind() == Tolvan::Value::Box});
     }
-    if (points.empty() || low > high)
+    if (points.empty())
         return true;
     const int h = row.height;
     auto yOf = [&](double v) {
@@ -439,24 +447,30 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
         line.clear();
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto [x, v] = points[i];
+        const Point& p = points[i];
         // A step holds its value up to the next change, a gap or the end of the data.
         if (style == "step" && !line.empty()) {
             const int held = line.back().y;
-            line.emplace_back(x, held);
+            line.emplace_back(p.x, held);
         }
-        if (std::isnan(v)) {
+        if (p.box) {
+            // Many values in too short a time: a band over the plot's height,
+            // from the first of them to the last.
+            const int next = i + 1 < points.size() ? points[i + 1].x : p.x;
+            painter.drawRect(p.x, 3, std::max(next - p.x, 1), h - 6, color, 2);
+        }
+        if (std::isnan(p.v)) {
             flush();
             continue;
         }
-        const int y = yOf(v);
-        line.emplace_back(x, y);
+        const int y = yOf(p.v);
+        line.emplace_back(p.x, y);
         if (i + 1 == points.size() && style == "step")
             line.emplace_back(column(m_end), y);
     }
     flush();
     // The span of the line: its highest value at the top, its lowest at the bottom.
-    if (h >= kAnalogLabelsHeight) {
+    if (low <= high && h >= kAnalogLabelsHeight) {
         auto text = [](double v) {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%.6g", v);

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -964,4 +965,47 @@ TEST_F(OskviewWindowTest, AnUnsignedAnalogLineOnlyRisesAndShowsItsSpan) {
     run("radix count8 signed");
     EXPECT_EQ(row(*area->layoutView(), "count8")->object->getPropertyValue("Radix"),
               "SIGNEDDECRADIX");
+}
+
+// Zoomed out until 15 changes share a pixel, every kind of row still marks
+// each column of the burst ("many here"), and a lone 1 ps glitch of a
+// 100 us run still shows as a mark up the row.
+TEST_F(OskviewWindowTest, ChangesCloserThanAPixelLeaveAMarkOnEveryKindOfRow) {
+    const std::string vcd = dir() + "/dense.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_dense.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add tick fast bus level glitch");
+    run("analog level step");
+    run("zoom fit");
+    run("cursor 95us");  // out of the way of the burst and the glitch
+    const auto view = area->layoutView();
+    // The burst's changes are 8 ns apart.
+    ASSERT_GT(view->getZoom().getTimeUnitsPerPixel(), 8.0 * kNs);
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor signal(80, 220, 80);
+    // The heights of the row's pixels in the signal colour at column x.
+    auto marked = [&](const WaveView::Row& r, int x) {
+        std::set<int> ys;
+        for (int y = r.y; y < r.y + r.height - 1; ++y)
+            if (image.pixelColor(x, y) == signal)
+                ys.insert(y);
+        return ys.size();
+    };
+    for (const char* name : {"tick", "fast", "bus", "level"}) {
+        SCOPED_TRACE(name);
+        const WaveView::Row* r = row(*view, name);
+        ASSERT_NE(r, nullptr);
+        int empty = 0;
+        for (int x = view->xOf(20100 * kNs); x <= view->xOf(59900 * kNs); ++x)
+            empty += marked(*r, x) == 0;
+        EXPECT_EQ(empty, 0);
+        // A band, not a line: the burst's middle is marked over the row's height.
+        EXPECT_GE(marked(*r, view->xOf(40000 * kNs)), 2u);
+    }
+    const WaveView::Row* glitch = row(*view, "glitch");
+    ASSERT_NE(glitch, nullptr);
+    const int x = view->xOf(80000 * kNs);
+    EXPECT_GE(std::max(marked(*glitch, x), marked(*glitch, x + 1)), 5u);
+    EXPECT_EQ(marked(*glitch, x - 5), 1u);  // the low line alone
 }
