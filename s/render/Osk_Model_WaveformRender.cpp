@@ -3,6 +3,7 @@
 #include <Osk_Model/IWaveformPainter.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/WVArray.h>
+#include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVColor.h>
 #include <Osk_Model/WVDivider.h>
 #include <Osk_Model/WVLogic.h>
@@ -71,6 +72,14 @@ bool isEvent(const WVLogic& obj) {
     const Tolvan::IDataObj* data = obj.getDataObject();
     const Tolvan::IType* type = data ? data->getType() : nullptr;
     return type && type->getName() == "event";
+}
+
+// An integer of the design shows as a signed number unless its row says otherwise.
+bool isInteger(const WVDataObject& obj) {
+    const auto* bridge = dynamic_cast<const WVBridgeData*>(&obj);
+    const Tolvan::IDataObj* data = bridge ? bridge->getDataObject() : nullptr;
+    const Tolvan::IType* type = data ? data->getType() : nullptr;
+    return type && type->getClassId() == Tolvan::kIntTypeId;
 }
 
 int logicClassOf(const Tolvan::Value& value) {
@@ -360,7 +369,7 @@ void WaveformRender::drawBus(WVDataObject& obj) {
     const Settings& s = *m_settings;
     Tolvan::ValueFormat format = obj.getValueFormat();
     if (format.radix == Tolvan::RadixDefault)
-        format.radix = s.painter.getDefaultRadix();
+        format.radix = isInteger(obj) ? Tolvan::RadixSignedDecimal : s.painter.getDefaultRadix();
     std::vector<Tolvan::Transition> transitions;
     const auto resolution = static_cast<int64_t>(8 * s.zoom.getTimeUnitsPerPixel());
     s.model->getTransitions(&obj, s.start, s.end, resolution, format, transitions);

@@ -399,8 +399,15 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
         return false;
     std::vector<Tolvan::Transition> transitions;
     const auto resolution = static_cast<int64_t>(m_zoom.getTimeUnitsPerPixel());
-    // Numbers in the row's radix: unsigned unless the row says signed (reals stay reals).
-    const bool isSigned = row.object->getPropertyValue("Radix") == "SIGNEDDECRADIX";
+    // Numbers in the row's radix: unsigned unless the row says signed, or says
+    // nothing of an integer (reals stay reals).
+    const int radix = row.object->getValueFormat().radix;
+    const auto* bridge = dynamic_cast<const Osk_Model::WVBridgeData*>(row.object);
+    const Tolvan::IDataObj* data = bridge ? bridge->getDataObject() : nullptr;
+    const bool integer =
+        data && data->getType() && data->getType()->getClassId() == Tolvan::kIntTypeId;
+    const bool isSigned =
+        radix == Tolvan::RadixSignedDecimal || (radix == Tolvan::RadixDefault && integer);
     m_model.getTransitions(
         row.object, m_start, m_end, resolution,
         Tolvan::ValueFormat(isSigned ? Tolvan::RadixSignedDecimal : Tolvan::RadixUnsignedDecimal, 0,

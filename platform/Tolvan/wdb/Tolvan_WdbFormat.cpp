@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Tolvan {
 namespace Wdb {
@@ -47,6 +49,50 @@ std::string grouped(const std::vector<uint8_t>& codes, unsigned bits) {
         pos += len;
     }
     return out;
+}
+
+// A time in the viewers' syntax, exact: the largest unit that leaves an
+// integer part, the decimals it needs, thousands grouped ("12.375 us",
+// "1,500 s", "0 fs"). The value is in units of 10^(3 * unit) fs.
+std::string timeText(int64_t value, int unit) {
+    static const char kPrefixes[] = "fpnum";
+    const bool negative = value < 0;
+    // The magnitude in femtoseconds; beyond 64 bits the unit stays as it is.
+    uint64_t magnitude =
+        negative ? ~static_cast<uint64_t>(value) + 1 : static_cast<uint64_t>(value);
+    for (; unit > 0 && magnitude <= UINT64_MAX / 1000; --unit)
+        magnitude *= 1000;
+    uint64_t scale = 1;
+    for (; unit < 5 && magnitude / scale >= 1000; ++unit)
+        scale *= 1000;
+    const uint64_t whole = magnitude / scale;
+    uint64_t fraction = magnitude % scale;
+    std::string text = std::to_string(whole);
+    for (size_t i = text.size(); i > 3; i -= 3)
+        text.insert(i - 3, ",");
+    if (fraction) {
+        std::string digits;
+        for (uint64_t step = scale / 10; step; step /= 10) {
+            digits += static_cast<char>('0' + fraction / step);
+            fraction %= step;
+        }
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    text = (negative ? "-" : "") + text + " ";
+    if (unit < 5)
+        text += kPrefixes[unit];
+    return text + "s";
+}
+
+// The unit of a physical type that measures time: 0 for fs to 5 for s; -1
+// for any other unit.
+int timeUnitOf(const std::string& unit) {
+    static const char* const kUnits[] = {"fs", "ps", "ns", "us", "ms", "sec"};
+    for (int i = 0; i < 6; ++i)
+        if (unit == kUnits[i])
+            return i;
+    return -1;
 }
 
 // Decimal text of a binary number (codes all 0 or 1), any width.
@@ -200,7 +246,12 @@ void formatStored(const Design& design, uint32_t type, const uint8_t* data, size
                 out.setString(buf);
             return;
         }
-        out.setString(std::string(buf) + (t.unit.empty() ? "" : " " + t.unit));
+        // A time (VHDL's, counted in its base unit) reads as the viewers' times do.
+        const int unit = timeUnitOf(t.unit);
+        if (unit >= 0)
+            out.setString(timeText(v, unit));
+        else
+            out.setString(std::string(buf) + (t.unit.empty() ? "" : " " + t.unit));
         return;
     }
     case kStringTypeId:

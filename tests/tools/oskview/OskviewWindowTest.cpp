@@ -108,6 +108,20 @@ void simulate(const std::string& design, const std::string& vcd) {
     ASSERT_EQ(std::system(run.c_str()), 0) << run;
 }
 
+// The test design of the GHW importer run by GHDL for 300 ns; empty on failure.
+std::string ghwRun() {
+    // A folder of its own: GHDL keeps its work library where it runs.
+    const std::string folder = dir() + "/oskview_ghw";
+    const std::string ghw = folder + "/run.ghw";
+    if (std::filesystem::exists(ghw))
+        return ghw;
+    std::filesystem::create_directories(folder);
+    const std::string command = "cd '" + folder + "' && ghdl -a --std=08 '" + OSK_TEST_DATA_DIR +
+                                "/ghw/ghw_design.vhd' && ghdl -e --std=08 tb && ghdl -r --std=08 "
+                                "tb --stop-time=300ns --wave=run.ghw >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? ghw : std::string();
+}
+
 // Answers every question "yes" and keeps every message instead of a box.
 class RecordingDialogs : public Oskview::Dialogs {
 public:
@@ -310,15 +324,8 @@ TEST_F(OskviewWindowTest, OpensFstDumpsByTheirNameOrTheirContent) {
 TEST_F(OskviewWindowTest, OpensGhwDumps) {
     if (std::system("command -v ghdl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ghdl is not installed";
-    // A folder of its own: GHDL keeps its work library where it runs.
-    const std::string folder = dir() + "/oskview_ghw";
-    std::filesystem::create_directories(folder);
-    const std::string ghw = folder + "/run.ghw";
-    ASSERT_EQ(std::system(("cd '" + folder + "' && ghdl -a --std=08 '" + OSK_TEST_DATA_DIR +
-                           "/ghw/ghw_design.vhd' && ghdl -e --std=08 tb && ghdl -r --std=08 tb "
-                           "--stop-time=300ns --wave=run.ghw >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    const std::string ghw = ghwRun();
+    ASSERT_FALSE(ghw.empty());
     ASSERT_TRUE(open(ghw));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(std::filesystem::exists(ghw + ".wdb"));
@@ -1008,4 +1015,34 @@ TEST_F(OskviewWindowTest, ChangesCloserThanAPixelLeaveAMarkOnEveryKindOfRow) {
     const int x = view->xOf(80000 * kNs);
     EXPECT_GE(std::max(marked(*glitch, x), marked(*glitch, x + 1)), 5u);
     EXPECT_EQ(marked(*glitch, x - 5), 1u);  // the low line alone
+}
+
+// VHDL integers read as signed numbers and times in the window's time syntax,
+// unless the row is given a radix.
+TEST_F(OskviewWindowTest, VhdlIntegersAndTimesReadByTheirType) {
+    if (std::system("command -v ghdl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ghdl is not installed";
+    const std::string ghw = ghwRun();
+    ASSERT_FALSE(ghw.empty());
+    ASSERT_TRUE(open(ghw));
+    run("remove *");
+    run("add /tb/big /tb/i /tb/t");
+    // Rising edges at 5, 15, 25 ns ...: big from -5 by 7, i from 0 by 1, t from 0 by 3 ps.
+    struct Case {
+        const char* cursor;
+        const char* big;
+        const char* i;
+        const char* t;
+    };
+    for (const Case& c : {Case{"2ns", "-5", "0", "0 fs"}, Case{"100ns", "65", "10", "30 ps"},
+                          Case{"299ns", "205", "30", "90 ps"}}) {
+        SCOPED_TRACE(c.cursor);
+        run(std::string("cursor ") + c.cursor);
+        const auto view = area->layoutView();
+        EXPECT_EQ(row(*view, "big")->value, c.big);
+        EXPECT_EQ(row(*view, "i")->value, c.i);
+        EXPECT_EQ(row(*view, "t")->value, c.t);
+    }
+    run("radix i hex");
+    EXPECT_EQ(row(*area->layoutView(), "i")->value, "0000001E");
 }
