@@ -1,8 +1,9 @@
 // A live run of the user's own design on Icarus Verilog: 10^7 value changes
-// (bench/live_vpi_design.v) recorded live through our VPI module, against the
-// same vvp run writing its own VCD with $dumpvars; the memory of the live data
-// per transition; and value queries of the growing data while the run goes
-// on, against the same queries on the finished result file.
+// (bench/live_vpi_design.v), and a SystemVerilog test bench with automatic
+// functions (bench/live_vpi_sv_design.sv), recorded live through our VPI
+// module, each against the same vvp run writing its own VCD with $dumpvars; the memory of the live
+// data per transition; and value queries of the growing data while the run goes on, against the
+// same queries on the finished result file.
 
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
@@ -39,16 +40,31 @@ fs::path benchDir() {
     return dir;
 }
 
+// The two designs: plain Verilog counters, and a SystemVerilog test bench
+// with automatic functions and tasks, a named event and escaped names.
+struct Design {
+    const char* source;      // in bench/
+    const char* name;        // of the compiled files and the dump
+    const char* generation;  // iverilog's -g
+    int64_t changes;
+};
+const Design kCounterDesign = {"live_vpi_design.v", "counters", "", kChanges};
+const Design kTestBenchDesign = {"live_vpi_sv_design.sv", "sv_bench", "2012",
+                                 kCycles * 506};  // about 506 a cycle
+
 // The design compiled once, with or without its own dump.
-std::string compiled(bool withVcd) {
+std::string compiled(bool withVcd, const Design& design = kCounterDesign) {
     const fs::path dir = benchDir();
-    const std::string vvp = (dir / (withVcd ? "dumping.vvp" : "live.vvp")).string();
+    const std::string stem = std::string(design.name) + (withVcd ? "_dumping" : "_live");
+    const std::string vvp = (dir / (stem + ".vvp")).string();
     if (fs::exists(vvp))
         return vvp;
     Tolvan::IcarusCompileOptions options;
-    options.sources = {std::string(OSK_TEST_DATA_DIR) + "/../../bench/live_vpi_design.v"};
+    options.sources = {std::string(OSK_TEST_DATA_DIR) + "/../../bench/" + design.source};
+    options.generation = design.generation;
     if (withVcd)
-        options.defines = {"OSK_VCD=\"" + (dir / "dump.vcd").string() + "\""};
+        options.defines = {"OSK_VCD=\"" + (dir / (std::string(design.name) + ".vcd")).string() +
+                           "\""};
     std::string messages;
     if (!Tolvan::compileVerilog(options, vvp, messages))
         return std::string();
@@ -70,8 +86,8 @@ bool runVvp(const std::string& vvp) {
 }
 
 // The same simulation writing its VCD with $dumpvars: the baseline.
-void BM_VvpWritingVcd(benchmark::State& state) {
-    const std::string vvp = compiled(true);
+void vvpWritingVcd(benchmark::State& state, const Design& design) {
+    const std::string vvp = compiled(true, design);
     if (vvp.empty()) {
         state.SkipWithError("the design did not compile");
         return;
@@ -79,14 +95,22 @@ void BM_VvpWritingVcd(benchmark::State& state) {
     for (auto _ : state)
         if (!runVvp(vvp))
             state.SkipWithError("vvp failed");
-    state.counters["changes"] = static_cast<double>(kChanges);
-    state.counters["vcd_bytes"] = static_cast<double>(fs::file_size(benchDir() / "dump.vcd"));
+    state.counters["changes"] = static_cast<double>(design.changes);
+    state.counters["vcd_bytes"] =
+        static_cast<double>(fs::file_size(benchDir() / (std::string(design.name) + ".vcd")));
+}
+void BM_VvpWritingVcd(benchmark::State& state) {
+    vvpWritingVcd(state, kCounterDesign);
 }
 BENCHMARK(BM_VvpWritingVcd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_SvVvpWritingVcd(benchmark::State& state) {
+    vvpWritingVcd(state, kTestBenchDesign);
+}
+BENCHMARK(BM_SvVvpWritingVcd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The live run: vvp with our module, every change recorded into the live data.
-void BM_LiveRunOnIcarus(benchmark::State& state) {
-    const std::string vvp = compiled(false);
+void liveRun(benchmark::State& state, const Design& design) {
+    const std::string vvp = compiled(false, design);
     if (vvp.empty()) {
         state.SkipWithError("the design did not compile");
         return;
@@ -104,11 +128,18 @@ void BM_LiveRunOnIcarus(benchmark::State& state) {
         engine.shutDown();  // writes the result file: not part of the run
         state.ResumeTiming();
     }
-    state.counters["changes"] = static_cast<double>(kChanges);
+    state.counters["changes"] = static_cast<double>(design.changes);
     state.counters["bytes_per_transition"] =
-        static_cast<double>(bytes) / static_cast<double>(kChanges);
+        static_cast<double>(bytes) / static_cast<double>(design.changes);
+}
+void BM_LiveRunOnIcarus(benchmark::State& state) {
+    liveRun(state, kCounterDesign);
 }
 BENCHMARK(BM_LiveRunOnIcarus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_SvLiveRunOnIcarus(benchmark::State& state) {
+    liveRun(state, kTestBenchDesign);
+}
+BENCHMARK(BM_SvLiveRunOnIcarus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // One value query at a random time of a random counter.
 template <typename Latest>

@@ -3,8 +3,9 @@
 #include "OskviewDialogs.h"
 #include "OskviewWork.h"
 
+#include <LiveRuns.h>
+
 #include <Osk_Common/Observer.h>
-#include <Osk_Common/StringArray.h>
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/IDatabase.h>
@@ -13,19 +14,15 @@
 #include <Osk_Model/TimeParser.h>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/ISimulationControl.h>
-#include <Tolvan/IcarusCompile.h>
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -56,13 +53,6 @@ std::vector<std::string> strings(const QStringList& list) {
     for (const QString& item : list)
         out.push_back(item.toStdString());
     return out;
-}
-
-bool isVerilogSource(const QString& path) {
-    static const QStringList kSuffixes = {QStringLiteral("v"), QStringLiteral("sv"),
-                                          QStringLiteral("vh"), QStringLiteral("svh"),
-                                          QStringLiteral("vl")};
-    return kSuffixes.contains(QFileInfo(path).suffix().toLower());
 }
 
 const char* stateName(SimulationHost::State state) {
@@ -103,11 +93,6 @@ private:
 
 }  // namespace
 
-bool LiveDesign::needsCompile() const {
-    return sources.size() > 1 || (sources.size() == 1 && isVerilogSource(sources[0])) ||
-           !includeDirs.isEmpty() || !defines.isEmpty() || !generation.isEmpty();
-}
-
 LiveController::LiveController(LiveSite& site, Osk_Model::DatabaseList& databases,
                                Osk_Model::ZAdiFileFactory& files, Osk_Model::IUserLiaison& dialogs,
                                Console& console)
@@ -133,92 +118,80 @@ LiveController::~LiveController() {
         end(false);
 }
 
-QString LiveController::compile(const LiveDesign& design) {
-    m_liveDir = std::make_unique<QTemporaryDir>(
-        QDir::temp().filePath(QStringLiteral("oskview-live-XXXXXX")));
-    if (!m_liveDir->isValid()) {
-        m_site.liveFailed(
-            tr("cannot make a folder for the compiled design: %1").arg(m_liveDir->errorString()));
-        return QString();
-    }
-    Tolvan::IcarusCompileOptions options;
-    options.sources = strings(design.sources);
-    options.includeDirs = strings(design.includeDirs);
-    options.defines = strings(design.defines);
-    options.generation = design.generation.toStdString();
-    options.top = design.top.toStdString();
-    const QString output =
-        m_liveDir->filePath(QFileInfo(design.sources[0]).completeBaseName() + ".vvp");
-    m_site.liveText(tr("oskview: compiling %1").arg(design.sources.join(QLatin1Char(' '))));
+bool LiveController::compile(Waveview::LiveRunStart& start) {
+    if (!start.needsCompile())
+        return true;
+    const std::vector<std::string>& sources = start.request().sources;
+    m_site.liveText(tr("oskview: compiling %1")
+                        .arg(QString::fromStdString(sources[0]) +
+                             (sources.size() > 1 ? QStringLiteral(" ...") : QString())));
     // A large design compiles for seconds: the window stays alive meanwhile.
-    std::string messages;
-    bool ok = false;
+    std::string messages, error;
     m_compiling = true;
     {
-        Work compiler(
-            [&] { ok = Tolvan::compileVerilog(options, output.toStdString(), messages); });
+        Work compiler([&] {
+            try {
+                start.compile(messages);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        });
         compiler.wait();
     }
     m_compiling = false;
     if (!messages.empty())
         m_site.liveText(QString::fromStdString(messages).trimmed());
-    if (!ok) {
-        m_site.liveFailed(
-            tr("the design could not be compiled: %1")
-                .arg(oneLine(messages.empty() ? std::string("iverilog failed") : messages)));
-        m_liveDir.reset();
-        return QString();
-    }
-    return output;
+    if (error.empty())
+        return true;
+    m_site.liveFailed(QString::fromStdString(error) +
+                      (messages.empty() ? QString() : QStringLiteral(": ") + oneLine(messages)));
+    return false;
 }
 
 bool LiveController::abandon(const QString& reason) {
-    try {
-        m_host->cleanUpSimulation(false);
-    } catch (...) {
-    }
-    if (Osk_Model::IDatabase* database = m_host->getLiveDatabase()) {
-        m_host->setState(SimulationHost::Finished);
-        database->close();
-    }
+    Waveview::abandonRun(*m_host);
     m_host->detach(m_follower.get());
     m_host.reset();
     m_follower.reset();
-    m_liveDir.reset();
+    m_start.reset();
     m_site.liveFailed(reason);
     return false;
 }
 
 bool LiveController::start(const LiveDesign& live) {
-    for (const QString& word : live.sources + QStringList{live.top})
-        if (word.contains(QLatin1Char('"'))) {
-            m_site.liveFailed(tr("the design must not contain a double quote: %1").arg(word));
-            return false;
-        }
-    QString design = live.sources[0];
-    if (live.needsCompile()) {
-        design = compile(live);
-        if (design.isEmpty())
-            return false;
+    Waveview::LiveRunRequest request;
+    request.sources = strings(live.sources);
+    request.top = live.top.toStdString();
+    request.includeDirs = strings(live.includeDirs);
+    request.defines = strings(live.defines);
+    request.generation = live.generation.toStdString();
+    request.vhdlStandard = live.vhdlStandard.toStdString();
+    request.workdir = live.workdir.toStdString();
+    request.generics = strings(live.generics);
+    try {
+        m_start = std::make_unique<Waveview::LiveRunStart>(request);
+    } catch (const Waveview::LiveRunError& e) {
+        m_site.liveFailed(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (!compile(*m_start)) {
+        m_start.reset();
+        return false;
     }
     m_host = std::make_unique<SimulationHost>(nullptr, nullptr, m_dialogs, m_files, m_console,
                                               m_tclFactory);
     // Any thread: the timer looks at the host on the window's thread.
     m_follower = std::make_unique<HostFollower>(*m_host, [this] { m_hostChanged = true; });
     m_host->attach(m_follower.get());
-    QString commandLine = QLatin1Char('"') + design + QStringLiteral("\" -nolog");
-    if (!live.top.isEmpty())
-        commandLine += QStringLiteral(" -top \"%1\"").arg(live.top);
-    m_site.liveText(tr("oskview: running %1 live").arg(design));
-    if (!m_host->prepareSimulation(s(commandLine), StringBase(), StringBase(), false))
-        return abandon(tr("the simulation could not be prepared"));
-    m_host->runSimulation();
-    waitUntil([this] { return m_host->getState() != SimulationHost::Idle; }, kStartBoundMs);
-    if (m_host->getState() == SimulationHost::Idle)
-        return abandon(tr("the simulation did not start"));
-    m_host->createLiveDatabase(m_databases, Osk_Common::StringArray());
-    if (!m_host->getLiveDatabase())
-        return abandon(tr("the simulation could not be started"));
+    m_site.liveText(tr("oskview: running %1 live").arg(QString::fromStdString(m_start->design())));
+    try {
+        Waveview::startRun(*m_host, m_databases, m_start->commandLine(), std::string(), [this] {
+            waitUntil([this] { return m_host->getState() != SimulationHost::Idle; }, kStartBoundMs);
+            return m_host->getState() != SimulationHost::Idle;
+        });
+    } catch (const std::exception& e) {
+        return abandon(QString::fromStdString(e.what()));
+    }
     Osk_Model::Model& model = m_site.liveModel();
     model.getDbRefList().getAutoDbRef();
     model.addTracedObjects();
@@ -291,7 +264,7 @@ void LiveController::end(bool keep) {
     host->detach(m_follower.get());
     host.reset();
     m_follower.reset();
-    m_liveDir.reset();  // the compiled design, once its simulator is gone
+    m_start.reset();  // the compiled design, once its simulator is gone
     Q_EMIT liveChanged(false);
     m_site.liveEnded(database, keep);
     m_site.liveStatus(tr("The run is over"));
@@ -312,13 +285,14 @@ bool askLiveDesign(QWidget* parent, LiveDesign& live) {
     design->setMinimumWidth(420);
     design->setToolTip(
         QObject::tr("Verilog sources (compiled with Icarus Verilog), a compiled design (.vvp), "
-                    "ghdl:UNIT for an elaborated VHDL unit; or, on the built-in engine, "
-                    "\"sample\", a result file or a VCD. Names with blanks in double quotes."));
+                    "VHDL sources (analysed with GHDL, in the order given), ghdl:UNIT for a "
+                    "unit of a work library; or, on the built-in engine, \"sample\", a result "
+                    "file or a VCD. Names with blanks in double quotes."));
     auto* browse = new QPushButton(QObject::tr("Browse..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QStringList files = QFileDialog::getOpenFileNames(
             &dialog, QObject::tr("Design"), QString(),
-            QObject::tr("Designs (*.v *.sv *.vvp *.wdb *.vcd);;All files (*)"));
+            QObject::tr("Designs (*.v *.sv *.vhd *.vhdl *.vvp *.wdb *.vcd);;All files (*)"));
         QStringList quoted;
         for (const QString& file : files)
             quoted << (file.contains(QLatin1Char(' ')) ? QLatin1Char('"') + file + QLatin1Char('"')
@@ -334,11 +308,19 @@ bool askLiveDesign(QWidget* parent, LiveDesign& live) {
     auto* defines = new QLineEdit(&dialog);
     auto* generation = new QLineEdit(&dialog);
     generation->setPlaceholderText(QStringLiteral("2012"));
+    auto* standard = new QLineEdit(&dialog);
+    standard->setPlaceholderText(QStringLiteral("08"));
+    auto* workdir = new QLineEdit(&dialog);
+    auto* generics = new QLineEdit(&dialog);
+    generics->setPlaceholderText(QStringLiteral("WIDTH=16 MODE=fast"));
     form->addRow(QObject::tr("&Design:"), designRow);
-    form->addRow(QObject::tr("&Top module:"), top);
+    form->addRow(QObject::tr("&Top module or unit:"), top);
     form->addRow(QObject::tr("&Include folders:"), includes);
     form->addRow(QObject::tr("D&efines:"), defines);
     form->addRow(QObject::tr("&Generation:"), generation);
+    form->addRow(QObject::tr("VHDL &standard:"), standard);
+    form->addRow(QObject::tr("&Work folder:"), workdir);
+    form->addRow(QObject::tr("Gene&rics:"), generics);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -350,6 +332,9 @@ bool askLiveDesign(QWidget* parent, LiveDesign& live) {
     live.includeDirs = QProcess::splitCommand(includes->text());
     live.defines = QProcess::splitCommand(defines->text());
     live.generation = generation->text().trimmed();
+    live.vhdlStandard = standard->text().trimmed();
+    live.workdir = workdir->text().trimmed();
+    live.generics = QProcess::splitCommand(generics->text());
     return !live.sources.isEmpty();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The live-run controller of the wave window: it compiles a Verilog design,
+// The live-run controller of the wave window: it compiles a design,
 // starts the simulation host, follows its state and ends the run. The window
 // shows what the run gives through a LiveSite.
 
@@ -12,7 +12,6 @@
 #include <atomic>
 #include <memory>
 
-class QTemporaryDir;
 class QTimer;
 class QWidget;
 
@@ -29,22 +28,28 @@ class SimulationHost;
 class ZAdiFileFactory;
 }  // namespace Osk_Model
 
+namespace Waveview {
+class LiveRunStart;
+}
+
 namespace Oskview {
 
 class Console;
 
 // What a live run simulates: Verilog sources (compiled with Icarus Verilog
-// first), a compiled design (".vvp"), "ghdl:UNIT" (an elaborated VHDL unit),
-// or, on the built-in engine, "sample", a result file or a VCD.
+// first), a compiled design (".vvp"), VHDL sources (analysed and elaborated
+// with GHDL first), "ghdl:UNIT" (a VHDL unit of a work library), or, on the
+// built-in engine, "sample", a result file or a VCD. Waveview::LiveRunStart
+// says what is what.
 struct LiveDesign {
     QStringList sources;
-    QString top;              // of a Verilog design; names the result TOP_live.wdb
+    QString top;              // the top module or unit; names the result TOP_live.wdb
     QStringList includeDirs;  // iverilog -I
     QStringList defines;      // iverilog -D: MACRO or MACRO=VALUE
     QString generation;       // iverilog -g: "2012"; empty for its default
-
-    // Verilog sources that are compiled before the run.
-    bool needsCompile() const;
+    QString vhdlStandard;     // GHDL --std: "08"; empty for its default
+    QString workdir;          // GHDL --workdir; empty: one of the run's own for sources
+    QStringList generics;     // GHDL -g: NAME=VALUE
 };
 
 // Asks the user for a design in the Run live dialog; false when cancelled.
@@ -97,7 +102,9 @@ Q_SIGNALS:
     void liveChanged(bool live);
 
 private:
-    QString compile(const LiveDesign& design);
+    // Compiles the run's sources, if it has any, keeping the window alive;
+    // false after a failure, told to the site.
+    bool compile(Waveview::LiveRunStart& start);
     bool abandon(const QString& reason);
     // The host told of a change (its state, its database): the window looks again.
     void follow();
@@ -110,8 +117,8 @@ private:
     Osk_Model::VelkTclFactory m_tclFactory;
     std::unique_ptr<Osk_Model::SimulationHost> m_host;  // during a run
     std::unique_ptr<Osk_Common::Observer> m_follower;   // of the host: answers its state requests
-    std::unique_ptr<QTemporaryDir> m_liveDir;           // the compiled design of a run
-    bool m_compiling = false;                           // iverilog runs for a run
+    std::unique_ptr<Waveview::LiveRunStart> m_start;    // a run's design, compiled
+    bool m_compiling = false;                           // iverilog or GHDL runs for a run
     std::atomic<bool> m_hostChanged{false};  // set on the host's threads, seen by the timer
     QTimer* m_timer;                         // owned by this controller
 };

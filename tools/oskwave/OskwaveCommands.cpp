@@ -22,7 +22,6 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
-#include <Tolvan/IcarusCompile.h>
 
 #include <CLI/CLI.hpp>
 
@@ -409,47 +408,12 @@ int save(const SaveArgs& a, const Streams& s) {
     return 0;
 }
 
-// Verilog sources are compiled with iverilog into "<first source>_live.vvp" in
-// the run's folder, which vvp then runs; the file goes when the run is over.
-bool isVerilogSource(const std::string& path) {
-    const std::string ext = std::filesystem::path(path).extension().string();
-    return ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh" || ext == ".vl";
-}
-
-class CompiledDesign {
-public:
-    CompiledDesign(LiveArgs& a, const Streams& s) {
-        if (a.sources.size() < 2 && !isVerilogSource(a.design) && a.includeDirs.empty() &&
-            a.defines.empty() && a.generation.empty())
-            return;
-        Tolvan::IcarusCompileOptions options;
-        options.sources = a.sources;
-        options.includeDirs = a.includeDirs;
-        options.defines = a.defines;
-        options.generation = a.generation;
-        options.top = a.top;
-        const std::filesystem::path dir(a.dir.empty() ? std::string(".") : a.dir);
-        m_path =
-            (dir / (std::filesystem::path(a.sources[0]).stem().string() + "_live.vvp")).string();
-        std::string messages;
-        const bool ok = Tolvan::compileVerilog(options, m_path, messages);
-        // iverilog's own messages, as it wrote them.
-        s.err << messages;
-        if (!ok) {
-            std::remove(m_path.c_str());
-            throw Error("the design could not be compiled");
-        }
-        a.design = m_path;
-    }
-    ~CompiledDesign() {
-        if (!m_path.empty())
-            std::remove(m_path.c_str());
-    }
-    CompiledDesign(const CompiledDesign&) = delete;
-    CompiledDesign& operator=(const CompiledDesign&) = delete;
-
-private:
-    std::string m_path;
+// The options of a live run as typed: iverilog's -g2012 and GHDL's
+// -gNAME=VALUE share their letter, told apart by the "=".
+struct LiveArgs {
+    Waveview::LiveRunRequest request;
+    std::vector<std::string> gOptions;
+    std::string script;
 };
 
 int live(LiveArgs a, const std::string& picture, const Streams& s) {
@@ -457,14 +421,37 @@ int live(LiveArgs a, const std::string& picture, const Streams& s) {
     if (!picture.empty() && !CairoPainter::formatOf(picture, format))
         throw Error("cannot tell the picture format of '" + Kiv::excerpt(picture) +
                     "': use .png, .svg or .pdf");
-    a.design = a.sources.empty() ? std::string() : a.sources[0];
-    CompiledDesign compiled(a, s);
-    const std::string result = runLive(a, s);
-    s.out << "oskwave: the run's result is in " << result << "\n";
-    if (picture.empty())
-        return 0;
+    for (const std::string& g : a.gOptions) {
+        if (g.find('=') != std::string::npos)
+            a.request.generics.push_back(g);
+        else if (a.request.generation.empty())
+            a.request.generation = g;
+        else
+            throw Error("more than one language generation: -g" + a.request.generation + " and -g" +
+                        g);
+    }
+    LiveOutcome outcome;
+    try {
+        Waveview::LiveRunStart start(a.request);
+        if (start.needsCompile()) {
+            std::string messages;
+            try {
+                start.compile(messages);
+            } catch (const Waveview::LiveRunError&) {
+                s.err << messages;  // the tools' own messages, as they wrote them
+                throw;
+            }
+            s.err << messages;
+        }
+        outcome = runLive(start, a.script, s);
+    } catch (const Waveview::LiveRunError& e) {
+        throw Error(e.what());
+    }
+    s.out << "oskwave: the run's result is in " << outcome.result << "\n";
+    if (picture.empty() || outcome.status != 0)
+        return outcome.status;
     RenderArgs renderArgs;
-    renderArgs.db = result;
+    renderArgs.db = outcome.result;
     renderArgs.out = picture;
     return render(renderArgs, s, false);
 }
@@ -618,32 +605,43 @@ int run(int argc, const char* const* argv, const Streams& s) {
                     "      --marker 20ns:start -o view.wcfg");
 
     LiveArgs liveArgs;
+    Waveview::LiveRunRequest& liveRequest = liveArgs.request;
     std::string livePicture;
     CLI::App* liveCmd =
         app.add_subcommand("live", "simulate a design live, with the interpreter on the terminal");
     liveCmd
         ->add_option(
-            "design", liveArgs.sources,
+            "design", liveRequest.sources,
             "'sample' (the built-in design), a result file (.wdb) or a VCD dump to replay;\n"
             "Verilog sources (.v, .sv) to compile with iverilog, or a compiled design\n"
-            "(.vvp), to simulate with Icarus Verilog; ghdl:UNIT for an elaborated VHDL\n"
-            "unit of the work library in this folder, simulated by GHDL")
+            "(.vvp), to simulate with Icarus Verilog; VHDL sources (.vhd, .vhdl) to analyse\n"
+            "and elaborate with GHDL, or ghdl:UNIT of a work library, to simulate with GHDL")
         ->required();
-    liveCmd->add_option("--top", liveArgs.top,
-                        "top module of the Verilog design; names the result TOP_live.wdb");
-    liveCmd->add_option("-I", liveArgs.includeDirs, "iverilog: include folder")
+    liveCmd->add_option("--top", liveRequest.top,
+                        "top module or unit of the design; names the result TOP_live.wdb");
+    liveCmd->add_option("-I", liveRequest.includeDirs, "iverilog: include folder")
         ->allow_extra_args(false);
-    liveCmd->add_option("-D", liveArgs.defines, "iverilog: MACRO or MACRO=VALUE")
+    liveCmd->add_option("-D", liveRequest.defines, "iverilog: MACRO or MACRO=VALUE")
         ->allow_extra_args(false);
-    liveCmd->add_option("-g", liveArgs.generation, "iverilog: language generation, -g2012");
-    liveCmd->add_flag("--follow", liveArgs.follow,
+    liveCmd
+        ->add_option("-g", liveArgs.gOptions,
+                     "iverilog: language generation, -g2012; GHDL: a generic of the top\n"
+                     "unit, -gNAME=VALUE")
+        ->allow_extra_args(false);
+    liveCmd->add_option("--std", liveRequest.vhdlStandard,
+                        "GHDL: the VHDL standard, 87, 93, 93c, 00, 02 or 08");
+    liveCmd->add_option("--workdir", liveRequest.workdir,
+                        "GHDL: folder of the work library (default: one of the run's own for\n"
+                        "VHDL sources, this folder for ghdl:UNIT)");
+    liveCmd->add_flag("--follow", liveRequest.follow,
                       "follow the VCD as a running simulator writes it (a growing file or a\n"
                       "named pipe); run and break are then the simulator's own");
     liveCmd->add_option("--script", liveArgs.script, "Tcl file run before the input is read")
         ->check(CLI::ExistingFile);
-    liveCmd->add_option("--dir", liveArgs.dir,
-                        "folder of the run's result DESIGN_live.wdb (default: this folder)");
-    liveCmd->add_option("--log", liveArgs.log, "write the run's log into this file");
+    liveCmd->add_option("--dir", liveRequest.dir,
+                        "folder of the run's result DESIGN_live.wdb, made when missing\n"
+                        "(default: this folder)");
+    liveCmd->add_option("--log", liveRequest.log, "write the run's log into this file");
     liveCmd->add_option("-o,--output", livePicture,
                         "after the run, draw its result like render: .png, .svg or .pdf");
     liveCmd->footer(
@@ -657,6 +655,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
         "  printf 'run 100 ns\\nshow value /tb/count\\nrun all\\nquit\\n' | oskwave live "
         "counter.v\n"
         "  oskwave live -g2012 -I include -D WIDTH=16 --top tb tb.sv dut.sv\n"
+        "  oskwave live --std 08 --top tb -gWIDTH=16 pkg.vhd dut.vhd tb.vhd\n"
+        "  ghdl -a --std=08 tb.vhd; oskwave live --std 08 ghdl:tb\n"
         "  mkfifo sim.vcd; (ghdl -r tb --vcd=sim.vcd &); oskwave live --follow sim.vcd\n"
         "  oskwave live --script stimulus.tcl --dir runs sim.vcd\n"
         "  oskwave live sim.wdb            (then type: run 100 ns, show time, quit)\n"

@@ -4,7 +4,6 @@
 #include "OskwaveTerminal.h"
 
 #include <Osk_Common/Observer.h>
-#include <Osk_Common/StringArray.h>
 #include <Osk_Model/DatabaseList.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/SimulationHost.h>
@@ -19,6 +18,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -219,21 +219,14 @@ private:
     bool m_ended = false;
 };
 
-// A word of the run's command line: split at blanks, with double quotes
-// keeping a word whole; a double quote inside could not be told apart.
-std::string quoted(const std::string& word, const char* what) {
-    if (word.find('"') != std::string::npos)
-        throw Error(std::string(what) + " must not contain a double quote: " + word);
-    return "\"" + word + "\"";
-}
-
-// The first of the engine's error lines, without its "ERROR: ".
-std::string firstError(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    const std::string prefix = "ERROR: ";
-    if (line.compare(0, prefix.size(), prefix) == 0)
-        line.erase(0, prefix.size());
-    return line;
+// The run's simulator died: the engine tells it by its status.
+bool simulatorFailed(SimulationHost& host) {
+    Tolvan::ISimulationControl* control = host.getEngineSimulationControl();
+    try {
+        return control && control->getStatus().statusText.str() == "Failed";
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -369,16 +362,8 @@ std::string LiveConsole::getStartErrors() const {
 
 // ---- the run ----
 
-std::string runLive(const LiveArgs& a, const Streams& s) {
-    std::string commandLine = quoted(a.design, "the design");
-    if (!a.dir.empty())
-        commandLine += " -dir " + quoted(a.dir, "--dir");
-    if (!a.top.empty())
-        commandLine += " -top " + quoted(a.top, "--top");
-    if (a.follow)
-        commandLine += " -follow";
-    commandLine += a.log.empty() ? std::string(" -nolog") : " -log " + quoted(a.log, "--log");
-
+LiveOutcome runLive(const Waveview::LiveRunStart& start, const std::string& script,
+                    const Streams& s) {
     // The program's own input is read through its descriptor, with SIGINT
     // (break the run; a second one ends it) and SIGTERM (end the run) heard
     // while the run lives; other streams (the tests') are read directly.
@@ -393,45 +378,37 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
     SimulationHost host(nullptr, nullptr, liaison, files, console, tclFactory);
     HostFollower follower(host);
 
-    // The run is over: closing its database must not ask whether to quit it.
-    auto closeDatabase = [&host](Osk_Model::IDatabase* db) {
-        const SimulationHost::State state = host.getState();
-        if (state != SimulationHost::Finished && state != SimulationHost::Idle)
-            host.setState(SimulationHost::Finished);
-        db->close();
-    };
     // A run that failed has nothing more to say.
     auto abandon = [&] {
         console.mute();
-        try {
-            host.cleanUpSimulation(false);
-        } catch (...) {
-        }
-        if (Osk_Model::IDatabase* db = host.getLiveDatabase())
-            closeDatabase(db);
+        Waveview::abandonRun(host);
     };
 
-    if (!host.prepareSimulation(Osk_Model::StringBase(commandLine), Osk_Model::StringBase(),
-                                Osk_Model::StringBase(a.script), false))
-        throw Error("the simulation could not be prepared");
     Osk_Model::IDatabase* db = nullptr;
+    int signalled = 0;  // the signal that ended the run
     try {
-        host.runSimulation();
-        if (!follower.waitUntilStarted())
-            throw Error("the simulation did not start");
-        host.createLiveDatabase(databases, Osk_Common::StringArray());
-        db = host.getLiveDatabase();
-        if (!db) {
-            const std::string reason = firstError(console.getStartErrors());
-            throw Error(reason.empty() ? "the simulation could not be started" : reason);
+        try {
+            db = Waveview::startRun(
+                host, databases, start.commandLine(), script,
+                [&follower] { return follower.waitUntilStarted(); },
+                [&console] { return console.getStartErrors(); });
+        } catch (const Waveview::LiveRunError& e) {
+            // The simulator's own messages say why; the reason is the program's error line.
+            std::istringstream lines(console.getStartErrors());
+            for (std::string line; std::getline(lines, line);)
+                if (line.compare(0, 7, "ERROR: ") != 0)
+                    s.err << line << "\n";
+            throw Error(e.what());
         }
 
         // Lines are read only when the interpreter asks for one; signals are
         // heard meanwhile.
         bool breakSent = false;  // a Ctrl-C broke the run; the next one ends the program
         bool prompted = false;
-        auto endRun = [&](const char* why) {
-            s.err << "oskwave: " << why << ": the run ends and its result is written\n";
+        auto endRun = [&](int signal) {
+            signalled = signal;
+            s.err << "oskwave: " << (signal == SIGTERM ? "terminated" : "interrupted")
+                  << ": the run ends and its result is written\n";
             try {
                 host.getEngineSimulationControl()->quit(true, true);
             } catch (const std::exception&) {
@@ -448,7 +425,18 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
                     return;
                 }
             }
-            endRun(signal == SIGTERM ? "terminated" : "interrupted");
+            endRun(signal);
+        };
+        // The end of the input ends the run as quit does, and is answered
+        // as quit: the interpreter then ends as after any other command.
+        bool quitGiven = false;
+        auto endOfInput = [&] {
+            if (quitGiven) {
+                console.endInput();
+                return;
+            }
+            quitGiven = true;
+            console.giveLine("quit");
         };
         InputLines input;
         for (;;) {
@@ -468,7 +456,7 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
                     console.giveLine(line);
                     continue;
                 }
-                console.endInput();
+                endOfInput();
                 continue;
             }
             pollfd fds[3] = {{console.wakeFd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
@@ -492,23 +480,27 @@ std::string runLive(const LiveArgs& a, const Streams& s) {
                     prompted = false;
                     if (s.interactive)
                         console.write("\n");
-                    console.endInput();
+                    endOfInput();
                 }
             }
         }
+        // Asked before the clean-up, which ends the engine and its status.
+        const bool simulatorDied = simulatorFailed(host);
         try {
             host.cleanUpSimulation(true);
         } catch (const Orvo::OpenException& e) {
             throw Error("cannot read the run's result " + db->getPath().str() + ": " +
                         e.getReason());
         }
+        LiveOutcome outcome;
+        outcome.result = db->getPath().str();
+        outcome.status = signalled ? 128 + signalled : simulatorDied ? 1 : 0;
+        Waveview::closeRun(host, *db);
+        return outcome;
     } catch (...) {
         abandon();
         throw;
     }
-    const std::string path = db->getPath().str();
-    closeDatabase(db);
-    return path;
 }
 
 }  // namespace Oskwave

@@ -4,6 +4,8 @@
 
 #include "OskwaveStreams.h"
 
+#include <LiveRuns.h>
+
 #include <Osk_Model/IConsole.h>
 
 #include <condition_variable>
@@ -73,19 +75,18 @@ private:
     std::string m_line;
 };
 
-struct LiveArgs {
-    std::string design, script, dir, log;
-    std::string top;      // the design name of a simulator's run
-    bool follow = false;  // the VCD is followed as a simulator writes it
-    // Verilog sources compiled with iverilog before the run (design is then the result).
-    std::vector<std::string> sources, includeDirs, defines;
-    std::string generation;
+// How a run ended: its result file, and the program's exit status (0; 1
+// when the simulator died; 128 + the signal that ended the run).
+struct LiveOutcome {
+    std::string result;
+    int status = 0;
 };
 
 // Runs the design live with the console on the streams, until the interpreter
 // ends (end of the input, or quit); cleans up, converting the run's live
-// database to a static one, and returns the path of its result file. Error
-// when the run cannot start or its result cannot be read.
-std::string runLive(const LiveArgs& args, const Streams& streams);
+// database to a static one. Error when the run cannot start or its result
+// cannot be read.
+LiveOutcome runLive(const Waveview::LiveRunStart& start, const std::string& script,
+                    const Streams& streams);
 
 }  // namespace Oskwave

@@ -3,8 +3,8 @@
 // a full name ("/top/cpu/pc", elements and fields too: "/tb/mem[3]",
 // "/top/cfg.mode"), a last name ("pc", "mem[3]": the signal of that name
 // nearest to the top) or a pattern with "*" (full names when it starts with
-// "/", else last names). The hierarchy is walked with a stack of our own, never
-// by recursion: a design may nest scopes hundreds of thousands deep.
+// "/", else last names), found by the library's lookup (Tolvan/NameLookup.h),
+// which a live run's console uses too; here with the programs' messages.
 
 #include <WaveView.h>
 

@@ -35,8 +35,14 @@ public:
     // (the engine calls again: between calls it hears breaks and other calls)
     // or when the design ended on the way.
     virtual int64_t advance(int64_t limit, WdbWriter& live) = 0;
+    // The step of the simulation's time in femtoseconds: a run stops only at
+    // a multiple of it (a simulator's precision); 1 when it stops anywhere.
+    virtual int64_t tick() const { return 1; }
     // True when the design has nothing more to simulate.
     virtual bool atEnd() const = 0;
+    // Once atEnd(): why, when the simulation did not end as the design ends
+    // ("the simulator was killed by signal 9"); empty otherwise.
+    virtual std::string failure() const { return std::string(); }
     // Back to time 0: ends the simulation so far, empties the live result
     // (WdbWriter::clearData) and records the new one from time 0 on.
     virtual void restart(WdbWriter& live) = 0;

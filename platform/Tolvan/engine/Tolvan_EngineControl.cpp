@@ -7,8 +7,10 @@
 #include "sim/Tolvan_VpiRun.h"
 
 #include <Tolvan/Exceptions.h>
+#include <Tolvan/GhdlCompile.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
+#include <Tolvan/NameLookup.h>
 #include <Tolvan/WdbWriter.h>
 
 #include <filesystem>
@@ -36,8 +38,12 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
     try {
         fs::path dir = options.outputDir.empty() ? fs::current_path() : fs::path(options.outputDir);
         dir = fs::absolute(dir);
+        // Made when missing, as any tool writing results does.
+        std::error_code made;
+        fs::create_directories(dir, made);
         if (!fs::is_directory(dir)) {
-            error = "the folder " + dir.string() + " does not exist";
+            error = "cannot make the folder " + dir.string() +
+                    (made ? ": " + made.message() : std::string());
             return false;
         }
         std::string stem;
@@ -96,8 +102,28 @@ std::unique_ptr<Backend> EngineControl::openSimulator(const EngineOptions& optio
     // loaded, or a VHDL unit by GHDL, in the current folder as the simulator
     // would run it.
     std::vector<std::string> argv;
-    if (design.compare(0, 5, "ghdl:") == 0) {
-        argv = {"ghdl", "-r", design.substr(5), "--vpi=" + VpiRun::modulePath()};
+    const bool vhdl = design.compare(0, 5, "ghdl:") == 0;
+    if (!vhdl &&
+        (!options.vhdlStandard.empty() || !options.workdir.empty() || !options.generics.empty()))
+        throw std::runtime_error("the VHDL options (standard, work folder, generics) are for "
+                                 "a VHDL unit, ghdl:UNIT");
+    if (vhdl) {
+        const std::string unit = design.substr(5);
+        if (unit.empty() || unit[0] == '-')
+            throw std::runtime_error("cannot simulate \"" + design + "\": name a VHDL unit");
+        if (!options.vhdlStandard.empty() && !isGhdlStandard(options.vhdlStandard))
+            throw std::runtime_error("unknown VHDL standard \"" + options.vhdlStandard +
+                                     "\": 87, 93, 93c, 00, 02 or 08");
+        GhdlOptions ghdl;
+        ghdl.standard = options.vhdlStandard;
+        ghdl.workdir = options.workdir;
+        argv = {"ghdl", "-r"};
+        for (std::string& a : ghdlArguments(ghdl))
+            argv.push_back(std::move(a));
+        argv.push_back(unit);
+        for (const std::string& generic : options.generics)
+            argv.push_back("-g" + generic);
+        argv.push_back("--vpi=" + VpiRun::modulePath());
     } else if (fs::path(design).extension() == ".vvp") {
         if (!fs::is_regular_file(design))
             throw std::runtime_error("cannot simulate \"" + design + "\": no such file");
@@ -149,14 +175,30 @@ size_t EngineControl::getLiveMemoryBytes() const {
 }
 
 const IDataObj* EngineControl::findObject(const std::string& name) const {
+    const std::vector<const IDataObj*> found = findObjects(name);
+    if (found.size() > 1)
+        throw CommandErrorException("the pattern " + name + " matches more than one object");
+    return found[0];
+}
+
+std::vector<const IDataObj*> EngineControl::findObjects(const std::string& name) const {
     IReader* reader = m_engine->getLiveReader();
     if (!reader)
         throw CommandErrorException("the engine has not started");
-    const IDataObj* obj = reader->findDataObject(name);
-    const IType* type = obj ? obj->getType() : nullptr;
-    if (!type || type->isInstanceOf(kAbsentTypeId))
+    if (isNamePattern(name)) {
+        std::vector<const IDataObj*> found = lookUpPattern(*reader, name);
+        if (found.empty())
+            throw CommandErrorException("no object matches " + name + " in this simulation");
+        return found;
+    }
+    const NameLookup found = lookUpName(*reader, name);
+    if (found.result == NameLookup::Ambiguous)
+        throw CommandErrorException(
+            "the name " + name + " is ambiguous: " + found.objects[0]->getFullName().str() + ", " +
+            found.objects[1]->getFullName().str() + (found.objects.size() > 2 ? ", ..." : ""));
+    if (found.result != NameLookup::Found)
         throw CommandErrorException("no object named " + name + " in this simulation");
-    return obj;
+    return found.objects;
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tolvan {
 
@@ -49,6 +50,10 @@ struct EngineOptions {
     std::string outputDir;  // folder of the run's result; empty: the working folder
     int64_t pace = 0;       // simulated femtoseconds per second of wall time; 0: full speed
     double timeout = 0;     // seconds of wall time a run may take; 0: no bound
+    // GHDL's: the VHDL standard ("08"), the work library's folder, and
+    // generics of the top unit ("NAME=VALUE").
+    std::string vhdlStandard, workdir;
+    std::vector<std::string> generics;
 };
 
 class EngineControl : public RefusingSimulationControl {
@@ -74,8 +79,12 @@ public:
     int64_t getTime() const;
     // Memory held by the live result, in bytes; 0 before start().
     size_t getLiveMemoryBytes() const;
-    // The live reader's object of that name; CommandErrorException when none.
+    // The live reader's object of that name: a full name, a last name (the
+    // one nearest the top), an element or a field of either; a pattern with
+    // "*" must match one object. CommandErrorException when none.
     const IDataObj* findObject(const std::string& name) const;
+    // The same, with every object a pattern matches, in hierarchy order.
+    std::vector<const IDataObj*> findObjects(const std::string& name) const;
 
     // What the engine serves; the rest it refuses.
     void registerEventHandler(IEventHandler* handler) override;

@@ -276,7 +276,9 @@ bool EngineThread::step(bool breakRequested) {
     m_time.store(m_sim);
     if (m_backend->atEnd()) {
         m_finishedDesign = true;
-        endRun(Event::Finished, "the design has nothing more to simulate");
+        const std::string failure = m_backend->failure();
+        endRun(Event::Finished,
+               failure.empty() ? "the design has nothing more to simulate" : failure);
     } else if (m_sim >= m_run.target()) {
         endRun(Event::Paused, "the run reached its time");
     } else if (std::string detail; m_backend->stoppedByDesign(detail)) {
@@ -318,6 +320,14 @@ void EngineThread::dump() {
     }
 }
 
+// "Failed" instead of "Finished" once the simulator died: what the run
+// recorded is kept, and the user is told that it ended early.
+const char* EngineThread::statusName(int type) const {
+    if (type != Event::Finished)
+        return "Paused";
+    return m_backend && !m_backend->failure().empty() ? "Failed" : "Finished";
+}
+
 void EngineThread::endRun(int type, const std::string& detail) {
     uint64_t run;
     {
@@ -326,7 +336,7 @@ void EngineThread::endRun(int type, const std::string& detail) {
             return;
         m_running = false;
         m_breakRequested = false;
-        setStatusLocked(type, type == Event::Finished ? "Finished" : "Paused", detail);
+        setStatusLocked(type, statusName(type), detail);
         run = m_runStarted;
     }
     // Handlers hear of the end before the run call returns.
@@ -367,6 +377,17 @@ uint64_t EngineThread::beginRun(int64_t length) {
         Osk_Common::LockGuard lock(m_mutex);
         if (m_running)
             throw CommandErrorException("a run is already in progress");
+    }
+    // A simulator stops only at its own ticks: a run to a time between two
+    // stops at the next one, and the user is told so.
+    const int64_t tick = m_backend->tick();
+    if (tick > 1 && length < Backend::kNoEnd - m_sim && (m_sim + length) % tick != 0) {
+        const int64_t target = m_sim + length;
+        const int64_t rounded = (target / tick + 1) * tick;
+        m_output.printError("WARNING: " + formatTime(target) +
+                            " is not a multiple of the design's precision of " + formatTime(tick) +
+                            ": the run stops at " + formatTime(rounded) + "\n");
+        length = rounded - m_sim;
     }
     m_run.begin(m_sim, length, m_backend->endTime(), m_timeout);
     uint64_t run;
@@ -431,7 +452,10 @@ void EngineThread::quit() {
     {
         Osk_Common::LockGuard lock(m_mutex);
         m_ended = true;
-        setStatusLocked(Event::Finished, "Finished", "the simulation has ended");
+        const std::string failure = m_backend->failure();
+        setStatusLocked(Event::Finished, statusName(Event::Finished),
+                        failure.empty() ? "the simulation has ended"
+                                        : "the simulation has ended: " + failure);
     }
     send(Event::Finished, formatTime(m_sim));
 }

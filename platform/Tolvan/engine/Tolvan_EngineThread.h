@@ -125,6 +125,8 @@ private:
     void record(int64_t limit);
     void dump();
     void endRun(int type, const std::string& detail);
+    // The status text of a run that ended with the event `type`.
+    const char* statusName(int type) const;
     void send(int type, const std::string& text = std::string());
     void setStatusLocked(int state, const std::string& status, const std::string& detail)
         OSK_REQUIRES(m_mutex);

@@ -8,6 +8,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IEventHandler.h>
 #include <Tolvan/IReader.h>
+#include <Tolvan/NameLookup.h>
 
 #include <atomic>
 #include <cctype>
@@ -27,7 +28,9 @@
 //   <design>        "sample" (the built-in sample design), a result file
 //                   (".wdb") or a value change dump (".vcd"), replayed in
 //                   simulated time; or a design compiled by iverilog
-//                   (".vvp"), simulated by vvp in the working folder;
+//                   (".vvp"), simulated by vvp in the working folder; or
+//                   "ghdl:<unit>", a VHDL unit analysed into GHDL's work
+//                   library, simulated by GHDL in the working folder;
 //   -dir <folder>   where the run's result "<design name>_live.wdb" is written
 //                   (default: the working folder);
 //   -follow         the ".vcd" is followed as a simulator writes it (a growing
@@ -35,6 +38,10 @@
 //                   restart are then the simulator's own;
 //   -top <name>     the design name of a simulator's run (default: its first
 //                   top module);
+//   -std <std>, -workdir <folder>, -generic <name>=<value>
+//                   GHDL's VHDL standard (87, 93, 93c, 00, 02, 08), the folder
+//                   of its work library, and a generic of the top unit, for a
+//                   VHDL unit "ghdl:<unit>";
 //   -pace <time>    simulated time per second of wall time, "10 us" or "10us"
 //                   (default: full speed);
 //   -timeout <s>    a run still going after this many seconds of wall time is
@@ -352,7 +359,8 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
             }
             continue;
         }
-        if (w == "-dir" || w == "-pace" || w == "-top") {
+        if (w == "-dir" || w == "-pace" || w == "-top" || w == "-std" || w == "-workdir" ||
+            w == "-generic") {
             if (i + 1 >= words.size()) {
                 error = "the option " + w + " needs a value";
                 return false;
@@ -364,6 +372,22 @@ bool VelkTcl::Impl::parseOptions(Engine::EngineOptions& options, std::string& er
             }
             if (w == "-top") {
                 options.top = value;
+                continue;
+            }
+            if (w == "-std") {
+                options.vhdlStandard = value;
+                continue;
+            }
+            if (w == "-workdir") {
+                options.workdir = value;
+                continue;
+            }
+            if (w == "-generic") {
+                if (value.find('=') == std::string::npos || value[0] == '=') {
+                    error = "the option -generic needs NAME=VALUE, got \"" + value + "\"";
+                    return false;
+                }
+                options.generics.push_back(value);
                 continue;
             }
             if (isNumber(value) && i + 1 < words.size())
@@ -446,10 +470,17 @@ std::string VelkTcl::Impl::cmdShow(const std::vector<std::string>& args) {
                status.detailText.str();
     }
     if (args.size() == 2 && args[0] == "value") {
-        const IDataObj* obj = engine.findObject(args[1]);
-        Kiv::String value;
-        ctl().getImmediateValue(const_cast<IDataObj*>(obj), value, ctl().getEngineRadix());
-        return value.str();
+        // A name shows its value; a pattern a line "NAME VALUE" per object.
+        const std::vector<const IDataObj*> found = engine.findObjects(args[1]);
+        std::string text;
+        for (const IDataObj* obj : found) {
+            Kiv::String value;
+            ctl().getImmediateValue(const_cast<IDataObj*>(obj), value, ctl().getEngineRadix());
+            if (!isNamePattern(args[1]))
+                return value.str();
+            text += (text.empty() ? "" : "\n") + obj->getFullName().str() + " " + value.str();
+        }
+        return text;
     }
     throw CommandErrorException("usage: show time | show value <signal> | show status");
 }
@@ -483,7 +514,8 @@ std::string VelkTcl::Impl::cmdNtrace(const std::vector<std::string>& args) {
     }
     if (args.size() >= 2 && args[0] == "select") {
         for (size_t i = 1; i < args.size(); ++i)
-            ctl().ntraceSelectObject(const_cast<IDataObj*>(engine.findObject(args[i])), true);
+            for (const IDataObj* obj : engine.findObjects(args[i]))
+                ctl().ntraceSelectObject(const_cast<IDataObj*>(obj), true);
         return std::string();
     }
     throw CommandErrorException("usage: ntrace start | ntrace stop | ntrace select <signal>...");
@@ -604,6 +636,40 @@ bool VelkTcl::Impl::nextLine(std::string& line) {
 // ---------------------------------------------------------------------------
 // The interpreter.
 
+namespace {
+
+// An index typed after a name without braces ("show value /tb/mem[3]",
+// "/tb/bus[7:0]") reaches the interpreter as a call of a command "3": such a
+// call is the index, brackets included, again. Anything else stays an unknown
+// command.
+int unknownCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const std::string word = objc == 2 ? Tcl_GetString(objv[1]) : std::string();
+    size_t i = 0;
+    auto number = [&] {
+        const size_t start = i;
+        if (i < word.size() && word[i] == '-')
+            ++i;
+        while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])))
+            ++i;
+        return i > start && std::isdigit(static_cast<unsigned char>(word[i - 1]));
+    };
+    bool index = number();
+    if (index && i < word.size() && word[i] == ':') {
+        ++i;
+        index = number();
+    }
+    if (index && i == word.size()) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(("[" + word + "]").c_str(), -1));
+        return TCL_OK;
+    }
+    const std::string name = objc >= 2 ? Tcl_GetString(objv[1]) : std::string();
+    Tcl_SetObjResult(interp,
+                     Tcl_NewStringObj(("invalid command name \"" + name + "\"").c_str(), -1));
+    return TCL_ERROR;
+}
+
+}  // namespace
+
 // C++ exceptions never cross the interpreter's C frames: they become Tcl errors.
 int VelkTcl::Impl::dispatch(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const Binding& b = *static_cast<const Binding*>(data);
@@ -675,6 +741,7 @@ void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
         bindings.push_back(Binding{this, c.command});
         Tcl_CreateObjCommand(interp, c.name, dispatch, &bindings.back(), nullptr);
     }
+    Tcl_CreateObjCommand(interp, "unknown", unknownCommand, nullptr, nullptr);
 
     auto checkInterrupt = [&] {
         if (interrupted.load())

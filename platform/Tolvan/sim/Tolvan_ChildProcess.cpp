@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -246,6 +247,52 @@ void ChildProcess::endWithin(std::chrono::milliseconds bound) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool runTool(const std::vector<std::string>& argv, std::string& messages,
+             std::chrono::milliseconds bound) {
+    messages.clear();
+    ChildProcess child;
+    try {
+        child.start(argv, 0, 0, {});
+    } catch (const std::exception& e) {
+        messages = e.what();
+        return false;
+    }
+    // Both streams are read as they come, so that the tool never blocks on a full pipe.
+    const auto end = std::chrono::steady_clock::now() + bound;
+    bool late = false;
+    for (;;) {
+        pollfd fds[2] = {{child.out(), POLLIN, 0}, {child.err(), POLLIN, 0}};
+        if (fds[0].fd < 0 && fds[1].fd < 0)
+            break;
+        if (std::chrono::steady_clock::now() >= end) {
+            late = true;
+            break;
+        }
+        if (::poll(fds, 2, 100) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (!fds[i].revents)
+                continue;
+            char buffer[4096];
+            int& fd = i == 0 ? child.out() : child.err();
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                messages.append(buffer, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                child.closeFd(fd);
+        }
+    }
+    child.endWithin(late ? std::chrono::milliseconds(0) : bound);
+    if (late)
+        messages +=
+            argv[0] + " did not end within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
+            " s and was stopped\n";
+    else if (!child.exitedCleanly() && messages.empty())
+        messages = argv[0] + " " + child.exitText();
+    return !late && child.exitedCleanly();
 }
 
 }  // namespace Engine

@@ -68,5 +68,11 @@ private:
     bool m_cleanExit = false;
 };
 
+// Runs a tool (a compiler) to its end, within `bound` (then it is killed):
+// true when it exited cleanly; `messages` gets what it printed on both
+// streams, as it printed them, or why it could not be run or did not end.
+bool runTool(const std::vector<std::string>& argv, std::string& messages,
+             std::chrono::milliseconds bound);
+
 }  // namespace Engine
 }  // namespace Tolvan

@@ -96,6 +96,7 @@ void VpiRun::spawn() {
     setNonBlocking(m_child.err());
     m_in.clear();
     m_pos = 0;
+    m_failure.clear();
     m_ready = false;
     m_ended = false;
     m_finishSeen = false;
@@ -163,8 +164,7 @@ int64_t VpiRun::advance(int64_t limit, WdbWriter&) {
         return std::min(m_time, limit - 1);  // not there yet: the simulator runs on
     m_running = false;
     if (stop.kind == Stop::Ended) {
-        m_output.printError("ERROR: the simulator " + stop.where + " at " + formatTime(m_time) +
-                            "; what it sent is kept\n");
+        reportDeath(stop);
         return m_time;
     }
     if (stop.kind == Stop::Stopped && stop.reason == OSK_VPI_STOP_TASK) {
@@ -195,12 +195,16 @@ int64_t VpiRun::pause(int64_t now, WdbWriter&) {
         if (pump(std::chrono::milliseconds(10), stop)) {
             m_running = false;
             if (stop.kind == Stop::Ended)
-                m_output.printError("ERROR: the simulator " + stop.where + " at " +
-                                    formatTime(m_time) + "; what it sent is kept\n");
+                reportDeath(stop);
             break;
         }
     }
     return std::max(now, m_time);
+}
+
+void VpiRun::reportDeath(const Stop& stop) {
+    m_failure = "the simulator " + stop.where + " at " + formatTime(m_time);
+    m_output.printError("ERROR: " + m_failure + "; what it sent is kept\n");
 }
 
 bool VpiRun::stoppedByDesign(std::string& detail) {
@@ -259,7 +263,9 @@ void VpiRun::finish() {
     Stop stop;
     while (m_child.channels().size() >= 1 && m_child.channels()[0].parentFd >= 0 &&
            std::chrono::steady_clock::now() < end)
-        pump(std::chrono::milliseconds(20), stop);
+        if (pump(std::chrono::milliseconds(20), stop) && stop.kind == Stop::Ended &&
+            m_failure.empty())
+            reportDeath(stop);  // it died while it waited for a command
     m_child.endWithin(std::chrono::milliseconds(0));
     readOutput(m_child.out(), false);
     readOutput(m_child.err(), true);
@@ -372,6 +378,8 @@ void VpiRun::declare(WdbWriter& live) {
     live.setPrecision(m_precision);
     m_vars.clear();
     auto typeOf = [&live](const Decl& d) {
+        if (d.varKind == OSK_VPI_KIND_EVENT)
+            return live.logicType(d.a);
         if (d.varKind == OSK_VPI_KIND_REAL)
             return live.realType(d.a);
         if (d.varKind == OSK_VPI_KIND_INTEGER && d.width <= 64)
@@ -388,6 +396,7 @@ void VpiRun::declare(WdbWriter& live) {
         v.words = (d.width + 31) / 32;
         m_vars.push_back(v);
     };
+    std::vector<WdbWriter::SignalId> events;
     for (size_t i = 0; i < m_decls.size(); ++i) {
         const Decl& d = m_decls[i];
         if (d.kind == 1) {
@@ -405,9 +414,16 @@ void VpiRun::declare(WdbWriter& live) {
                 addVar(m_decls[i + 1 + k], first + static_cast<WdbWriter::SignalId>(k));
             i += count;
         } else {
-            addVar(d, live.addSignal(d.b, typeOf(d)));
+            const WdbWriter::SignalId signal = live.addSignal(d.b, typeOf(d));
+            if (d.varKind == OSK_VPI_KIND_EVENT)
+                events.push_back(signal);
+            addVar(d, signal);
         }
     }
+    // Each trigger of an event is a transition, as a dump's import has it
+    // (once the hierarchy is complete: this fixes it).
+    for (WdbWriter::SignalId signal : events)
+        live.keepRepeats(signal);
     m_decls.clear();
     m_writer = &live;
 }

@@ -52,7 +52,9 @@ public:
     void declare(WdbWriter& live) override;
     int64_t endTime() const override { return kNoEnd; }
     int64_t advance(int64_t limit, WdbWriter& live) override;
+    int64_t tick() const override { return m_scale; }
     bool atEnd() const override { return m_ended; }
+    std::string failure() const override { return m_failure; }
     // A new simulator process from time 0, after the old one is ended and
     // reaped; the live result starts again empty.
     void restart(WdbWriter& live) override;
@@ -87,6 +89,7 @@ private:
     // Decodes complete records; true with `stop` at a stop record.
     bool decode(Stop& stop, bool& haveStop);
     bool endedStop(Stop& stop);
+    void reportDeath(const Stop& stop);  // the simulator died: said once, kept as the failure
 
     Output& m_output;
     ChildProcess m_child;
@@ -106,6 +109,7 @@ private:
     bool m_running = false;        // a run command is under way
     bool m_awaitingStart = false;  // the stop at time 0 has not come yet
     std::string m_designStop;      // why the design stopped the last run, until asked
+    std::string m_failure;         // how the simulator ended, when it died
     // The hierarchy as received, declared once complete.
     struct Decl {
         int kind;  // +1 scope, -1 upscope, 0 var, 2 array (its elements follow)

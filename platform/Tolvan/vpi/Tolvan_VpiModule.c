@@ -14,6 +14,7 @@
 
 #include <vpi_user.h>
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +36,9 @@
 #define vpiLogicVar vpiReg
 #define vpiBitVar 620
 #endif
+#ifndef vpiAutomatic
+#define vpiAutomatic 50
+#endif
 
 /* Not every simulator's VPI has these (GHDL has no vpi_flush): looked up when used. */
 #pragma weak vpi_flush
@@ -53,6 +57,7 @@ struct Var {
     uint32_t width;
     int format;   /* vpiScalarVal, vpiVectorVal or vpiRealVal */
     int constant; /* a parameter: one value, at the start */
+    int event;    /* a named event: each trigger is a 1 */
     vpiHandle handle;
 };
 
@@ -71,6 +76,7 @@ static struct Var* g_vars;
 static uint32_t g_varCount;
 static uint32_t g_varCapacity;
 static uint64_t g_time = UINT64_MAX; /* time of the last TIME record */
+static uint64_t g_lastEvent;         /* time of the last value change or stop */
 static vpiHandle g_targetCb;         /* the end of a run for a time */
 static int g_stopping;               /* in the wait for a command */
 /* The simulator's VPI gives values as text only (GHDL): vpiBinStrVal, read in the callback. */
@@ -261,7 +267,14 @@ static PLI_INT32 onChange(p_cb_data cb) {
     uint64_t t = g_textValues || !cb->time ? now() : ticksOf(cb->time);
     if (t != g_time)
         putTime(t);
-    if (g_textValues) {
+    if (t > g_lastEvent)
+        g_lastEvent = t;
+    if (v->event) {
+        unsigned char record[6] = {OSK_VPI_SCALAR};
+        memcpy(record + 1, &v->id, 4);
+        record[5] = 1; /* a trigger */
+        put(record, sizeof record);
+    } else if (g_textValues) {
         s_vpi_value value;
         value.format = v->format;
         vpi_get_value(v->handle, &value);
@@ -308,6 +321,8 @@ static PLI_INT32 onTarget(p_cb_data cb) {
 /* Waits for the engine's next command. */
 static void stopHere(int reason, const char* where) {
     uint64_t t = now();
+    if (t > g_lastEvent)
+        g_lastEvent = t;
     g_stopping = 1;
     if (g_targetCb) {
         if (vpi_remove_cb)
@@ -489,6 +504,39 @@ static int rangeBound(vpiHandle h, int which, int* out) {
     return 1;
 }
 
+/* Whether Icarus's own dump writes `name` as an escaped identifier: one that
+ * is not a letter or '_' followed by letters, digits and '_'. */
+static int isEscaped(const char* name) {
+    if (!(isalpha((unsigned char)name[0]) || name[0] == '_'))
+        return 1;
+    for (const char* c = name + 1; *c; ++c)
+        if (!(isalnum((unsigned char)*c) || *c == '_'))
+            return 1;
+    return 0;
+}
+
+/* The name of a signal as the simulator's own dump writes it: an escaped
+ * identifier keeps its backslash ("\a+b*c"), so that "\bus[3]" is not taken
+ * for an element of an array "bus", and a result and a dump of one run name
+ * every object alike. GHDL's dump writes names as they are. */
+static void putSignalName(vpiHandle h) {
+    const char* name = vpi_get_str(vpiName, h);
+    if (!name || !*name || g_textValues || !isEscaped(name)) {
+        putString(name);
+        return;
+    }
+    char escaped[1024];
+    snprintf(escaped, sizeof escaped, "\\%s", name);
+    putString(escaped);
+}
+
+/* Variables of automatic tasks, functions and blocks have no static storage:
+ * they exist only while a call runs, and asking for their values or putting
+ * callbacks on them stops the simulator. */
+static int isAutomatic(vpiHandle h) {
+    return !g_textValues && vpi_get(vpiAutomatic, h) > 0;
+}
+
 /* Declares `h` as a signal of kind `kind` with the type name `type`. */
 static void declareVar(vpiHandle h, int kind, const char* type, int constant) {
     if (g_varCount == g_varCapacity) {
@@ -503,7 +551,8 @@ static void declareVar(vpiHandle h, int kind, const char* type, int constant) {
     v->id = g_varCount;
     v->handle = h;
     v->constant = constant;
-    int width = (int)vpi_get(vpiSize, h);
+    v->event = kind == OSK_VPI_KIND_EVENT;
+    int width = v->event ? 1 : (int)vpi_get(vpiSize, h);
     if (width < 1)
         width = 1;
     int left = width - 1, right = 0;
@@ -511,17 +560,20 @@ static void declareVar(vpiHandle h, int kind, const char* type, int constant) {
     /* GHDL knows neither vpiVector nor vpiSigned; its ranges are there for
      * vectors. Parameters have a range only when declared with one. */
     const int vector = g_textValues || constant ? width > 1 : vpi_get(vpiVector, h) > 0;
-    if (kind != OSK_VPI_KIND_REAL && vector && rangeBound(h, vpiLeftRange, &left) &&
+    if (kind != OSK_VPI_KIND_REAL && !v->event && vector && rangeBound(h, vpiLeftRange, &left) &&
         rangeBound(h, vpiRightRange, &right) && abs(left - right) + 1 == width)
         flags |= OSK_VPI_FLAG_RANGE;
     if (!(flags & OSK_VPI_FLAG_RANGE)) {
         left = width - 1;
         right = 0;
     }
-    if (kind != OSK_VPI_KIND_REAL && !g_textValues && vpi_get(vpiSigned, h) > 0)
+    if (kind != OSK_VPI_KIND_REAL && !v->event && !g_textValues && vpi_get(vpiSigned, h) > 0)
         flags |= OSK_VPI_FLAG_SIGNED;
     v->width = (uint32_t)width;
-    if (kind == OSK_VPI_KIND_REAL) {
+    if (v->event) {
+        v->format = vpiSuppressVal;
+        v->words = 0;
+    } else if (kind == OSK_VPI_KIND_REAL) {
         v->format = vpiRealVal;
         v->words = 0;
     } else if (g_textValues) {
@@ -544,13 +596,13 @@ static void declareVar(vpiHandle h, int kind, const char* type, int constant) {
     putU32((uint32_t)right);
     putU32((uint32_t)width);
     putString(type);
-    putString(vpi_get_str(vpiName, h));
+    putSignalName(h);
 }
 
 static void addVar(vpiHandle h) {
     int kind;
     const char* type = varType(h, &kind);
-    if (type)
+    if (type && !isAutomatic(h))
         declareVar(h, kind, type, 0);
 }
 
@@ -581,7 +633,8 @@ static const char* elementType(vpiHandle h, int* kind) {
 static void addArray(vpiHandle array) {
     char name[512];
     const char* text = vpi_get_str(vpiName, array);
-    snprintf(name, sizeof name, "%s", text ? text : "?");
+    snprintf(name, sizeof name, "%s%s", text && !g_textValues && isEscaped(text) ? "\\" : "",
+             text ? text : "?");
     const int size = (int)vpi_get(vpiSize, array);
     if (size < 1)
         return;
@@ -627,15 +680,30 @@ static void addArray(vpiHandle array) {
     free(elements);
 }
 
-static void walkScope(vpiHandle scope) {
+/* A scope and what it holds; an automatic scope (and every scope inside it)
+ * only as a scope, as the simulator's own dump shows it. */
+static void walkObjects(vpiHandle scope);
+
+static void walkScope(vpiHandle scope, int automatic) {
     const char* kind = scopeKind((int)vpi_get(vpiType, scope));
     if (!kind)
         return;
     putByte(OSK_VPI_SCOPE);
     putString(kind);
     putString(vpi_get_str(vpiName, scope));
-    /* Nets, then regs, then the other variables, as a dump lists them; then
-     * the parameters and the arrays. */
+    automatic = automatic || isAutomatic(scope);
+    if (!automatic)
+        walkObjects(scope);
+    vpiHandle it = vpi_iterate(vpiInternalScope, scope);
+    vpiHandle child;
+    while (it && (child = vpi_scan(it)) != NULL)
+        walkScope(child, automatic);
+    putByte(OSK_VPI_UPSCOPE);
+}
+
+/* Nets, then regs, then the other variables, as a dump lists them; then the
+ * named events, the parameters and the arrays. */
+static void walkObjects(vpiHandle scope) {
     static const int kLists[] = {vpiNet, vpiReg, vpiVariables};
     const size_t lists = g_textValues ? 1 : sizeof kLists / sizeof kLists[0];
     for (size_t l = 0; l < lists; ++l) {
@@ -647,21 +715,20 @@ static void walkScope(vpiHandle scope) {
             addVar(h);
         }
     }
-    /* GHDL's VPI shows neither (its generics and arrays are not VPI objects of these kinds). */
-    if (!g_textValues) {
-        vpiHandle h;
-        vpiHandle it = vpi_iterate(vpiParameter, scope);
-        while (it && (h = vpi_scan(it)) != NULL)
-            addParameter(h);
-        it = vpi_iterate(vpiMemory, scope);
-        while (it && (h = vpi_scan(it)) != NULL)
-            addArray(h);
-    }
-    vpiHandle it = vpi_iterate(vpiInternalScope, scope);
-    vpiHandle child;
-    while (it && (child = vpi_scan(it)) != NULL)
-        walkScope(child);
-    putByte(OSK_VPI_UPSCOPE);
+    /* GHDL's VPI shows none (its generics and arrays are not VPI objects of these kinds). */
+    if (g_textValues)
+        return;
+    vpiHandle h;
+    vpiHandle it = vpi_iterate(vpiNamedEvent, scope);
+    while (it && (h = vpi_scan(it)) != NULL)
+        if (!isAutomatic(h))
+            declareVar(h, OSK_VPI_KIND_EVENT, "event", 0);
+    it = vpi_iterate(vpiParameter, scope);
+    while (it && (h = vpi_scan(it)) != NULL)
+        addParameter(h);
+    it = vpi_iterate(vpiMemory, scope);
+    while (it && (h = vpi_scan(it)) != NULL)
+        addArray(h);
 }
 
 static void watch(struct Var* v) {
@@ -689,13 +756,17 @@ static PLI_INT32 onStart(p_cb_data cb) {
     vpiHandle it = vpi_iterate(vpiModule, NULL);
     vpiHandle top;
     while (it && (top = vpi_scan(it)) != NULL)
-        walkScope(top);
+        walkScope(top, 0);
     putByte(OSK_VPI_READY);
     putU32((uint32_t)vpi_get(vpiTimePrecision, NULL));
     putString(info.product);
     /* The values at the start; the changes follow. */
     putTime(now());
     for (uint32_t i = 0; i < g_varCount; ++i) {
+        if (g_vars[i].event) {
+            watch(&g_vars[i]); /* an event has no value, only triggers */
+            continue;
+        }
         s_vpi_value value;
         value.format = g_vars[i].format;
         vpi_get_value(g_vars[i].handle, &value);
@@ -713,8 +784,13 @@ static PLI_INT32 onEnd(p_cb_data cb) {
         return 0;
     fflush(stdout);
     fflush(stderr);
+    /* GHDL ends a simulation that has nothing left to simulate at the
+     * greatest time there is: it ended at its last event. */
+    uint64_t t = now();
+    if (t >= (uint64_t)INT64_MAX && t > g_lastEvent)
+        t = g_lastEvent;
     putByte(OSK_VPI_FINISHED);
-    putU64(now());
+    putU64(t);
     flushData();
     return 0;
 }

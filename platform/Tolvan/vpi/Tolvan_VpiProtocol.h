@@ -54,7 +54,13 @@ enum {
 };
 
 /* Kinds of variables. */
-enum { OSK_VPI_KIND_LOGIC = 0, OSK_VPI_KIND_REAL = 1, OSK_VPI_KIND_INTEGER = 2 };
+/* An event has no value: each trigger is a SCALAR record of state 1. */
+enum {
+    OSK_VPI_KIND_LOGIC = 0,
+    OSK_VPI_KIND_REAL = 1,
+    OSK_VPI_KIND_INTEGER = 2,
+    OSK_VPI_KIND_EVENT = 3
+};
 /* Flags of variables. */
 enum { OSK_VPI_FLAG_SIGNED = 1, OSK_VPI_FLAG_RANGE = 2 };
 

@@ -786,6 +786,29 @@ TEST_F(OskviewWindowTest, LiveRunOfAGhdlUnit) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return children().empty(); }, 10000));
 }
 
+// VHDL-2008 sources with a generic, from the Run live fields: analysed and
+// elaborated by the shared start, then run to their end.
+TEST_F(OskviewWindowTest, LiveRunOfVhdlSources) {
+    const InFolder here(dir());
+    // An extension in capitals is VHDL too.
+    const std::string source = dir() + "/E8.VHD";
+    std::filesystem::copy_file(std::string(OSK_TEST_DATA_DIR) + "/live/e8.vhd", source);
+    Oskview::LiveDesign design;
+    design.sources << QString::fromStdString(source);
+    design.vhdlStandard = QStringLiteral("08");
+    design.generics << QStringLiteral("STOP_NS=300");
+    ASSERT_TRUE(window->startLive(design)) << (messages.empty() ? "" : messages.front());
+    EXPECT_GE(indexOf("count"), 0);
+    window->runAll();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->model().getLatestTime() >= 300 * kNs; }, 20000));
+    window->quitRun();
+    EXPECT_FALSE(window->isLive());
+    // The run ended at its last event, not at the end of time.
+    EXPECT_EQ(window->model().getLatestTime(), 300 * kNs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return children().empty(); }, 10000));
+}
+
 TEST_F(OskviewWindowTest, ShortcutsHelpListsEveryKey) {
     const QString text = window->shortcutsText();
     for (QAction* a : window->findChildren<QAction*>()) {

@@ -6,15 +6,20 @@
 #include "OskwaveSession.h"
 #include "OskwaveView.h"
 
+#include <LiveRuns.h>
+
 #include <Osk_Model/Model.h>
 #include <Osk_Model/TimeParser.h>
 #include <Osk_Model/WVDataObject.h>
+#include <Tolvan/StaticSimClient.h>
+#include <Tolvan/VcdImport.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +34,7 @@
 using namespace Oskwave;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -126,7 +132,14 @@ TEST_F(OskwaveLiveTest, ARunThatCannotStartIsOneErrorLine) {
     const Case kCases[] = {
         {{"live", "nosuch", "--dir", dir}, "oskwave: cannot simulate \"nosuch\": name \"sample\""},
         {{"live", dir + "/missing.wdb", "--dir", dir}, "oskwave: "},
-        {{"live", "sample", "--dir", dir + "/none"}, "oskwave: the folder " + dir + "/none"},
+        {{"live", "sample", "--dir", "/dev/null/none"},
+         "oskwave: cannot make the folder /dev/null/none"},
+        {{"live", "--std", "08", "sample", "--dir", dir},
+         "oskwave: the options --std, --workdir and -gNAME=VALUE (GHDL's) are for VHDL"},
+        {{"live", "--std", "09", dir + "/e.vhd", "--dir", dir},
+         "oskwave: unknown VHDL standard '09'"},
+        {{"live", dir + "/a.v", dir + "/b.VHD", "--dir", dir},
+         "oskwave: Verilog and VHDL sources cannot be simulated together"},
         {{"live", "sample", "--dir", dir, "-o", dir + "/x.gif"},
          "oskwave: cannot tell the picture format of '"},
         {{"live", "sa\"mple", "--dir", dir}, "oskwave: the design must not contain a double quote"},
@@ -140,6 +153,25 @@ TEST_F(OskwaveLiveTest, ARunThatCannotStartIsOneErrorLine) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(dir + "/nosuch_live.wdb"));
+}
+
+// Both programs tell a source by its extension, whatever its case.
+TEST(LiveRunsTest, SourcesAreToldByTheirExtensionInAnyCase) {
+    struct Case {
+        const char* path;
+        Waveview::SourceKind kind;
+    };
+    const Case kCases[] = {
+        {"tb.v", Waveview::SourceKind::Verilog},     {"TB.SV", Waveview::SourceKind::Verilog},
+        {"defs.Svh", Waveview::SourceKind::Verilog}, {"old.vl", Waveview::SourceKind::Verilog},
+        {"e8.vhd", Waveview::SourceKind::Vhdl},      {"TOP.VHDL", Waveview::SourceKind::Vhdl},
+        {"sim.vcd", Waveview::SourceKind::Other},    {"tb.vvp", Waveview::SourceKind::Other},
+        {"ghdl:tb", Waveview::SourceKind::Other},    {"sample", Waveview::SourceKind::Other},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Waveview::sourceKindOf(c.path), c.kind);
+    }
 }
 
 TEST_F(OskwaveLiveTest, HelpWithExamples) {
@@ -203,6 +235,18 @@ public:
         return ::ioctl(m_read, FIONREAD, &unread) == 0 && unread == 0;
     }
     void signal(int number) { ::kill(m_pid, number); }
+    // The program's own child processes (the simulator of its run).
+    std::vector<pid_t> children() const {
+        std::vector<pid_t> pids;
+        const fs::path tasks = "/proc/" + std::to_string(m_pid) + "/task";
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream list(task.path() / "children");
+            for (pid_t pid; list >> pid;)
+                pids.push_back(pid);
+        }
+        return pids;
+    }
     // The exit code, or -1 when the program has not ended within the bound.
     int wait(std::chrono::seconds bound = std::chrono::seconds(30)) {
         int status = 0;
@@ -303,7 +347,8 @@ TEST_F(OskwaveLiveTest, SignalsEndAPacedRunAndTheResultIsWritten) {
                 << run.out();
             run.signal(c.signals[1]);
         }
-        ASSERT_EQ(run.wait(), 0) << run.err();
+        // The program says how it ended: 128 + the signal, as a shell does.
+        EXPECT_EQ(run.wait(), 128 + c.signals.back()) << run.err();
         EXPECT_EQ(run.err(), c.message);
         EXPECT_THAT(run.out(),
                     HasSubstr("oskwave: the run's result is in " + dir + "/sample_live.wdb\n"));
@@ -315,17 +360,19 @@ TEST_F(OskwaveLiveTest, SignalsEndAPacedRunAndTheResultIsWritten) {
 TEST_F(OskwaveLiveTest, SimulatesAVerilogDesignLikeItsOwnDump) {
     const std::string design = std::string(OSK_TEST_DATA_DIR) + "/live/counter.v";
     const std::string vcd = dir + "/counter.vcd";
+    // The result goes into a folder that does not exist yet: it is made.
+    const std::string runs = dir + "/runs/today";
     const Result r = oskwave(
-        {"live", "--dir", dir, "-D", "OSK_VCD=\"" + vcd + "\"", design, "-o", dir + "/run.png"},
+        {"live", "--dir", runs, "-D", "OSK_VCD=\"" + vcd + "\"", design, "-o", dir + "/run.png"},
         "run 100 ns\nshow value /tb/count\nrun all\nquit\n");
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::string result = dir + "/tb_live.wdb";
+    const std::string result = runs + "/tb_live.wdb";
     EXPECT_THAT(r.out, HasSubstr("the run is recorded in " + result + "\n"));
     EXPECT_THAT(r.out, HasSubstr("\n08\n"));
     EXPECT_THAT(r.out, HasSubstr("count wrapped at 655000\n"));
     EXPECT_TRUE(fs::exists(dir + "/run.png"));
-    // The compiled design is gone with the run.
-    EXPECT_FALSE(fs::exists(dir + "/counter_live.vvp"));
+    // The compiled design is gone with the run: only the result is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(runs), fs::directory_iterator()), 1);
 
     // The result draws exactly like the simulator's own dump.
     const std::vector<std::string> signals = {"clk",   "rst",   "count",  "bus",  "wide",
@@ -354,4 +401,124 @@ TEST_F(OskwaveLiveTest, ADesignThatDoesNotCompileShowsIverilogsMessages) {
     EXPECT_EQ(r.out, "");
 }
 
+// A simulator killed under the run: the run goes on to its end, says what
+// happened, and the program's exit status is 1. The input ends without quit:
+// the run ends as with quit, without a word of the interpreter's thread.
+TEST_F(OskwaveLiveTest, AKilledSimulatorIsAFailedRun) {
+    livetest::Watchdog watchdog("the killed simulator test");
+    const std::string design = dir + "/long.v";
+    std::ofstream(design) << "`timescale 1ns/1ns\nmodule tb;\n  reg clk = 0;\n"
+                             "  always #5 clk = ~clk;\nendmodule\n";
+    LiveProcess run(dir, {"--dir", dir, design});
+    run.write("run 100 ns\nshow time\n");
+    ASSERT_TRUE(livetest::waitUntil([&] { return shownTime(run.out()) == "100 ns"; }))
+        << run.out() << run.err();
+    const std::vector<pid_t> simulator = run.children();
+    ASSERT_EQ(simulator.size(), 1u);
+    ::kill(simulator[0], SIGKILL);
+    run.write("run all\nshow status\n");
+    run.closeInput();
+    EXPECT_EQ(run.wait(), 1) << run.err();
+    EXPECT_THAT(run.err(), HasSubstr("ERROR: the simulator was killed by signal 9"));
+    EXPECT_THAT(run.out(), HasSubstr("\nFailed at 100 ns: the simulator was killed by signal 9"));
+    EXPECT_THAT(run.out(), Not(HasSubstr("Tcl thread exiting.")));
+    EXPECT_THAT(run.out(), HasSubstr("oskwave: the run's result is in " + dir + "/tb_live.wdb\n"));
+    const Result clk = oskwave({"value", dir + "/tb_live.wdb", "clk", "95ns"});
+    EXPECT_EQ(clk.out, "/tb/clk @ 95 ns = 1\n");
+}
+
+// The elements of a memory by the names the console and the documents use.
+TEST_F(OskwaveLiveTest, ElementsAreNamedAsInTheConsole) {
+    const std::string design = std::string(OSK_TEST_DATA_DIR) + "/live/memory.v";
+    const Result r = oskwave({"live", "--dir", dir, design},
+                             "run 30 ns\nradix unsigned\nshow value /tb/mem[3]\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n90\n"));
+    const std::string result = dir + "/tb_live.wdb";
+    for (const char* name : {"/tb/mem[3]", "mem[3]"}) {
+        SCOPED_TRACE(name);
+        const Result edges = oskwave({"edges", result, name, "--radix", "unsigned"});
+        ASSERT_EQ(edges.code, 0) << edges.err;
+        EXPECT_THAT(edges.out, HasSubstr("ns  90\n"));
+        const Result bit = oskwave({"value", result, std::string(name) + "[6]", "30ns"});
+        ASSERT_EQ(bit.code, 0) << bit.err;
+        EXPECT_THAT(bit.out, EndsWith(" = 1\n"));
+    }
+}
+
+// Runs `command` (a shell line of ours, quoted); true when it succeeded.
+bool shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// A VHDL-2008 design from its source: analysed and elaborated with GHDL, with
+// a generic, run until nothing is left to simulate; the run ends at its last
+// event and holds what GHDL's own dump holds.
+TEST_F(OskwaveLiveTest, SimulatesAVhdl2008DesignFromItsSource) {
+    const std::string source = std::string(OSK_TEST_DATA_DIR) + "/live/e8.vhd";
+    const std::string vcd = dir + "/e8.vcd";
+    const std::string work = dir + "/ghdl-work";
+    ASSERT_TRUE(shell("mkdir '" + work + "' && ghdl -a --std=08 --workdir='" + work + "' '" +
+                      source + "' && ghdl -r --std=08 --workdir='" + work +
+                      "' e8 -gWIDTH=6 --vcd='" + vcd + "'"));
+
+    const std::string runs = dir + "/runs";
+    const Result r =
+        oskwave({"live", "--dir", runs, "--std", "08", "--top", "e8", "-gWIDTH=6", source},
+                "run all\nshow time\nshow status\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n2 us\nFinished at 2 us: the design has nothing more to "
+                                 "simulate\n"));
+    // Nothing of GHDL's is left behind: no work library here or in the run's folder.
+    EXPECT_FALSE(fs::exists("work-obj08.cf"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(runs), fs::directory_iterator()), 1);
+
+    const std::string reference = dir + "/reference.wdb";
+    Tolvan::importVcd(vcd, reference);
+    Tolvan::StaticSimClient dumped(reference);
+    Tolvan::StaticSimClient recorded(runs + "/e8_live.wdb");
+    EXPECT_EQ(recorded.getReader()->getLatestTime(), 2000000000);
+    EXPECT_EQ(dumped.getReader()->getLatestTime(), 2000000000);
+    const std::string expected = livetest::dumpReader(*dumped.getReader(), 2000000001, true);
+    std::istringstream lines(livetest::dumpReader(*recorded.getReader(), 2000000001, true));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        // GHDL's VPI shows the natural as 32 bits, which the dump writes as one number.
+        if (line.compare(0, 9, "/e8/ticks") == 0)
+            continue;
+        ++count;
+        EXPECT_THAT(expected, HasSubstr(line + "\n"));
+    }
+    EXPECT_EQ(count, 2 + 6);  // clk, odd, count[5:0]: the generic took
+}
+
+// A unit the user analysed: the run takes the standard and work folder of its analysis.
+TEST_F(OskwaveLiveTest, RunsAGhdlUnitOfTheUsersWorkLibrary) {
+    const std::string source = std::string(OSK_TEST_DATA_DIR) + "/live/e8.vhd";
+    const std::string work = dir + "/work";
+    ASSERT_TRUE(shell("mkdir '" + work + "' && ghdl -a --std=08 --workdir='" + work + "' '" +
+                      source + "'"));
+    const Result r = oskwave(
+        {"live", "--dir", dir, "--std", "08", "--workdir", work, "-gSTOP_NS=100", "ghdl:e8"},
+        "run all\nshow time\nradix unsigned\nshow value count\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n100 ns\n10\n"));
+}
+
 }  // namespace
+
+// A SystemVerilog source is compiled as SystemVerilog without being told, as a
+// user who names a file ".sv" expects; a generation given still holds.
+TEST_F(OskwaveLiveTest, SystemVerilogSourcesNeedNoGeneration) {
+    const std::string design = dir + "/sq.sv";
+    std::ofstream(design) << "`timescale 1ns/1ns\nmodule sq;\n  int n = 0;\n"
+                             "  function automatic int square(int x); return x * x; endfunction\n"
+                             "  initial begin #1 n = square(7); #1 $finish; end\nendmodule\n";
+    const Result r = oskwave({"live", "--dir", dir, design}, "run all\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Result n = oskwave({"value", dir + "/sq_live.wdb", "n", "1ns", "--radix", "unsigned"});
+    EXPECT_EQ(n.out, "/sq/n @ 1 ns = 49\n") << n.err;
+    const Result old = oskwave({"live", "-g2001", "--dir", dir, design}, "quit\n");
+    EXPECT_EQ(old.code, 1) << old.out;
+    EXPECT_THAT(old.err, HasSubstr("the design could not be compiled"));
+}

@@ -80,6 +80,26 @@ bool processExists(pid_t pid) {
     return fs::exists("/proc/" + std::to_string(pid));
 }
 
+// Every scope's full name and kind, one a line, sorted.
+std::string scopesOf(const IReader& reader) {
+    std::vector<std::string> lines;
+    std::vector<const IScope*> pending = {reader.getTopScope()};
+    while (!pending.empty()) {
+        const IScope* scope = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < scope->getNumChildren(); ++i) {
+            const IScope* child = scope->getChild(i);
+            lines.push_back(child->getFullName().str() + " " + child->getKind().str());
+            pending.push_back(child);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 class VpiRunTest : public livetest::EngineFixture {
 protected:
     VpiRunTest()
@@ -92,9 +112,11 @@ protected:
     }
 
     // Compiles a design of ours; with `vcd`, the simulation also writes its own dump there.
-    std::string compile(const std::string& design, const std::string& vcd = std::string()) {
+    std::string compile(const std::string& design, const std::string& vcd = std::string(),
+                        const std::string& generation = std::string()) {
         IcarusCompileOptions options;
         options.sources = {kDataDir + design};
+        options.generation = generation;
         if (!vcd.empty())
             options.defines = {"OSK_VCD=\"" + vcd + "\""};
         const std::string vvp = (dir / (fs::path(design).stem().string() + ".vvp")).string();
@@ -158,6 +180,58 @@ TEST_F(VpiRunTest, RecordsLiveWhatTheSimulatorsOwnDumpHolds) {
     EXPECT_THAT(reference, HasSubstr("/tb/rst: 0=1 23000000=0\n"));
     EXPECT_EQ(dumpOfResult(), reference);
     EXPECT_EQ(dumpReader(*live, kCounterEnd + 1), reference);
+}
+
+// A SystemVerilog test bench with automatic tasks and functions (vvp stopped
+// at start-up when asked for their variables), named events and escaped
+// identifiers: the live result names every object and holds every transition
+// as the simulation's own dump does, paths included.
+TEST_F(VpiRunTest, RecordsASystemVerilogTestBenchLikeItsOwnDump) {
+    const std::string vcd = (dir / "sv_bench.vcd").string();
+    ASSERT_TRUE(start(compile("sv_bench.sv", vcd, "2012"))) << console.output();
+    startInterpreter();
+    ASSERT_TRUE(console.command("run 100 ns"));
+    struct Shown {
+        const char* command;
+        const char* printed;
+    };
+    // Names as the user types them: last names, elements, escaped names,
+    // an index without braces, patterns.
+    const Shown shown[] = {
+        {"radix unsigned", ""},
+        {"show value total", "58\n"},
+        {"show value /tb/u_sb/seen", "10\n"},
+        {"show value {/tb/\\x.y}", "12\n"},
+        {"show value /tb/data[0]", "0\n"},
+        {"show value data[1]", "1\n"},
+        {"show value /tb/st*", "/tb/state 3\n/tb/stop 1\n/tb/start 1\n"},
+    };
+    for (const Shown& c : shown) {
+        SCOPED_TRACE(c.command);
+        const size_t mark = console.mark();
+        ASSERT_TRUE(console.command(c.command));
+        EXPECT_EQ(console.since(mark), c.printed);
+    }
+    ASSERT_TRUE(console.command("run all"));
+    EXPECT_EQ(status(), "Finished");
+    EXPECT_EQ(quit(), "returned");
+
+    const std::string wdb = (dir / "reference.wdb").string();
+    importVcd(vcd, wdb);
+    StaticSimClient reference(wdb);
+    StaticSimClient result(resultPath());
+    const IReader& dumped = *reference.getReader();
+    const IReader& recorded = *result.getReader();
+    EXPECT_EQ(recorded.getLatestTime(), dumped.getLatestTime());
+    const std::string expected = dumpReader(dumped, dumped.getLatestTime() + 1);
+    // Every trigger of an event; an escaped name with its backslash.
+    EXPECT_THAT(expected, HasSubstr("/tb/start: 12000000=1 "));
+    EXPECT_THAT(expected, HasSubstr("/tb/u_sb/\\got+one: "));
+    EXPECT_THAT(expected, HasSubstr("/tb/\\bus[3]: 0=0 "));
+    EXPECT_EQ(dumpReader(recorded, dumped.getLatestTime() + 1), expected);
+    // The automatic task, function and block are there, as scopes only.
+    EXPECT_THAT(scopesOf(dumped), HasSubstr("/tb/drive/each begin\n/tb/square function\n"));
+    EXPECT_EQ(scopesOf(recorded), scopesOf(dumped));
 }
 
 TEST_F(VpiRunTest, RunsInStepsGiveTheDataOfOneRun) {
@@ -331,13 +405,66 @@ TEST_F(VpiRunTest, ASimulatorThatDiesIsReportedAndItsDataKept) {
     const size_t mark = console.mark();
     ASSERT_TRUE(console.command("run all"));
     EXPECT_THAT(console.since(mark), HasSubstr("ERROR: the simulator was killed by signal 11"));
-    EXPECT_EQ(status(), "Finished");
+    // The status says how the run ended, not that the design had nothing more to do.
+    EXPECT_EQ(status(), "Failed");
+    EXPECT_THAT(control->getStatus().detailText.str(),
+                testing::StartsWith("the simulator was killed by signal 11"));
     EXPECT_EQ(quit(), "returned");
     // What was recorded up to where the simulator died is kept.
     StaticSimClient result(resultPath());
     EXPECT_EQ(result.getReader()->getLatestTime(), 200 * kNs);
     const std::string recorded = dumpReader(*result.getReader(), 200 * kNs);
     EXPECT_THAT(recorded, HasSubstr("/tb/count[4]: 0=X 5000000=0 175000000=1\n"));
+}
+
+// A simulator stops only at its own ticks: a run to a time between two says
+// where it stops instead.
+TEST_F(VpiRunTest, ARunToATimeBetweenTicksSaysWhereItStops) {
+    struct Case {
+        const char* timescale;
+        std::vector<const char*> runs;
+        const char* warnings;
+        const char* reached;
+    };
+    const Case cases[] = {
+        // Icarus's unit without a timescale is 1 s.
+        {"",
+         {"run 100 ns"},
+         "WARNING: 100 ns is not a multiple of the design's precision of 1 s: the run stops at "
+         "1 s\n",
+         "1 s"},
+        {"`timescale 1ns/1ns\n",
+         {"run 1500 ps", "run 1500 ps", "run 1 ns"},
+         "WARNING: 1500 ps is not a multiple of the design's precision of 1 ns: the run stops "
+         "at 2 ns\n"
+         "WARNING: 3500 ps is not a multiple of the design's precision of 1 ns: the run stops "
+         "at 4 ns\n",
+         "5 ns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timescale);
+        const std::string source = (dir / "ticks.v").string();
+        std::ofstream(source) << c.timescale
+                              << "module t;\n  reg c = 0;\n  always #1 c = ~c;\n"
+                                 "  initial #100 $finish;\nendmodule\n";
+        IcarusCompileOptions options;
+        options.sources = {source};
+        std::string messages;
+        ASSERT_TRUE(compileVerilog(options, (dir / "ticks.vvp").string(), messages)) << messages;
+        console.runStarted();  // the console of the last run closed its input
+        ASSERT_TRUE(start((dir / "ticks.vvp").string())) << console.output();
+        startInterpreter();
+        const size_t mark = console.errors().size();
+        for (const char* run : c.runs)
+            ASSERT_TRUE(console.command(run));
+        EXPECT_EQ(console.errors().substr(mark), c.warnings);
+        const size_t shown = console.mark();
+        ASSERT_TRUE(console.command("show time"));
+        EXPECT_EQ(console.since(shown), std::string(c.reached) + "\n");
+        EXPECT_EQ(quit(), "returned");
+        tcl->shutDown();
+        tcl.reset();
+    }
 }
 
 TEST_F(VpiRunTest, ADesignThatCannotRunIsOneClearError) {
