@@ -6,6 +6,7 @@
 #include "OskviewWork.h"
 
 #include <Kiv/UT_STR.h>
+#include <Osk_Model/Configuration.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/TimeParser.h>
@@ -130,6 +131,7 @@ Commands::Commands(Window& window)
     add("height", &Commands::height, 2, 2, "height PATTERN PX");
     add("color", &Commands::color, 2, 2, "color PATTERN COLOUR");
     add("group", &Commands::group, 2, -1, "group NAME PATTERN...");
+    add("divider", &Commands::divider, 1, 2, "divider LABEL [PATTERN]");
     add("cursor", &Commands::cursor, 1, 1, "cursor TIME");
     add("zoom", &Commands::zoom, 1, 2, "zoom FROM TO | zoom fit");
     add("marker", &Commands::marker, 1, 2, "marker TIME [LABEL]");
@@ -314,6 +316,23 @@ std::string Commands::group(const std::vector<std::string>& words) {
     if (!group)
         throw CommandError{"the group could not be made"};
     m_window.edits().rename(group, words[0]);
+    return std::string();
+}
+
+std::string Commands::divider(const std::vector<std::string>& words) {
+    // After the last row of the pattern, else after the last row.
+    WVDataObject* after = nullptr;
+    if (words.size() == 2) {
+        after = someRows(words[1]).back();
+    } else {
+        Osk_Model::Configuration* configuration = m_window.model().getConfiguration();
+        if (configuration->getSize() > 0)
+            after = configuration->getAt(configuration->getSize() - 1);
+    }
+    WVDataObject* divider = m_window.edits().insertDivider(after);
+    if (!divider)
+        throw CommandError{"the divider could not be made"};
+    m_window.edits().rename(divider, words[0]);
     return std::string();
 }
 

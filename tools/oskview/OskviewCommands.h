@@ -7,6 +7,7 @@
 //   open FILE                    add PATTERN...            remove PATTERN...
 //   select PATTERN...            radix PATTERN R           analog PATTERN [step|linear|off]
 //   height PATTERN PX            color PATTERN COLOUR      group NAME PATTERN...
+//   divider LABEL [PATTERN]
 //   cursor TIME                  zoom FROM TO | zoom fit   marker TIME [LABEL]
 //   find PATTERN VALUE [backward]                          signals PATTERN
 //   save FILE.wcfg               screenshot FILE.png       quit
@@ -66,6 +67,7 @@ private:
     std::string height(const std::vector<std::string>& words);
     std::string color(const std::vector<std::string>& words);
     std::string group(const std::vector<std::string>& words);
+    std::string divider(const std::vector<std::string>& words);
     std::string cursor(const std::vector<std::string>& words);
     std::string zoom(const std::vector<std::string>& words);
     std::string marker(const std::vector<std::string>& words);

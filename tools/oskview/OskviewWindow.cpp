@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -326,6 +327,9 @@ void Window::buildDocks() {
     m_filter->setClearButtonEnabled(true);
     m_scopes = new QTreeWidget(design);
     m_scopes->setHeaderLabels({tr("Scope"), tr("Kind")});
+    // Whole names: the column follows what is shown, the dock scrolls.
+    m_scopes->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_scopes->header()->setStretchLastSection(false);
     m_objects = new ObjectTree(design);
     m_objects->setHeaderLabels({tr("Object"), tr("Type"), tr("Width")});
     m_objects->setRootIsDecorated(false);
@@ -1128,7 +1132,9 @@ QString Window::shortcutsText() const {
 }
 
 void Window::showShortcuts() {
-    m_dialogs->showMessage(StringBase("Keyboard shortcuts"), s(shortcutsText()));
+    QDialog* dialog = shortcutsDialog(this, shortcutsText());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 }  // namespace Oskview

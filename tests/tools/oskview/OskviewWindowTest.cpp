@@ -16,11 +16,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -1068,4 +1070,94 @@ TEST_F(OskviewWindowTest, VhdlIntegersAndTimesReadByTheirType) {
     }
     run("radix i hex");
     EXPECT_EQ(row(*area->layoutView(), "i")->value, "0000001E");
+}
+
+// Marker flags side by side share their band without overlapping; a divider's
+// label reads dark on its light band, at one height in the names and the
+// waves; the shortcuts are a table of keys, not a warning; the Scope column
+// shows whole names.
+TEST_F(OskviewWindowTest, FlagsDividersShortcutsAndScopesReadWhole) {
+    const std::string vcd = dir() + "/dense.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_dense.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add fast bus");
+    run("divider Section fast");
+    run("zoom 0ns 1000ns");
+    run("cursor 900ns");
+    run("marker 100ns");
+    run("marker 110ns");
+    const auto view = area->layoutView();
+    QImage image = area->viewport()->grab().toImage();
+    const QColor flag(80, 200, 255);
+    const int band = WaveView::kRulerHeight + WaveView::kMarkerBandHeight / 2;
+    const int x1 = view->xOf(100 * kNs), x2 = view->xOf(110 * kNs);
+    ASSERT_GE(x2 - x1, 3);
+    EXPECT_EQ(image.pixelColor(x1 + 1, band), flag);  // a bare flag where no label fits
+    EXPECT_NE(image.pixelColor(x2 - 1, band), flag);  // not over its neighbour's
+    EXPECT_GT(countColour(image, band - 6, x2, x2 + 60, flag), 20);  // the last one whole
+
+    const WaveView::Row* divider = row(*view, "Section");
+    ASSERT_NE(divider, nullptr);
+    // The heights of the label's dark pixels, in the names and in the waves.
+    auto darkRows = [&](int from, int to) {
+        std::set<int> ys;
+        for (int y = divider->y; y < divider->y + divider->height - 1; ++y)
+            for (int x = from; x < to; ++x)
+                if (image.pixelColor(x, y).lightness() < 90)
+                    ys.insert(y);
+        return ys;
+    };
+    const std::set<int> names = darkRows(0, view->getNamesWidth() - 4);  // not the column's edge
+    const std::set<int> waves = darkRows(view->getWaveX(), view->getWaveX() + 80);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names, waves);
+
+    action(QStringLiteral("Keyboard shortcuts"))->trigger();
+    auto* shortcuts = window->findChild<QDialog*>(QStringLiteral("shortcuts"));
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());
+    auto* keys = shortcuts->findChild<QTreeWidget*>();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->columnCount(), 2);
+    const QStringList lines = window->shortcutsText().split(QLatin1Char('\n'));
+    ASSERT_EQ(keys->topLevelItemCount(), lines.size());
+    EXPECT_EQ(keys->topLevelItem(0)->text(0) + QLatin1Char('\t') + keys->topLevelItem(0)->text(1),
+              lines.front());
+    shortcuts->close();
+
+    QTreeWidget* scopes = window->scopeTree();
+    // The widest name shown, indented (public in the view's base class).
+    const int needed = static_cast<QAbstractItemView*>(scopes)->sizeHintForColumn(0);
+    EXPECT_GT(needed, 150);  // g_round_robin_request_stage[0] under dense
+    EXPECT_GE(scopes->columnWidth(0), needed);
+}
+
+// An analog row of the default height shows its span too: its highest value
+// near the top, its lowest near the bottom, left of the line.
+TEST_F(OskviewWindowTest, AnAnalogRowOfTheDefaultHeightShowsItsSpan) {
+    const std::string vcd = dir() + "/counts.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_counts.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add count8");
+    run("analog count8 step");
+    run("zoom fit");
+    const auto view = area->layoutView();
+    const WaveView::Row* count = row(*view, "count8");
+    ASSERT_NE(count, nullptr);
+    ASSERT_EQ(count->height, 20);
+    const QImage image = area->viewport()->grab().toImage();
+    // Grey text pixels, the line being green and the background black.
+    auto text = [&](int from, int to) {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = view->getWaveX() + 2; x < view->getWaveX() + 30; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() == c.green() && c.green() == c.blue() && c.red() > 90;
+            }
+        return n;
+    };
+    EXPECT_GT(text(count->y, count->y + 9), 5);                       // 231
+    EXPECT_GT(text(count->y + 10, count->y + count->height - 1), 5);  // 0
 }
