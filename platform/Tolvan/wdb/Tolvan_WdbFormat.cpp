@@ -95,6 +95,34 @@ int timeUnitOf(const std::string& unit) {
     return -1;
 }
 
+// The hexadecimal digits of a value whose bits are all 0 or 1, read straight
+// from its packed codes (two to a byte, the first in the low nibble); false
+// when a bit is not, or there is none. Wide vectors are what a picture asks
+// for most: no list of codes is made for them.
+bool binaryHex(const uint8_t* packed, size_t width, std::string& out) {
+    if (width == 0)
+        return false;
+    // k0 and k1 are 2 and 3: a byte of two such codes is 0x22 to 0x33.
+    static_assert(k0 == 2 && k1 == 3, "the codes of 0 and 1");
+    for (size_t i = 0; i < width / 2; ++i)
+        if ((packed[i] & 0xEE) != 0x22)
+            return false;
+    if ((width & 1) && (packed[width / 2] & 0x0E) != 0x02)
+        return false;
+    static const char kDigits[] = "0123456789ABCDEF";
+    out.resize((width + 3) / 4);
+    size_t pos = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const size_t len = k == 0 && width % 4 ? width % 4 : 4;  // the leftmost may be short
+        unsigned v = 0;
+        for (size_t i = 0; i < len; ++i)
+            v = (v << 1) | (nibbleAt(packed, pos + i) & 1u);
+        out[k] = kDigits[v];
+        pos += len;
+    }
+    return true;
+}
+
 // Decimal text of a binary number (codes all 0 or 1), any width.
 std::string decimal(const std::vector<uint8_t>& codes, bool negate) {
     std::vector<uint32_t> limbs;  // little-endian base 2^32
@@ -217,9 +245,17 @@ void formatStored(const Design& design, uint32_t type, const uint8_t* data, size
     case kIntTypeId: {
         StreamDesc enc;
         encodingOf(design, type, enc);
+        const size_t width = std::min<size_t>(enc.width, size * 2);
+        const int radix = radixFor(t, format.radix);
+        std::string hex;
+        if (radix == RadixHexadecimal && !format.reversed &&
+            (!format.maxElements || width <= format.maxElements) && binaryHex(data, width, hex)) {
+            out.setString(std::move(hex), SummaryKnown);
+            return;
+        }
         std::vector<uint8_t> codes;
-        unpackCodes(data, std::min<size_t>(enc.width, size * 2), codes);
-        out.setString(formatCodes(codes, radixFor(t, format.radix), format),
+        unpackCodes(data, width, codes);
+        out.setString(formatCodes(codes, radix, format),
                       summaryOfCodes(codes.data(), codes.size()));
         return;
     }
