@@ -542,7 +542,8 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
         };
         const int inset = h >= kAnalogLabelsHeight ? 7 : 5;
         painter.drawTextMiddle(3, inset, text(high).c_str(), Palette::kDimText, false);
-        painter.drawTextMiddle(3, h - inset - 1, text(low).c_str(), Palette::kDimText, false);
+        if (high > low)  // a flat line has one value
+            painter.drawTextMiddle(3, h - inset - 1, text(low).c_str(), Palette::kDimText, false);
     }
     return true;
 }
