@@ -7,6 +7,8 @@
 #include <Osk_Model/WVCompound.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Osk_Model {
 
@@ -44,6 +46,17 @@ public:
     void addMeasure(Measure* measure);
     void deleteMeasure(Measure* measure);
     const Osk_Common::PtrArray<Measure*>& getMeasures() const;
+
+    // The viewer's state saved with the configuration (the cursor, the window
+    // in time, ...): names and texts, kept in the order first set.
+    using State = std::vector<std::pair<StringBase, StringBase>>;
+    // The heights of the rows are not kept here: the writer adds them to the
+    // saved state under this name (the builder gives them back to the rows).
+    static constexpr const char* kRowHeightsState = "row_heights";
+    void setState(const StringBase& name, const StringBase& value);
+    // Empty when not set.
+    StringBase getState(const StringBase& name) const;
+    const State& getStates() const;
 
     void addSelection(WVDataObject* obj);
     void removeSelection(WVDataObject* obj);

@@ -15,6 +15,9 @@ class WVProperty;
 
 class OSK_MODEL_API ModelHelper {
 public:
+    // The "CellHeight" every object is given, in pixels.
+    static constexpr const char* kDefaultCellHeight = "20";
+
     ModelHelper();
     ~ModelHelper();
     ModelHelper(const ModelHelper&) = delete;

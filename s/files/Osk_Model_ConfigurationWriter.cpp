@@ -8,10 +8,18 @@
 #include <Osk_Model/DbRefList.h>
 #include <Osk_Model/IDbRef.h>
 #include <Osk_Model/Marker.h>
+#include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/TopModuleList.h>
+#include <Osk_Model/WVArray.h>
 #include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVCompound.h>
+#include <Osk_Model/WVDataObjectVisitor.h>
+#include <Osk_Model/WVDivider.h>
+#include <Osk_Model/WVGroup.h>
+#include <Osk_Model/WVLogic.h>
 #include <Osk_Model/WVObjectXMLWriterVisitor.h>
+#include <Osk_Model/WVOtherScalar.h>
+#include <Osk_Model/WVVBus.h>
 
 #include "Osk_Model_XmlText.h"
 
@@ -45,6 +53,56 @@ void writeReferences(Osk_Common::XmlWriter& xml, const DbRefList& references) {
     xml.writeCloseTag("db_ref_list");
 }
 
+// The rows whose height is not the default, as "ORDINAL:PIXELS" words: the
+// ordinal counts the `wvobject` elements of the document in their order, so
+// this walk visits exactly the objects the writer's visitor writes.
+class RowHeights : public WVDataObjectVisitor {
+public:
+    void visitWVDataObject(WVDataObject&) override {}
+    void visitWVNull(WVNull&) override {}
+    void visitWVCompound(WVCompound&) override {}
+    void visitWVScalar(WVScalar&) override {}
+    void visitWVDivider(WVDivider& obj) override { count(obj, nullptr); }
+    void visitWVVBus(WVVBus& obj) override { count(obj, &obj); }
+    void visitWVGroup(WVGroup& obj) override { count(obj, &obj); }
+    void visitWVArray(WVArray& obj) override {
+        count(obj, ModelHelper::hasDefaultProperty(&obj) ? nullptr : &obj);
+    }
+    void visitWVLogic(WVLogic& obj) override { count(obj, nullptr); }
+    void visitWVOtherScalar(WVOtherScalar& obj) override { count(obj, nullptr); }
+
+    const std::string& text() const { return m_text; }
+
+private:
+    void count(WVDataObject& obj, WVCompound* children) {
+        const StringBase height = obj.getPropertyValue("CellHeight");
+        if (!height.IsEmpty() && height != ModelHelper::kDefaultCellHeight)
+            m_text += (m_text.empty() ? "" : " ") + std::to_string(m_ordinal) + ":" + height.str();
+        ++m_ordinal;
+        if (children)
+            for (int i = 0; i < children->getSize(); ++i)
+                if (WVDataObject* child = children->getAt(i))
+                    child->accept(*this);
+    }
+
+    int m_ordinal = 0;
+    std::string m_text;
+};
+
+void writeState(Osk_Common::XmlWriter& xml, const Configuration& configuration) {
+    xml.writeOpenTag("wave_state");
+    for (const auto& [name, value] : configuration.getStates())
+        xml.writeTaggedString("state_property", xmlText(value), "name", xmlText(name));
+    RowHeights heights;
+    for (int i = 0; i < configuration.getSize(); ++i)
+        if (WVDataObject* obj = configuration.getAt(i))
+            obj->accept(heights);
+    if (!heights.text().empty())
+        xml.writeTaggedString("state_property", StringBase(heights.text()), "name",
+                              Configuration::kRowHeightsState);
+    xml.writeCloseTag("wave_state");
+}
+
 void writeSize(Osk_Common::XmlWriter& xml, int size) {
     Osk_Common::StringMap attributes;
     attributes.add("size", StringBase::doFormat("%d", size));
@@ -56,8 +114,7 @@ void writeDocument(Osk_Common::OutStream& out, const Configuration& configuratio
     Osk_Common::XmlWriter xml(&out);
     xml.writeRaw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     xml.writeOpenTag("wave_config");
-    xml.writeOpenTag("wave_state");
-    xml.writeCloseTag("wave_state");
+    writeState(xml, configuration);
     writeReferences(xml, references);
     writeSize(xml, configuration.getSize());
     const Osk_Common::PtrArray<Marker*>& markers = configuration.getMarkers();

@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <sstream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +92,7 @@ public:
     }
 
     void startObject(xercesc::AttributeList* attributes);
+    void setState(const StringBase& name, const StringBase& value);
     // A relative database path names the file in the document's folder when there is one
     // (a configuration saved beside its database finds it from any working folder).
     StringBase resolve(const StringBase& path) const {
@@ -116,7 +119,10 @@ public:
     Tolvan::IConsole& console;
     WVCompound& root;
     ModelHelper defaults;
-    StringBase propertyName;  // empty when no property is pending
+    StringBase propertyName;                         // empty when no property is pending
+    StringBase stateName;                            // of a state property pending; empty when none
+    std::unordered_map<int, StringBase> rowHeights;  // ordinal of a wvobject -> its height
+    int objectOrdinal = 0;                           // wvobject elements started so far
     DbRefParams refParams;
     int refFileId = -1;
     Osk_Common::StringArray topModules;
@@ -137,6 +143,7 @@ void OskBuilderImp::startObject(xercesc::AttributeList* attributes) {
         stopped = true;
         throw OskReader::Stopped();
     }
+    const int ordinal = objectOrdinal++;
     // The stack holds the root and one entry per open object.
     if (parents.size() > static_cast<std::size_t>(OskBuilder::kMaxObjectDepth)) {
         nestedTooDeep = true;
@@ -177,6 +184,11 @@ void OskBuilderImp::startObject(xercesc::AttributeList* attributes) {
     obj->setParent(parent);
     parents.push_back(obj);
     defaults.setDefaultProperty(obj, fpName);
+    const auto height = rowHeights.find(ordinal);
+    if (height != rowHeights.end()) {
+        obj->setProperty("CellHeight", height->second);
+        obj->setDefault(false);
+    }
     if (parent)
         parent->append(obj);
     if (parent && parent == &root) {
@@ -187,6 +199,26 @@ void OskBuilderImp::startObject(xercesc::AttributeList* attributes) {
             else
                 send(Model::processEvent(true));
         }
+    }
+}
+
+// The rows' heights are given to the objects as they are made (the state comes
+// first in a document); every other state goes to the configuration as it is.
+void OskBuilderImp::setState(const StringBase& name, const StringBase& value) {
+    if (name != Configuration::kRowHeightsState) {
+        configuration.setState(name, value);
+        return;
+    }
+    std::istringstream words(value.str());
+    std::string word;
+    while (words >> word) {
+        const std::size_t colon = word.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const int ordinal = toInt(StringBase(word.substr(0, colon)), -1);
+        const int pixels = toInt(StringBase(word.substr(colon + 1)), -1);
+        if (ordinal >= 0 && pixels > 0)
+            rowHeights[ordinal] = StringBase(std::to_string(pixels));
     }
 }
 
@@ -225,6 +257,8 @@ void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeL
         b.startObject(attributes);
     } else if (is(name, "obj_property")) {
         b.propertyName = firstAttribute(attributes);
+    } else if (is(name, "state_property")) {
+        b.stateName = attribute(attributes, kName);
     } else if (is(name, "db_ref")) {
         b.refFileId = toInt(attribute(attributes, kId), -1);
         b.refParams.isAuto = attribute(attributes, kType) == "auto";
@@ -250,6 +284,11 @@ void OskBuilder::processStartElement(const StringBase& name, xercesc::AttributeL
 
 void OskBuilder::addProperty(const StringBase& value) {
     OskBuilderImp& b = *m_imp;
+    if (!b.stateName.IsEmpty()) {
+        b.setState(b.stateName, value);
+        b.stateName.Empty();
+        return;
+    }
     if (b.propertyName.IsEmpty())
         return;
     if (WVDataObject* target = b.parents.back()) {

@@ -14,7 +14,13 @@ namespace Osk_Model {
 
 namespace {
 
+// Elements whose text is a property: of a wave object, or of the viewer's state.
 constexpr char kPropertyElement[] = "obj_property";
+constexpr char kStateElement[] = "state_property";
+
+bool isProperty(const StringBase& name) {
+    return name == kPropertyElement || name == kStateElement;
+}
 // The parser's messages quote the document (a name, a token): enough to find the place.
 constexpr std::size_t kMessageLimit = 200;
 
@@ -62,7 +68,7 @@ SAXHandlers::~SAXHandlers() = default;
 void SAXHandlers::startElement(const XMLCh* const name, xercesc::AttributeList& attributes) {
     SAXHandlersImp& imp = *m_imp;
     imp.m_lastElement = toUtf8(name);
-    const bool property = imp.m_lastElement == kPropertyElement;
+    const bool property = isProperty(imp.m_lastElement);
     // A property element nested in another ends the outer one's text.
     if (property && imp.m_inProperty)
         imp.flushProperty();
@@ -75,7 +81,7 @@ void SAXHandlers::endElement(const XMLCh* const name) {
     SAXHandlersImp& imp = *m_imp;
     const StringBase ended(toUtf8(name));
     // The whole text, before the builder hears that the element ended.
-    if (imp.m_inProperty && ended == kPropertyElement)
+    if (imp.m_inProperty && isProperty(ended))
         imp.flushProperty();
     imp.m_builder.processEndElement(ended);
 }

@@ -19,6 +19,7 @@ public:
     std::vector<WVDataObject*> objects;       // owned
     Osk_Common::PtrArray<Marker*> markers;    // not owned
     Osk_Common::PtrArray<Measure*> measures;  // not owned
+    Configuration::State state;
 
     // Position of the first ID not less than id.
     std::size_t lowerBound(int id) const {
@@ -120,6 +121,26 @@ void Configuration::deleteMeasure(Measure* measure) {
 }
 const Osk_Common::PtrArray<Measure*>& Configuration::getMeasures() const {
     return m_imp->measures;
+}
+
+void Configuration::setState(const StringBase& name, const StringBase& value) {
+    for (auto& [known, text] : m_imp->state)
+        if (known == name) {
+            text = value;
+            return;
+        }
+    m_imp->state.emplace_back(name, value);
+}
+
+StringBase Configuration::getState(const StringBase& name) const {
+    for (const auto& [known, text] : m_imp->state)
+        if (known == name)
+            return text;
+    return StringBase();
+}
+
+const Configuration::State& Configuration::getStates() const {
+    return m_imp->state;
 }
 
 void Configuration::addSelection(WVDataObject* obj) {

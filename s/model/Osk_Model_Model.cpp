@@ -540,8 +540,12 @@ Tolvan::Value Model::getValue(const WVDataObject* obj, int64_t time, const Tolva
     Tolvan::ValueFormat format = obj->getValueFormat();
     const bool compound = dynamic_cast<const Tolvan::ICompoundDataObj*>(r.data) != nullptr;
     const Tolvan::IType* type = r.data->getType();
+    // An integer is a signed number unless its row says otherwise; vectors and
+    // records take the viewer's default.
     const bool integer = type && type->getClassId() == Tolvan::kIntTypeId;
-    if ((compound || integer) && format.radix == Tolvan::RadixDefault)
+    if (integer && format.radix == Tolvan::RadixDefault)
+        format.radix = Tolvan::RadixSignedDecimal;
+    else if (compound && format.radix == Tolvan::RadixDefault)
         format.radix = radix;
     try {
         r.reader->getValue(r.data, time, format, value);

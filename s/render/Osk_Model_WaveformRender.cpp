@@ -3,6 +3,7 @@
 #include <Osk_Model/IWaveformPainter.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/WVArray.h>
+#include <Osk_Model/WVBridgeData.h>
 #include <Osk_Model/WVColor.h>
 #include <Osk_Model/WVDivider.h>
 #include <Osk_Model/WVLogic.h>
@@ -14,6 +15,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IType.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -70,6 +72,14 @@ bool isEvent(const WVLogic& obj) {
     const Tolvan::IDataObj* data = obj.getDataObject();
     const Tolvan::IType* type = data ? data->getType() : nullptr;
     return type && type->getName() == "event";
+}
+
+// An integer of the design shows as a signed number unless its row says otherwise.
+bool isInteger(const WVDataObject& obj) {
+    const auto* bridge = dynamic_cast<const WVBridgeData*>(&obj);
+    const Tolvan::IDataObj* data = bridge ? bridge->getDataObject() : nullptr;
+    const Tolvan::IType* type = data ? data->getType() : nullptr;
+    return type && type->getClassId() == Tolvan::kIntTypeId;
 }
 
 int logicClassOf(const Tolvan::Value& value) {
@@ -266,12 +276,20 @@ void WaveformRender::visitWVLogic(WVLogic& obj) {
     if (isEvent(obj)) {
         // An event holds no level: each trigger is a mark of its own, an arrow
         // up the row, whatever its value (a repeated value is a new trigger).
-        // The first transition may be the value held from before the window.
-        for (const Tolvan::Transition& t : transitions) {
+        // Triggers closer than the resolution come as a box up to the last of
+        // them: a band from the first to the last says "many here". The first
+        // transition may be the value held from before the window.
+        const WVColor color = style.color(kSignalColor);
+        for (std::size_t i = 0; i < transitions.size(); ++i) {
+            const Tolvan::Transition& t = transitions[i];
+            if (t.value.getKind() == Tolvan::Value::Box) {
+                const int x1 = std::max(column(t.time), -1);
+                const int x2 = i + 1 < transitions.size() ? column(transitions[i + 1].time) : x1;
+                s.painter.drawRect(x1, 3, std::max(x2 - x1, 1), h - 6, color, 2);
+            }
             if (t.value.getKind() == Tolvan::Value::None || t.time < s.start)
                 continue;
             const int x = column(t.time);
-            const WVColor color = style.color(kSignalColor);
             s.painter.drawLine(x, h - 3, x, 3, color, style.width, 1);
             s.painter.drawPolyline({WVPoint(x - 3, 6), WVPoint(x, 3), WVPoint(x + 3, 6)}, color,
                                    style.width, 1);
@@ -351,7 +369,7 @@ void WaveformRender::drawBus(WVDataObject& obj) {
     const Settings& s = *m_settings;
     Tolvan::ValueFormat format = obj.getValueFormat();
     if (format.radix == Tolvan::RadixDefault)
-        format.radix = s.painter.getDefaultRadix();
+        format.radix = isInteger(obj) ? Tolvan::RadixSignedDecimal : s.painter.getDefaultRadix();
     std::vector<Tolvan::Transition> transitions;
     const auto resolution = static_cast<int64_t>(8 * s.zoom.getTimeUnitsPerPixel());
     s.model->getTransitions(&obj, s.start, s.end, resolution, format, transitions);
@@ -454,7 +472,8 @@ void WaveformRender::drawBus(WVDataObject& obj) {
             s.painter.drawTextInRect(x1, 3, x2 - x1 - 8, h - 6, text, textColor);
             break;
         case BoxShape:
-            s.painter.drawRect(x1, 3, x2 - x1, h - 6, color, 2);
+            // Values closer than a pixel still leave a mark.
+            s.painter.drawRect(x1, 3, std::max(x2 - x1, 1), h - 6, color, 2);
             break;
         case Nothing:
             break;

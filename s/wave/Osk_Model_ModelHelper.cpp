@@ -20,7 +20,7 @@ void ModelHelper::setDefaultProperty(WVDataObject* obj, const StringBase& fullPa
     obj->setName(fullPathName);
     obj->setProperty("FullPathName", fullPathName);
     obj->setProperty("DisplayName", "ShortName");
-    obj->setProperty("CellHeight", "20");
+    obj->setProperty("CellHeight", kDefaultCellHeight);
     obj->setProperty("BkColor", "0 0 0");
     obj->accept(*m_setDefaultsVisitor);
     obj->setDefault(true);

@@ -230,6 +230,33 @@ TEST_F(RenderTest, EachEventTriggerIsAMark) {
     EXPECT_EQ(render("ev", 20, 40), mark(0));
 }
 
+TEST_F(RenderTest, TriggersCloserThanTheResolutionAreABandUpToTheLast) {
+    // A trigger each nanosecond from 30 to 39 ns, one pixel each: closer than
+    // the two pixels the renderer asks for.
+    std::vector<std::pair<int64_t, std::string>> burst;
+    for (int64_t ns = 30; ns < 40; ++ns)
+        burst.emplace_back(ns, ns % 2 ? "1" : "0");
+    burst.emplace_back(70, "0");
+    open({{"ev", burst, 1, "event"}}, 100);
+    auto mark = [](int x) {
+        return std::vector<std::string>{
+            "line " + std::to_string(x) + ",17 " + std::to_string(x) + ",3 " + kSignal + " w1 s1",
+            "polyline " + std::to_string(x - 3) + ",6 " + std::to_string(x) + ",3 " +
+                std::to_string(x + 3) + ",6 " + kSignal + " w1 s1"};
+    };
+    std::vector<std::string> expected = {std::string("rect 30,3 9,14 ") + kSignal + " m2"};
+    for (int x : {30, 39, 70})
+        for (const std::string& call : mark(x))
+            expected.push_back(call);
+    EXPECT_EQ(render("ev", 0, 100), expected);
+    // From inside the burst: the band starts at the window's edge.
+    expected = {std::string("rect 0,3 3,14 ") + kSignal + " m2"};
+    for (int x : {0, 3, 34})
+        for (const std::string& call : mark(x))
+            expected.push_back(call);
+    EXPECT_EQ(render("ev", 36, 100), expected);
+}
+
 TEST_F(RenderTest, EndOfDataStopsTheRow) {
     open({{"s", {{0, "1"}}}}, 30);
     EXPECT_EQ(render("s", 0, 50),

@@ -1,8 +1,15 @@
 #include "OskviewDialogs.h"
 
+#include <algorithm>
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 using Osk_Model::StringBase;
 
@@ -15,6 +22,30 @@ QString q(const StringBase& text) {
 }
 
 }  // namespace
+
+QDialog* shortcutsDialog(QWidget* parent, const QString& lines) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("shortcuts"));
+    dialog->setWindowTitle(QObject::tr("Keyboard shortcuts"));
+    auto* table = new QTreeWidget(dialog);
+    table->setHeaderLabels({QObject::tr("Key"), QObject::tr("Action")});
+    table->setRootIsDecorated(false);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        new QTreeWidgetItem(table, {line.left(tab), tab < 0 ? QString() : line.mid(tab + 1)});
+    }
+    table->resizeColumnToContents(0);
+    table->resizeColumnToContents(1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog->resize(std::min(table->columnWidth(0) + table->columnWidth(1) + 60, 900), 520);
+    return dialog;
+}
 
 void Dialogs::showMessage(const StringBase& title, const StringBase& message) {
     QMessageBox::warning(m_parent, q(title), q(message));

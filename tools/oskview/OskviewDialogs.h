@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace Oskview {
@@ -46,6 +47,10 @@ protected:
 };
 
 using Waveview::FileFactory;
+
+// The window's keys and what they do, from lines "KEY<tab>WHAT": a table of
+// two columns, the keys aligned in the first, with a Close button.
+QDialog* shortcutsDialog(QWidget* parent, const QString& lines);
 
 // The console of the library and of live runs: text from any thread goes to
 // the console dock; the interpreter of a run waits on its thread for the

@@ -86,13 +86,14 @@ WVDataObject* Edits::group(const Objects& objects) {
     return group;
 }
 
-void Edits::insertDivider(WVDataObject* after) {
+WVDataObject* Edits::insertDivider(WVDataObject* after) {
     Osk_Model::Model& model = m_model();
     WVDataObject* divider = model.getWVDataObject(model.createSpecialWVObject("WVDivider"));
     if (!divider)
-        return;
+        return nullptr;
     model.addWVObject(divider, after, 1);
     done();
+    return divider;
 }
 
 WVDataObject* Edits::virtualBus(const Objects& objects) {

@@ -44,7 +44,8 @@ public:
     // A group before the first of the objects, holding them all; null when none was made.
     Osk_Model::WVDataObject* group(const Objects& objects);
     // After `after` (at the end when null).
-    void insertDivider(Osk_Model::WVDataObject* after);
+    // The new divider, after that row; null when none was made.
+    Osk_Model::WVDataObject* insertDivider(Osk_Model::WVDataObject* after);
     // A bus of copies of the objects, a row after the row holding the first.
     Osk_Model::WVDataObject* virtualBus(const Objects& objects);
     void remove(const Objects& objects);

@@ -47,12 +47,23 @@ QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
 }
 
 void QtPainter::setPen(const WVColor& color, int width, int style) const {
-    QPen pen(qcolor(color));
-    pen.setWidth(width >= 2 ? 2 : 0);  // 0: a cosmetic one-pixel line, the fastest
-    const std::vector<double>& dashes = dashesOf(style);
-    if (!dashes.empty())
-        pen.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
+    // Most lines of a picture share a pen: it is made again only when it changes.
+    const QRgb rgba = qcolor(color).rgba();
+    const std::vector<double>* dashes = &dashesOf(style);
+    width = width >= 2 ? 2 : 0;  // 0: a cosmetic one-pixel line, the fastest
+    if (m_pen.valid && m_pen.rgba == rgba && m_pen.width == width && m_pen.dashes == dashes)
+        return;
+    QPen pen(QColor::fromRgba(rgba));
+    pen.setWidth(width);
+    if (!dashes->empty())
+        pen.setDashPattern(QList<qreal>(dashes->begin(), dashes->end()));
     m_painter->setPen(pen);
+    m_pen = {true, rgba, width, dashes};
+}
+
+void QtPainter::setTextPen(const WVColor& color) const {
+    m_painter->setPen(qcolor(color));
+    m_pen.valid = false;
 }
 
 void QtPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, int width,
@@ -101,7 +112,7 @@ void QtPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
     if (n > room)
         shown = shown.left(room - 1) + QChar(0x2026);
     const int left = x + std::max(0, (w - std::min(n, room) * m_charWidth) / 2);
-    m_painter->setPen(qcolor(color));
+    setTextPen(color);
     m_painter->drawText(originX() + left,
                         originY() + y + h / 2 + (m_metrics.ascent() - m_metrics.descent()) / 2,
                         shown);
@@ -110,7 +121,7 @@ void QtPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
 void QtPainter::drawText(int x, int y, const char* text, const WVColor& color) const {
     if (!m_painter || !text || !*text)
         return;
-    m_painter->setPen(qcolor(color));
+    setTextPen(color);
     m_painter->drawText(originX() + x, originY() + y, QString::fromUtf8(text));
 }
 
@@ -120,7 +131,7 @@ void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& co
         return;
     if (bold)
         m_painter->setFont(m_bold);
-    m_painter->setPen(qcolor(color));
+    setTextPen(color);
     m_painter->drawText(originX() + x,
                         originY() + y + (m_metrics.ascent() - m_metrics.descent()) / 2,
                         QString::fromUtf8(text));

@@ -4,6 +4,7 @@
 
 #include <ViewPainter.h>
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 
@@ -38,6 +39,7 @@ public:
 
 private:
     void setPen(const Osk_Model::WVColor& color, int width, int style) const;
+    void setTextPen(const Osk_Model::WVColor& color) const;
     void polyline(const std::vector<Osk_Model::WVPoint>& points, bool closed,
                   const Osk_Model::WVColor& color, int width, int style) const;
 
@@ -46,6 +48,14 @@ private:
     QFont m_bold;
     QFontMetrics m_metrics;
     int m_charWidth;
+    // The line pen last given to the painter.
+    struct Pen {
+        bool valid = false;
+        QRgb rgba = 0;
+        int width = 0;
+        const std::vector<double>* dashes = nullptr;
+    };
+    mutable Pen m_pen;
 };
 
 }  // namespace Oskview

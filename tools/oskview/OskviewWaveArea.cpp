@@ -17,7 +17,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 using Osk_Model::WVDataObject;
 using Waveview::WaveView;
@@ -137,6 +139,7 @@ void WaveArea::changed(bool edited) {
 
 void WaveArea::zoomFit() {
     m_zoom.fit(dataEnd(), waveWidth());
+    m_fitSpan = dataEnd();
     m_start = 0;
     m_fitted = true;
     if (m_cursor < 0)
@@ -156,6 +159,7 @@ void WaveArea::zoomAt(int x, bool in) {
         --m_zoom;
     else
         ++m_zoom;
+    m_fitSpan = 0;
     m_start = anchor - static_cast<int64_t>(
                            std::llround((x - view->getWaveX()) * m_zoom.getTimeUnitsPerPixel()));
     clampStart();
@@ -175,6 +179,7 @@ void WaveArea::zoomOut() {
 void WaveArea::zoomAroundCursor() {
     if (!m_zoom.isMin())
         --m_zoom;
+    m_fitSpan = 0;
     const int64_t span = m_zoom.pixelsToTimeUnits(waveWidth(), false);
     m_start = std::max<int64_t>(0, m_cursor - span / 2);
     clampStart();
@@ -187,6 +192,7 @@ void WaveArea::zoomToRange(int64_t from, int64_t to) {
     if (to - from < 1)
         return;
     m_zoom.fit(to - from, waveWidth());
+    m_fitSpan = to - from;
     m_start = from;
     clampStart();
     changed(false);
@@ -228,29 +234,166 @@ bool WaveArea::jumpToEdge(bool next) {
     return true;
 }
 
-bool WaveArea::findValue(const QString& text, bool next) {
-    if (!m_current)
-        return false;
-    const std::string wanted = text.trimmed().toStdString();
-    int64_t time = m_cursor;
-    for (int i = 0; i < kFindLimit; ++i) {
-        const int64_t at = next ? m_model->getNextTransitionTime(m_current, time)
-                                : m_model->getPrevTransitionTime(m_current, time);
-        if (at < 0 || at == time || (next && at > m_model->getLatestTime()))
-            return false;
-        time = at;
-        if (Waveview::valueText(m_model->getValue(m_current, time, m_radix)) == wanted) {
-            setCursorTime(time);
-            const int64_t span = m_zoom.pixelsToTimeUnits(waveWidth(), false);
-            if (m_cursor < m_start || m_cursor >= m_start + span) {
-                m_start = m_cursor - span / 2;
-                clampStart();
-                changed(false);
-            }
-            return true;
+namespace {
+
+// What a search for a value asks: digits in a radix, '?' for any digit
+// ("8'b1x0?_????", "0x4?"), or a text as the row shows it ("ZZ", "-4", "IDLE");
+// case does not count, nor do '_' between digits.
+struct Wanted {
+    bool digits = false;  // digits of `radix`, right-aligned on the value's
+    Tolvan::Radix radix = Tolvan::RadixHexadecimal;
+    std::string text;  // upper case
+};
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+Wanted wantedOf(const QString& typed) {
+    Wanted wanted;
+    std::string text = upper(typed.trimmed().toStdString());
+    const std::size_t quote = text.find('\'');
+    std::string digits;
+    if (quote != std::string::npos && quote + 1 < text.size()) {
+        std::size_t at = quote + 1;
+        if (text[at] == 'S' && at + 1 < text.size())
+            ++at;
+        const char base = text[at];
+        digits = text.substr(at + 1);
+        wanted.digits = base == 'B' || base == 'O' || base == 'H';
+        wanted.radix = base == 'B'   ? Tolvan::RadixBinary
+                       : base == 'O' ? Tolvan::RadixOctal
+                                     : Tolvan::RadixHexadecimal;
+        if (base == 'D') {
+            text = digits;
+            digits.clear();
         }
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'X' || text[1] == 'B')) {
+        wanted.digits = true;
+        wanted.radix = text[1] == 'X' ? Tolvan::RadixHexadecimal : Tolvan::RadixBinary;
+        digits = text.substr(2);
     }
-    return false;
+    if (wanted.digits) {
+        digits.erase(std::remove(digits.begin(), digits.end(), '_'), digits.end());
+        wanted.text = digits;
+    } else {
+        wanted.text = text;
+    }
+    return wanted;
+}
+
+bool sameDigits(const std::string& wanted, const std::string& shown) {
+    if (wanted.size() != shown.size())
+        return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (wanted[i] != '?' && wanted[i] != shown[i])
+            return false;
+    return true;
+}
+
+bool matches(const Wanted& wanted, const std::string& value) {
+    const std::string shown = upper(value);
+    if (!wanted.digits)
+        return sameDigits(wanted.text, shown);
+    // Right-aligned: missing leading digits are zeros; extra ones must be zeros or '?'.
+    std::string digits = wanted.text;
+    if (digits.size() < shown.size())
+        digits.insert(0, shown.size() - digits.size(), '0');
+    while (digits.size() > shown.size() && (digits[0] == '0' || digits[0] == '?'))
+        digits.erase(0, 1);
+    return sameDigits(digits, shown);
+}
+
+}  // namespace
+
+WaveArea::Found WaveArea::findValue(const QString& text, bool next) {
+    if (!m_current || text.trimmed().isEmpty())
+        return Found::None;
+    const Wanted wanted = wantedOf(text);
+    const Tolvan::Radix radix = wanted.digits ? wanted.radix : m_radix;
+    const int64_t latest = m_model->getLatestTime();
+    auto holds = [&](int64_t time) {
+        return matches(wanted, Waveview::valueText(m_model->getValue(m_current, time, radix)));
+    };
+    // The first change after `from` (before it, backwards) up to `limit` whose value matches.
+    auto search = [&](int64_t from, int64_t limit) -> int64_t {
+        int64_t time = from;
+        for (int i = 0; i < kFindLimit; ++i) {
+            const int64_t at = next ? m_model->getNextTransitionTime(m_current, time)
+                                    : m_model->getPrevTransitionTime(m_current, time);
+            if (at < 0 || at == time || (next && (at > latest || at > limit)) ||
+                (!next && at < limit))
+                return -1;
+            time = at;
+            if (holds(at))
+                return at;
+        }
+        return -1;
+    };
+    const int64_t cursor = std::max<int64_t>(0, m_cursor);
+    Found how = Found::Found;
+    int64_t at = search(cursor, next ? latest : 0);
+    if (at < 0) {
+        how = Found::Wrapped;
+        if (next)
+            at = cursor > 0 && holds(0) ? 0 : search(0, cursor);
+        else
+            at = search(latest + 1, cursor);
+    }
+    if (at < 0 || (at == cursor && how == Found::Wrapped && !holds(at)))
+        return Found::None;
+    setCursorTime(at);
+    const int64_t span = m_zoom.pixelsToTimeUnits(waveWidth(), false);
+    if (m_cursor < m_start || m_cursor >= m_start + span) {
+        m_start = m_cursor - span / 2;
+        clampStart();
+        changed(false);
+    }
+    return how;
+}
+
+void WaveArea::setSelection(const std::vector<WVDataObject*>& objects) {
+    Osk_Model::Configuration* configuration = m_model->getConfiguration();
+    configuration->clearAllSelctions();
+    for (WVDataObject* object : objects)
+        configuration->addSelection(object);
+    m_current = objects.empty() ? nullptr : objects.front();
+    Q_EMIT currentChanged(m_current);
+    viewport()->update();
+}
+
+void WaveArea::saveState(Osk_Model::Configuration& configuration) const {
+    const int64_t span = m_fitSpan > 0 ? m_fitSpan : m_zoom.pixelsToTimeUnits(waveWidth(), false);
+    configuration.setState("cursor", std::to_string(std::max<int64_t>(0, m_cursor)));
+    configuration.setState("start", std::to_string(m_start));
+    configuration.setState("end", std::to_string(m_start + span));
+    configuration.setState("first_row", std::to_string(m_firstRow));
+}
+
+void WaveArea::restoreState(const Osk_Model::Configuration& configuration) {
+    auto number = [&](const char* name, int64_t& value) {
+        const std::string text = configuration.getState(name).str();
+        char* end = nullptr;
+        const long long read = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0')
+            return false;
+        value = read;
+        return true;
+    };
+    int64_t start = 0, end = 0, cursor = 0, first = 0;
+    if (number("start", start) && number("end", end) && end > start && start >= 0) {
+        m_zoom.fit(end - start, waveWidth());
+        m_fitSpan = end - start;
+        m_start = start;
+        m_fitted = true;
+    }
+    if (number("first_row", first))
+        m_firstRow = static_cast<int>(std::clamp<int64_t>(first, 0, 1 << 30));
+    if (number("cursor", cursor))
+        setCursorTime(cursor);
+    changed(false);
 }
 
 void WaveArea::setDefaultRadix(Tolvan::Radix radix) {
@@ -399,13 +542,29 @@ void WaveArea::setOverlay(Overlay overlay) {
 
 void WaveArea::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (m_fitted && m_start == 0 && m_model->getLatestTime() > 0)
-        m_zoom.fit(dataEnd(), waveWidth());
+    // A window fitted to a time (the whole data, a dragged range, a saved
+    // view) keeps showing that time.
+    if (m_fitted && m_fitSpan > 0 && m_model->getLatestTime() > 0) {
+        m_zoom.fit(m_fitSpan, waveWidth());
+        // The cursor's time is told in the units of the zoom.
+        if (m_cursor >= 0)
+            Q_EMIT cursorMoved(m_cursor);
+    }
     updateScrollBars();
 }
 
 void WaveArea::mousePressEvent(QMouseEvent* event) {
     setFocus();
+    if (event->button() == Qt::RightButton) {
+        // The context menu acts on the row under the mouse: it is selected
+        // first, unless it is already part of the selection.
+        const auto view = layoutView();
+        const int index = view->rowAt(event->position().toPoint().y());
+        if (index >= 0 && !m_model->getConfiguration()->isWVDataObjectSelected(
+                              view->getRows()[static_cast<std::size_t>(index)].object))
+            selectRow(index);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const auto view = layoutView();

@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QPainter;
 
 namespace Osk_Model {
+class Configuration;
 class Marker;
 class Model;
 class WVDataObject;
@@ -55,11 +57,20 @@ public:
     void setCursorTime(int64_t time);
     // The cursor to the next (or previous) edge of the current object; false when none.
     bool jumpToEdge(bool next);
-    // The cursor to the next (or previous) time the current object holds this value.
-    bool findValue(const QString& text, bool next);
+    // The cursor to the next (or previous) time the current object holds this
+    // value; past the end of the data the search goes on from the other end.
+    enum class Found { None, Found, Wrapped };
+    Found findValue(const QString& text, bool next);
     void setDefaultRadix(Tolvan::Radix radix);
     // The row of this index becomes the current one, alone in the selection.
     void selectRow(int index, bool extend = false, bool toggle = false);
+    // These rows are the selection; the first is the current row.
+    void setSelection(const std::vector<Osk_Model::WVDataObject*>& objects);
+    void setCurrentObject(Osk_Model::WVDataObject* object) { m_current = object; }
+    // The cursor, the window in time and the first row shown, kept with the
+    // configuration's state, and taken back from it.
+    void saveState(Osk_Model::Configuration& configuration) const;
+    void restoreState(const Osk_Model::Configuration& configuration);
     void toggleExpanded(Osk_Model::WVDataObject* object);
     // Lays out again after the model changed; keeps zoom and cursor.
     void refresh();
@@ -133,6 +144,7 @@ private:
     int m_firstRow = 0;
     Tolvan::Radix m_radix = Tolvan::RadixHexadecimal;
     bool m_fitted = false;
+    int64_t m_fitSpan = 0;  // the time the zoom was fitted to; 0 for a rung of the ladder
     Osk_Model::WVDataObject* m_current = nullptr;  // not owned
     int m_anchorRow = -1;                          // of a shift-click selection
     Drag m_drag = Drag::None;

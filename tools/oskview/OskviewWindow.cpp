@@ -1,5 +1,6 @@
 #include "OskviewWindow.h"
 
+#include "OskviewCommands.h"
 #include "OskviewCompare.h"
 #include "OskviewEdits.h"
 #include "OskviewImport.h"
@@ -32,6 +33,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -67,6 +69,7 @@ namespace Oskview {
 namespace {
 
 constexpr int kMaxRecent = 8;
+constexpr int kOpeningRows = 64;       // most rows a design opens with
 constexpr int kProgressDelayMs = 300;  // long work shows its progress after this
 constexpr int kFrameMs = 16;           // a read gives the window its events this often
 
@@ -119,6 +122,7 @@ Window::Window(std::unique_ptr<Dialogs> dialogs)
     m_edits = std::make_unique<Edits>([this]() -> Osk_Model::Model& { return *m_model; }, *m_area,
                                       [this] { setModified(true); });
     m_live = std::make_unique<LiveController>(*this, m_databases, m_factory, *m_dialogs, m_console);
+    m_commands = std::make_unique<Commands>(*this);
     connect(m_live.get(), &LiveController::liveChanged, this, [this](bool live) {
         for (QAction* action : m_liveActions)
             action->setEnabled(live);
@@ -222,6 +226,12 @@ void Window::buildMenus() {
     addEntry(view, tr("Previous d&ifference"), QKeySequence(Qt::ALT | Qt::Key_Left), this,
              [this] { stepDifference(false); });
     addEntry(view, tr("Find &value..."), QKeySequence::Find, this, &Window::findValue);
+    addEntry(view, tr("Find ne&xt value"), QKeySequence(Qt::Key_F3), this,
+             [this] { findAgain(true); });
+    addEntry(view, tr("Find pre&vious value"), QKeySequence(Qt::SHIFT | Qt::Key_F3), this,
+             [this] { findAgain(false); });
+    addEntry(view, tr("Find &signal in the design..."),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this, &Window::findSignal);
 
     QMenu* signal = menuBar()->addMenu(tr("&Signal"));
     addChoices(signal->addMenu(tr("&Radix")),
@@ -261,6 +271,20 @@ void Window::buildMenus() {
              [this] { m_edits->remove(m_edits->selected()); });
     addEntry(signal, tr("Cop&y names and values"), QKeySequence::Copy, this,
              &Window::copyNamesValues);
+    signal->addSeparator();
+    addEntry(signal, tr("Select &all"), QKeySequence::SelectAll, this, [this] {
+        std::vector<WVDataObject*> all;
+        for (const Waveview::WaveView::Row& row : m_area->layoutView()->getRows())
+            all.push_back(row.object);
+        m_area->setSelection(all);
+    });
+    addEntry(signal, tr("Remove all ro&ws"), QKeySequence(), this, [this] {
+        std::vector<WVDataObject*> all;
+        for (const Waveview::WaveView::Row& row : m_area->layoutView()->getRows())
+            if (row.depth == 0)
+                all.push_back(row.object);
+        m_edits->remove(all);
+    });
     m_area->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_area->addActions(signal->actions());
 
@@ -310,6 +334,9 @@ void Window::buildDocks() {
     m_filter->setClearButtonEnabled(true);
     m_scopes = new QTreeWidget(design);
     m_scopes->setHeaderLabels({tr("Scope"), tr("Kind")});
+    // Whole names: the column follows what is shown, the dock scrolls.
+    m_scopes->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_scopes->header()->setStretchLastSection(false);
     m_objects = new ObjectTree(design);
     m_objects->setHeaderLabels({tr("Object"), tr("Type"), tr("Width")});
     m_objects->setRootIsDecorated(false);
@@ -343,7 +370,8 @@ void Window::buildDocks() {
     m_output->setReadOnly(true);
     m_output->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
     m_input = new QLineEdit(console);
-    m_input->setPlaceholderText(tr("Tcl command of a live run"));
+    m_input->setPlaceholderText(tr("Command: add count*, cursor 100ns, zoom 0 1us; "
+                                   "or a Tcl command of a live run"));
     column->addWidget(m_output, 1);
     column->addWidget(m_input);
     auto* consoleDock = new QDockWidget(tr("Console"), this);
@@ -403,6 +431,7 @@ bool Window::update(const Osk_Common::Event* event) {
 }
 
 void Window::fail(const QString& text) {
+    m_lastFailure = text;
     m_dialogs->showMessage(StringBase("oskview"), s(text));
 }
 
@@ -462,6 +491,28 @@ void Window::openSample() {
     setPath(QString::fromLatin1(kSamplePath));
 }
 
+// A design opens with the top scopes' own signals, not every traced one (a
+// real design has thousands): the clock, reset and ports of the bench. With
+// none there, the rows stay empty and the design browser has the focus.
+void Window::addOpeningView() {
+    QStringList names;
+    Tolvan::IReader* reader = designReader();
+    const Tolvan::IScope* root = reader ? reader->getTopScope() : nullptr;
+    for (int i = 0; root && i < root->getNumChildren(); ++i) {
+        const Tolvan::IScope* top = root->getChild(i);
+        for (int j = 0; j < top->getNumSignals() && names.size() < kOpeningRows; ++j)
+            names << q(top->getSignal(j)->getFullName());
+    }
+    for (int i = 0; root && i < root->getNumSignals() && names.size() < kOpeningRows; ++i)
+        names << q(root->getSignal(i)->getFullName());
+    if (names.isEmpty()) {
+        m_area->refresh();
+        m_scopes->setFocus();
+        return;
+    }
+    addSignals(names);
+}
+
 bool Window::openPath(const QString& path) {
     if (isBusy() || !confirmDiscard())
         return false;
@@ -512,9 +563,8 @@ bool Window::openDatabase(const QString& path, bool remember) {
     m_opened.push_back(database);
     m_databases.addDatabase(database);
     m_model->getDbRefList().getAutoDbRef();
-    m_model->addTracedObjects();
     fillScopes();
-    m_area->refresh();
+    addOpeningView();
     setPath(full);
     if (remember)
         addRecent(full);
@@ -583,6 +633,7 @@ bool Window::openConfiguration(const QString& path) {
     }
     fillScopes();
     m_area->refresh();
+    m_area->restoreState(*m_model->getConfiguration());
     setPath(QFileInfo(path).absoluteFilePath());
     addRecent(m_path);
     Q_EMIT loaded(true);
@@ -620,6 +671,7 @@ void Window::reload() {
     const QString shown = m_path;
     const QString keep = QDir::temp().filePath(
         QStringLiteral("oskview-reload-%1.wcfg").arg(QApplication::applicationPid()));
+    m_area->saveState(*m_model->getConfiguration());
     const bool kept = m_model->write(s(keep));
     if (shown == QLatin1String(kSamplePath)) {
         m_modified = false;
@@ -635,10 +687,12 @@ void Window::reload() {
         m_path = shown;
         fillScopes();
         m_area->refresh();
+        m_area->restoreState(*m_model->getConfiguration());
     }
 }
 
 bool Window::saveConfiguration(const QString& path) {
+    m_area->saveState(*m_model->getConfiguration());
     if (!m_model->write(s(path))) {
         fail(tr("cannot write %1").arg(path));
         return false;
@@ -799,16 +853,25 @@ void Window::closeEvent(QCloseEvent* event) {
 
 // ---- the design browser ----
 
+Tolvan::IReader* Window::designReader() const {
+    // The automatic reference is not asked for: it would be made, unconnected,
+    // before a database is open.
+    const Osk_Model::DbRefList& refs = m_model->getDbRefList();
+    for (int i = 0; i < refs.getNumDbRefs(); ++i)
+        if (Osk_Model::IDatabase* database = refs.getDbRef(i)->getDatabase())
+            if (Tolvan::IReader* reader = database->getReader())
+                return reader;
+    return nullptr;
+}
+
+bool Window::screenshot(const QString& path) {
+    return grab().save(path);
+}
+
 void Window::fillScopes() {
     m_scopes->clear();
     m_objects->clear();
-    // The design of the first connected reference. The automatic reference is
-    // not asked for: it would be made, unconnected, before a database is open.
-    Tolvan::IReader* reader = nullptr;
-    const Osk_Model::DbRefList& refs = m_model->getDbRefList();
-    for (int i = 0; i < refs.getNumDbRefs() && !reader; ++i)
-        if (Osk_Model::IDatabase* database = refs.getDbRef(i)->getDatabase())
-            reader = database->getReader();
+    Tolvan::IReader* reader = designReader();
     if (!reader || !reader->getTopScope())
         return;
     std::function<void(const Tolvan::IScope*, QTreeWidgetItem*)> add =
@@ -961,10 +1024,56 @@ void Window::findValue() {
     if (!m_area->currentObject())
         return;
     bool ok = false;
-    const QString text = QInputDialog::getText(this, tr("Find value"), tr("Value of the signal:"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok && !m_area->findValue(text, true))
-        m_status->setText(tr("%1 not found after the cursor").arg(text));
+    const QString text = QInputDialog::getText(this, tr("Find value"),
+                                               tr("Value of the signal (8'b1x0?_????, 0x4?, zz):"),
+                                               QLineEdit::Normal, m_findText, &ok);
+    if (!ok || text.trimmed().isEmpty())
+        return;
+    m_findText = text;
+    findAgain(true);
+}
+
+void Window::findAgain(bool next) {
+    if (m_findText.isEmpty() || !m_area->currentObject())
+        return;
+    switch (m_area->findValue(m_findText, next)) {
+    case WaveArea::Found::None:
+        m_status->setText(tr("%1 not found").arg(m_findText));
+        break;
+    case WaveArea::Found::Wrapped:
+        m_status->setText(
+            next ? tr("%1 found after going on from the start of the data").arg(m_findText)
+                 : tr("%1 found after going on from the end of the data").arg(m_findText));
+        break;
+    case WaveArea::Found::Found:
+        break;
+    }
+}
+
+void Window::findSignal() {
+    bool ok = false;
+    const QString pattern = QInputDialog::getText(
+        this, tr("Find signal"), tr("Name in the whole design (data*, /top/u0/*):"),
+        QLineEdit::Normal, QString(), &ok);
+    if (!ok || pattern.trimmed().isEmpty())
+        return;
+    showSignals(pattern.trimmed());
+}
+
+void Window::showSignals(const QString& pattern) {
+    QString glob = pattern;
+    if (!glob.contains(QLatin1Char('*')) && !glob.contains(QLatin1Char('?')))
+        glob = QLatin1Char('*') + glob + QLatin1Char('*');
+    const std::vector<std::string> names = m_commands->signals(glob.toStdString());
+    m_objects->clear();
+    for (const std::string& name : names) {
+        auto* row = new QTreeWidgetItem(m_objects);
+        row->setText(0, QString::fromStdString(name));
+        row->setData(0, Qt::UserRole, QString::fromStdString(name));
+    }
+    m_status->setText(
+        tr("%n signal(s) of the design match %1", nullptr, static_cast<int>(names.size()))
+            .arg(pattern));
 }
 
 // ---- live runs ----
@@ -1074,8 +1183,19 @@ void Window::consoleLine() {
         m_history << line;
     m_historyAt = static_cast<int>(m_history.size());
     m_output->appendPlainText(QStringLiteral("% ") + line);
-    if (!m_console.giveLine(line.toStdString()))
-        m_output->appendPlainText(tr("(no live run is waiting for a command)"));
+    // The window's commands first; any other line goes to a live run's
+    // interpreter, or, without a run, to the window's.
+    if (!m_commands->isCommand(line) && isLive()) {
+        if (!m_console.giveLine(line.toStdString()))
+            m_output->appendPlainText(tr("(no live run is waiting for a command)"));
+        return;
+    }
+    bool ok = false;
+    const QString result = m_commands->evaluate(line, ok);
+    if (!result.isEmpty() || !ok)
+        m_output->appendPlainText(ok ? result : tr("error: %1").arg(result));
+    if (m_commands->quitRequested())
+        close();
 }
 
 // ---- help ----
@@ -1110,7 +1230,9 @@ QString Window::shortcutsText() const {
 }
 
 void Window::showShortcuts() {
-    m_dialogs->showMessage(StringBase("Keyboard shortcuts"), s(shortcutsText()));
+    QDialog* dialog = shortcutsDialog(this, shortcutsText());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 }  // namespace Oskview

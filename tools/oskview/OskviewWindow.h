@@ -24,6 +24,10 @@ class QProgressDialog;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace Tolvan {
+class IReader;
+}
+
 namespace Osk_Model {
 class IDatabase;
 class Model;
@@ -33,6 +37,7 @@ class WVDataObject;
 namespace Oskview {
 
 class Comparison;
+class Commands;
 class Edits;
 class ImportJob;
 class WaveArea;
@@ -93,11 +98,20 @@ public:
 
     Osk_Model::Model& model() { return *m_model; }
     Edits& edits() { return *m_edits; }
+    Commands& commands() { return *m_commands; }
+    // The design of the first connected reference; null when none is open.
+    Tolvan::IReader* designReader() const;
+    // The text of the latest failure told to the user.
+    const QString& lastFailure() const { return m_lastFailure; }
+    // The window as a picture (PNG by the name's suffix); false when it cannot be written.
+    bool screenshot(const QString& path);
     WaveArea* waveArea() const { return m_area; }
     QTreeWidget* scopeTree() const { return m_scopes; }
     QTreeWidget* objectList() const { return m_objects; }
     QLineEdit* filter() const { return m_filter; }
     QPlainTextEdit* consoleOutput() const { return m_output; }
+    // The design's signals whose full names match, in the objects list.
+    void showSignals(const QString& pattern);
     // The text of the shortcuts help, one line per key.
     QString shortcutsText() const;
 
@@ -136,6 +150,7 @@ private:
     void fillObjects();
     void addRecent(const QString& path);
     void fillRecent();
+    void addOpeningView();
 
     // Menu slots: each asks the user, then runs an edit command.
     void open();
@@ -153,6 +168,8 @@ private:
     void measureMarkers();
     void goToTime();
     void findValue();
+    void findAgain(bool next);
+    void findSignal();
     void runLiveDialog();
     void showShortcuts();
     void consoleLine();
@@ -167,6 +184,9 @@ private:
     std::unique_ptr<LiveController> m_live;       // never null
     std::unique_ptr<ImportJob> m_import;          // during a dump's import
     std::unique_ptr<Comparison> m_comparison;     // a second run compared with this one
+    std::unique_ptr<Commands> m_commands;         // never null
+    QString m_lastFailure;
+    QString m_findText;  // the value searched for last
     QString m_path;
     bool m_modified = false;
     bool m_refreshPending = false;  // a look at the model after its events is queued

@@ -1,7 +1,8 @@
 // oskview: the interactive wave window.
-//   oskview [--sample] [--screenshot OUT.png] [--timing] [--compare B] [FILE.wdb | FILE.vcd |
-//   VIEW.wcfg]...
+//   oskview [--sample] [--script FILE.tcl] [--screenshot OUT.png] [--timing] [--compare B]
+//           [FILE.wdb | FILE.vcd | VIEW.wcfg]...
 
+#include "OskviewCommands.h"
 #include "OskviewWaveArea.h"
 #include "OskviewWindow.h"
 #include "OskviewWork.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 
 namespace {
+
+constexpr int kFirstPaintMs = 2000;  // the window paints in a moment; this only stops a hang
 
 // Without a user at the window, messages go to standard error and every
 // question is answered "no".
@@ -59,6 +62,10 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Open the files, save the window as a picture and exit."),
                       QStringLiteral("OUT.png")});
+    parser.addOption({QStringLiteral("script"),
+                      QStringLiteral("Run the window's commands of a Tcl script after the files "
+                                     "are open (an error names the line and exits with 1)."),
+                      QStringLiteral("FILE.tcl")});
     parser.addOption({QStringLiteral("timing"),
                       QStringLiteral("Print how long the window took to be on screen.")});
     parser.addOption({QStringLiteral("compare"),
@@ -71,8 +78,9 @@ int main(int argc, char** argv) {
         QStringLiteral("[FILE...]"));
     parser.process(app);
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
+    const QString script = parser.value(QStringLiteral("script"));
 
-    BatchDialogs* batch = screenshot.isEmpty() ? nullptr : new BatchDialogs;
+    BatchDialogs* batch = screenshot.isEmpty() && script.isEmpty() ? nullptr : new BatchDialogs;
     Oskview::Window window{std::unique_ptr<Oskview::Dialogs>(batch)};
     if (parser.isSet(QStringLiteral("timing"))) {
         auto first = std::make_shared<bool>(true);
@@ -97,12 +105,32 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("compare")))
         window.compareWith(parser.value(QStringLiteral("compare")));
     window.show();
-    if (screenshot.isEmpty())
+    if (script.isEmpty() && screenshot.isEmpty())
         return QApplication::exec();
 
-    // Laid out and painted once before the picture is taken.
-    QTimer::singleShot(200, &window, [&] {
-        const bool saved = window.grab().save(screenshot);
+    // The script runs once the window is on screen, laid out and painted;
+    // the picture is taken after it.
+    bool painted = false;
+    QObject::connect(window.waveArea(), &Oskview::WaveArea::painted, &window,
+                     [&painted] { painted = true; });
+    QTimer::singleShot(0, &window, [&] {
+        Oskview::waitUntil([&painted] { return painted; }, kFirstPaintMs);
+        if (!script.isEmpty()) {
+            QString error;
+            if (!window.commands().runScript(script, error)) {
+                std::fprintf(stderr, "oskview: %s\n", qPrintable(error));
+                QApplication::exit(1);
+                return;
+            }
+            if (window.commands().quitRequested()) {
+                QApplication::exit(0);
+                return;
+            }
+            batch->failed = false;  // a failure the script went past is not the picture's
+        }
+        if (screenshot.isEmpty())
+            return;
+        const bool saved = window.screenshot(screenshot);
         if (!saved)
             std::fprintf(stderr, "oskview: cannot write %s\n", qPrintable(screenshot));
         QApplication::exit(saved && !batch->failed ? 0 : 1);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -36,6 +37,8 @@ constexpr int kIndent = 14;                     // pixels per tree level
 constexpr int kPad = 8;                         // pixels around column texts
 constexpr int kRulerGap = 24;                   // pixels between ruler labels
 constexpr int kEmptyHeight = 24;                // pixels of the rows area of an empty view
+constexpr int kAnalogLabelsHeight = 30;         // an analog row this high has room for its span
+constexpr int kAnalogLabelsMinHeight = 20;      // and one this high shows it close together
 constexpr char kExpanded[] = "\xE2\x96\xBE ";   // a small triangle pointing down
 constexpr char kCollapsed[] = "\xE2\x96\xB8 ";  // a small triangle pointing right
 
@@ -98,6 +101,51 @@ std::string rangeOf(const WVDataObject* object) {
     if (!type)
         return std::string();
     return "[" + std::to_string(type->getLeft()) + ":" + std::to_string(type->getRight()) + "]";
+}
+
+// The text colour itself where it stands out from the background (a contrast
+// of 3 to 1 at least), else the darkest or lightest grey, whichever reads better.
+WVColor readableOn(const WVColor& text, const WVColor& background) {
+    auto luminance = [](const WVColor& c) {
+        auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) +
+               0.0722 * linear(c.getBlue());
+    };
+    auto contrast = [](double a, double b) {
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    const double back = luminance(background);
+    if (contrast(luminance(text), back) >= 3.0)
+        return text;
+    const WVColor dark(20, 20, 30, 255), light(245, 245, 245, 255);
+    return contrast(luminance(dark), back) >= contrast(luminance(light), back) ? dark : light;
+}
+
+// Shortens a text to fit a width, its end replaced by "..." (or nothing left
+// when even that does not fit); the width of what is left.
+int fitLabel(const ViewPainter& painter, std::string& text, int width) {
+    if (painter.getTextWidth(text.c_str()) <= width)
+        return painter.getTextWidth(text.c_str());
+    std::string base = text;
+    while (!base.empty()) {
+        // A whole character of UTF-8: its continuation bytes, then its first.
+        while (!base.empty()) {
+            const auto c = static_cast<unsigned char>(base.back());
+            base.pop_back();
+            if ((c & 0xC0) != 0x80)
+                break;
+        }
+        const std::string shorter = base + "...";
+        if (painter.getTextWidth(shorter.c_str()) <= width) {
+            text = shorter;
+            return painter.getTextWidth(text.c_str());
+        }
+    }
+    text.clear();
+    return 0;
 }
 
 // The last n components of a path, "u0/clk" for 2 of "/bench/u0/clk".
@@ -353,28 +401,38 @@ void WaveView::paintRows(const ViewPainter& painter) const {
     for (const Row& row : m_rows) {
         if (!isRowShown(row))
             continue;
-        // A divider's band runs across the columns too.
-        if (auto* divider = dynamic_cast<Osk_Model::WVDivider*>(row.object)) {
-            painter.setClip(0, row.y, m_waveX, row.height);
-            painter.setRowOrigin(0, row.y);
-            painter.drawRect(0, 0, m_waveX, row.height,
-                             WVColor(divider->getPropertyValue("BkColor").c_str()), 1);
-        }
-        painter.setClip(m_waveX, row.y, m_waveWidth, row.height);
-        painter.setRowOrigin(m_waveX, row.y);
-        // The object's own line style, for its waveform only; an unknown name draws solid.
-        painter.setLineStyle(
-            Osk_Model::WVLineStyle(row.object->getPropertyValue(kLineStyle).c_str()));
-        if (!paintAnalog(painter, row))
-            row.object->accept(renderer);
-        painter.setLineStyle(Osk_Model::WVLineStyle());
-
         const bool isDivider = dynamic_cast<Osk_Model::WVDivider*>(row.object) != nullptr;
         const bool isGroup = dynamic_cast<Osk_Model::WVGroup*>(row.object) != nullptr;
+        const WVColor dividerText =
+            isDivider ? readableOn(WVColor(row.object->getPropertyValue("TextColor").c_str()),
+                                   WVColor(row.object->getPropertyValue("BkColor").c_str()))
+                      : WVColor();
+        if (isDivider) {
+            // A divider is one band across the columns, its label at the same
+            // height in the names and at the start of the waves.
+            painter.setClip(0, row.y, m_options.width, row.height);
+            painter.setRowOrigin(0, row.y);
+            painter.drawRect(0, 0, m_options.width, row.height,
+                             WVColor(row.object->getPropertyValue("BkColor").c_str()), 1);
+            painter.setClip(m_waveX, row.y, m_waveWidth, row.height);
+            painter.setRowOrigin(m_waveX, row.y);
+            painter.drawTextMiddle(3, row.height / 2,
+                                   Osk_Model::ModelHelper::getDisplayName(row.object).c_str(),
+                                   dividerText, true);
+        } else {
+            painter.setClip(m_waveX, row.y, m_waveWidth, row.height);
+            painter.setRowOrigin(m_waveX, row.y);
+            // The object's own line style, for its waveform only; an unknown name draws solid.
+            painter.setLineStyle(
+                Osk_Model::WVLineStyle(row.object->getPropertyValue(kLineStyle).c_str()));
+            if (!paintAnalog(painter, row))
+                row.object->accept(renderer);
+            painter.setLineStyle(Osk_Model::WVLineStyle());
+        }
+
         painter.setClip(0, row.y, m_namesWidth - kPad / 2, row.height);
         painter.setRowOrigin(0, row.y);
-        const WVColor nameColor =
-            isDivider ? WVColor(row.object->getPropertyValue("TextColor").c_str()) : Palette::kText;
+        const WVColor nameColor = isDivider ? dividerText : Palette::kText;
         painter.drawTextMiddle(kPad + row.depth * kIndent, row.height / 2, row.name.c_str(),
                                nameColor, isDivider || isGroup);
         painter.setClip(m_namesWidth, row.y, m_valuesWidth - kPad / 2, row.height);
@@ -397,9 +455,28 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
         return false;
     std::vector<Tolvan::Transition> transitions;
     const auto resolution = static_cast<int64_t>(m_zoom.getTimeUnitsPerPixel());
-    m_model.getTransitions(row.object, m_start, m_end, resolution,
-                           Tolvan::ValueFormat(Tolvan::RadixSignedDecimal, 0, false), transitions);
-    std::vector<std::pair<int, double>> points;  // column, value; NAN for a gap
+    // Numbers in the row's radix: unsigned unless the row says signed, or says
+    // nothing of an integer (reals stay reals).
+    const int radix = row.object->getValueFormat().radix;
+    const auto* bridge = dynamic_cast<const Osk_Model::WVBridgeData*>(row.object);
+    const Tolvan::IDataObj* data = bridge ? bridge->getDataObject() : nullptr;
+    const bool integer =
+        data && data->getType() && data->getType()->getClassId() == Tolvan::kIntTypeId;
+    const bool isSigned =
+        radix == Tolvan::RadixSignedDecimal || (radix == Tolvan::RadixDefault && integer);
+    m_model.getTransitions(
+        row.object, m_start, m_end, resolution,
+        Tolvan::ValueFormat(isSigned ? Tolvan::RadixSignedDecimal : Tolvan::RadixUnsignedDecimal, 0,
+                            false),
+        transitions);
+    // Column and value of each change; NAN for a gap (X, Z), and for a box of
+    // changes closer than the resolution, which is drawn as a band.
+    struct Point {
+        int x;
+        double v;
+        bool box;
+    };
+    std::vector<Point> points;
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (const Tolvan::Transition& t : transitions) {
         double v = NAN;
@@ -414,9 +491,10 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        points.emplace_back(std::max(column(t.time), -1), v);
+        points.push_back(
+            {std::max(column(t.time), -1), v, t.value.getKind() == Tolvan::Value::Box});
     }
-    if (points.empty() || low > high)
+    if (points.empty())
         return true;
     const int h = row.height;
     auto yOf = [&](double v) {
@@ -432,22 +510,41 @@ bool WaveView::paintAnalog(const ViewPainter& painter, const Row& row) const {
         line.clear();
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto [x, v] = points[i];
+        const Point& p = points[i];
         // A step holds its value up to the next change, a gap or the end of the data.
         if (style == "step" && !line.empty()) {
             const int held = line.back().y;
-            line.emplace_back(x, held);
+            line.emplace_back(p.x, held);
         }
-        if (std::isnan(v)) {
+        if (p.box) {
+            // Many values in too short a time: a band over the plot's height,
+            // from the first of them to the last.
+            const int next = i + 1 < points.size() ? points[i + 1].x : p.x;
+            painter.drawRect(p.x, 3, std::max(next - p.x, 1), h - 6, color, 2);
+        }
+        if (std::isnan(p.v)) {
             flush();
             continue;
         }
-        const int y = yOf(v);
-        line.emplace_back(x, y);
+        const int y = yOf(p.v);
+        line.emplace_back(p.x, y);
         if (i + 1 == points.size() && style == "step")
             line.emplace_back(column(m_end), y);
     }
     flush();
+    // The span of the line: its highest value at the top, its lowest at the
+    // bottom; in a row of the default height the two lines of text touch.
+    if (low <= high && h >= kAnalogLabelsMinHeight) {
+        auto text = [](double v) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.6g", v);
+            return std::string(buffer);
+        };
+        const int inset = h >= kAnalogLabelsHeight ? 7 : 5;
+        painter.drawTextMiddle(3, inset, text(high).c_str(), Palette::kDimText, false);
+        if (high > low)  // a flat line has one value
+            painter.drawTextMiddle(3, h - inset - 1, text(low).c_str(), Palette::kDimText, false);
+    }
     return true;
 }
 
@@ -474,16 +571,30 @@ void WaveView::paintMarkers(const ViewPainter& painter) const {
 
     if (m_hasMarkers) {
         painter.drawRect(0, kRulerHeight, m_waveWidth, kMarkerBandHeight, Palette::kPanel, 1);
-        for (const Osk_Model::Marker* marker : configuration->getMarkers()) {
-            const int x = column(marker->getTime());
+        // Left to right, each flag has the room up to the next marker: a label
+        // that does not fit is shortened, down to a bare flag, never drawn
+        // over its neighbour's.
+        std::vector<std::pair<int, const Osk_Model::Marker*>> byColumn;
+        for (const Osk_Model::Marker* marker : configuration->getMarkers())
+            byColumn.emplace_back(column(marker->getTime()), marker);
+        std::stable_sort(byColumn.begin(), byColumn.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < byColumn.size(); ++i) {
+            const auto [x, marker] = byColumn[i];
             painter.drawLine(x, kRulerHeight, x, bottom, Palette::kMarker, 1, 2);
+            const int room =
+                i + 1 < byColumn.size() ? byColumn[i + 1].first - x - 1 : m_waveWidth - x;
+            if (room <= 0)
+                continue;
             std::string label = marker->getLabel().str();
             if (label.empty())
                 label = formatTime(marker->getTime(), 2);
-            const int w = painter.getTextWidth(label.c_str()) + 6;
-            painter.drawRect(x, kRulerHeight + 2, w, kMarkerBandHeight - 4, Palette::kMarker, 1);
-            painter.drawTextMiddle(x + 3, kRulerHeight + kMarkerBandHeight / 2, label.c_str(),
-                                   Palette::kBackground, true);
+            const int w = fitLabel(painter, label, room - 6) + 6;
+            painter.drawRect(x, kRulerHeight + 2, std::min(w, room), kMarkerBandHeight - 4,
+                             Palette::kMarker, 1);
+            if (!label.empty())
+                painter.drawTextMiddle(x + 3, kRulerHeight + kMarkerBandHeight / 2, label.c_str(),
+                                       Palette::kBackground, true);
         }
     }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Tolvan {
 namespace Wdb {
@@ -47,6 +49,78 @@ std::string grouped(const std::vector<uint8_t>& codes, unsigned bits) {
         pos += len;
     }
     return out;
+}
+
+// A time in the viewers' syntax, exact: the largest unit that leaves an
+// integer part, the decimals it needs, thousands grouped ("12.375 us",
+// "1,500 s", "0 fs"). The value is in units of 10^(3 * unit) fs.
+std::string timeText(int64_t value, int unit) {
+    static const char kPrefixes[] = "fpnum";
+    const bool negative = value < 0;
+    // The magnitude in femtoseconds; beyond 64 bits the unit stays as it is.
+    uint64_t magnitude =
+        negative ? ~static_cast<uint64_t>(value) + 1 : static_cast<uint64_t>(value);
+    for (; unit > 0 && magnitude <= UINT64_MAX / 1000; --unit)
+        magnitude *= 1000;
+    uint64_t scale = 1;
+    for (; unit < 5 && magnitude / scale >= 1000; ++unit)
+        scale *= 1000;
+    const uint64_t whole = magnitude / scale;
+    uint64_t fraction = magnitude % scale;
+    std::string text = std::to_string(whole);
+    for (size_t i = text.size(); i > 3; i -= 3)
+        text.insert(i - 3, ",");
+    if (fraction) {
+        std::string digits;
+        for (uint64_t step = scale / 10; step; step /= 10) {
+            digits += static_cast<char>('0' + fraction / step);
+            fraction %= step;
+        }
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    text = (negative ? "-" : "") + text + " ";
+    if (unit < 5)
+        text += kPrefixes[unit];
+    return text + "s";
+}
+
+// The unit of a physical type that measures time: 0 for fs to 5 for s; -1
+// for any other unit.
+int timeUnitOf(const std::string& unit) {
+    static const char* const kUnits[] = {"fs", "ps", "ns", "us", "ms", "sec"};
+    for (int i = 0; i < 6; ++i)
+        if (unit == kUnits[i])
+            return i;
+    return -1;
+}
+
+// The hexadecimal digits of a value whose bits are all 0 or 1, read straight
+// from its packed codes (two to a byte, the first in the low nibble); false
+// when a bit is not, or there is none. Wide vectors are what a picture asks
+// for most: no list of codes is made for them.
+bool binaryHex(const uint8_t* packed, size_t width, std::string& out) {
+    if (width == 0)
+        return false;
+    // k0 and k1 are 2 and 3: a byte of two such codes is 0x22 to 0x33.
+    static_assert(k0 == 2 && k1 == 3, "the codes of 0 and 1");
+    for (size_t i = 0; i < width / 2; ++i)
+        if ((packed[i] & 0xEE) != 0x22)
+            return false;
+    if ((width & 1) && (packed[width / 2] & 0x0E) != 0x02)
+        return false;
+    static const char kDigits[] = "0123456789ABCDEF";
+    out.resize((width + 3) / 4);
+    size_t pos = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const size_t len = k == 0 && width % 4 ? width % 4 : 4;  // the leftmost may be short
+        unsigned v = 0;
+        for (size_t i = 0; i < len; ++i)
+            v = (v << 1) | (nibbleAt(packed, pos + i) & 1u);
+        out[k] = kDigits[v];
+        pos += len;
+    }
+    return true;
 }
 
 // Decimal text of a binary number (codes all 0 or 1), any width.
@@ -171,9 +245,17 @@ void formatStored(const Design& design, uint32_t type, const uint8_t* data, size
     case kIntTypeId: {
         StreamDesc enc;
         encodingOf(design, type, enc);
+        const size_t width = std::min<size_t>(enc.width, size * 2);
+        const int radix = radixFor(t, format.radix);
+        std::string hex;
+        if (radix == RadixHexadecimal && !format.reversed &&
+            (!format.maxElements || width <= format.maxElements) && binaryHex(data, width, hex)) {
+            out.setString(std::move(hex), SummaryKnown);
+            return;
+        }
         std::vector<uint8_t> codes;
-        unpackCodes(data, std::min<size_t>(enc.width, size * 2), codes);
-        out.setString(formatCodes(codes, radixFor(t, format.radix), format),
+        unpackCodes(data, width, codes);
+        out.setString(formatCodes(codes, radix, format),
                       summaryOfCodes(codes.data(), codes.size()));
         return;
     }
@@ -200,7 +282,12 @@ void formatStored(const Design& design, uint32_t type, const uint8_t* data, size
                 out.setString(buf);
             return;
         }
-        out.setString(std::string(buf) + (t.unit.empty() ? "" : " " + t.unit));
+        // A time (VHDL's, counted in its base unit) reads as the viewers' times do.
+        const int unit = timeUnitOf(t.unit);
+        if (unit >= 0)
+            out.setString(timeText(v, unit));
+        else
+            out.setString(std::string(buf) + (t.unit.empty() ? "" : " " + t.unit));
         return;
     }
     case kStringTypeId:

@@ -258,6 +258,9 @@ TEST_F(GhwImportTest, KeepsTheVhdlTypes) {
     const auto* t = dynamic_cast<const IPhysicalType*>(type("/tb/t"));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->getUnit().str(), "fs");
+    // A time reads in the viewers' time syntax: 3 ps more at each rising edge.
+    EXPECT_EQ(valueAt(reader, "/tb/t", 0), "0 fs");
+    EXPECT_EQ(valueAt(reader, "/tb/t", 16000000), "6 ps");
 
     // Records and arrays of vectors stay compound, element by element.
     const auto* pair = dynamic_cast<const IRecordType*>(type("/tb/pair"));

@@ -139,7 +139,7 @@ TEST_F(SampleDataTest, FormatsValuesByTypeAndRadix) {
         {"/top/cycles", RadixHexadecimal, "00000062"},
         {"/top/temperature", 0, "27.5"},
         {"/top/message", 0, "running"},
-        {"/top/uptime", 0, "1000 ns"},
+        {"/top/uptime", 0, "1 us"},
         {"/top/cfg.mode", 0, "FAST"},
         {"/top/clk", RadixHexadecimal, "0"},
         {"/top/count8[1]", 0, "1"},

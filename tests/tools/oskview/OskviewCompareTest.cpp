@@ -3,6 +3,7 @@
 // that walk the differences, checked against a plain reading of the dumps.
 
 #include "OskviewCompare.h"
+#include "OskviewCommands.h"
 #include "OskviewWaveArea.h"
 #include "OskviewWindow.h"
 
@@ -160,6 +161,27 @@ TEST_F(OskviewCompareTest, MarksWhatDiffersAndWalksTheDifferencesByKey) {
     // Closing the run ends the comparison.
     window->closeDatabases();
     EXPECT_EQ(window->comparison(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A script compares as the menu does, and says how many signals differ.
+TEST_F(OskviewCompareTest, TheCompareCommandOfScripts) {
+    const auto run = [&](const std::string& line, bool& ok) {
+        return window->commands().evaluate(QString::fromStdString(line), ok).toStdString();
+    };
+    bool ok = true;
+    run("compare " + b, ok);
+    EXPECT_FALSE(ok);  // nothing open yet
+    run("open " + a, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(run("compare " + b, ok), "7");
+    EXPECT_TRUE(ok);
+    ASSERT_NE(window->comparison(), nullptr);
+    EXPECT_TRUE(window->comparison()->differs("/tb/data"));
+    EXPECT_EQ(run("compare " + a, ok), "0");  // a run against itself
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // reopened, run live; bad input; and the real program under Xvfb.
 
 #include "OskviewWindow.h"
+#include "OskviewCommands.h"
+#include "OskviewEdits.h"
 #include "OskviewWaveArea.h"
 
 #include <Osk_Model/Configuration.h>
@@ -14,11 +16,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -32,8 +36,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Oskview::WaveArea;
@@ -102,6 +108,20 @@ void simulate(const std::string& design, const std::string& vcd) {
     ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
     const std::string run = "cd '" + dir() + "' && vvp -n '" + vvp + "' > /dev/null";
     ASSERT_EQ(std::system(run.c_str()), 0) << run;
+}
+
+// The test design of the GHW importer run by GHDL for 300 ns; empty on failure.
+std::string ghwRun() {
+    // A folder of its own: GHDL keeps its work library where it runs.
+    const std::string folder = dir() + "/oskview_ghw";
+    const std::string ghw = folder + "/run.ghw";
+    if (std::filesystem::exists(ghw))
+        return ghw;
+    std::filesystem::create_directories(folder);
+    const std::string command = "cd '" + folder + "' && ghdl -a --std=08 '" + OSK_TEST_DATA_DIR +
+                                "/ghw/ghw_design.vhd' && ghdl -e --std=08 tb && ghdl -r --std=08 "
+                                "tb --stop-time=300ns --wave=run.ghw >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? ghw : std::string();
 }
 
 // Answers every question "yes" and keeps every message instead of a box.
@@ -210,6 +230,17 @@ protected:
         return labels.isEmpty() ? QString() : labels.front()->text();
     }
 
+    // Runs one of the window's commands, as typed in the console.
+    void run(const std::string& line) {
+        bool ok = false;
+        const QString result = window->commands().evaluate(QString::fromStdString(line), ok);
+        ASSERT_TRUE(ok) << line << ": " << result.toStdString();
+    }
+    std::string fileText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     void wheel(QPoint at, int delta, Qt::KeyboardModifiers modifiers) {
         QWheelEvent event(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
@@ -295,15 +326,8 @@ TEST_F(OskviewWindowTest, OpensFstDumpsByTheirNameOrTheirContent) {
 TEST_F(OskviewWindowTest, OpensGhwDumps) {
     if (std::system("command -v ghdl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ghdl is not installed";
-    // A folder of its own: GHDL keeps its work library where it runs.
-    const std::string folder = dir() + "/oskview_ghw";
-    std::filesystem::create_directories(folder);
-    const std::string ghw = folder + "/run.ghw";
-    ASSERT_EQ(std::system(("cd '" + folder + "' && ghdl -a --std=08 '" + OSK_TEST_DATA_DIR +
-                           "/ghw/ghw_design.vhd' && ghdl -e --std=08 tb && ghdl -r --std=08 tb "
-                           "--stop-time=300ns --wave=run.ghw >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    const std::string ghw = ghwRun();
+    ASSERT_FALSE(ghw.empty());
     ASSERT_TRUE(open(ghw));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(std::filesystem::exists(ghw + ".wdb"));
@@ -805,4 +829,335 @@ TEST_F(OskviewWindowTest, TheProgramTakesAScreenshotUnderXvfb) {
     const QImage image(QString::fromStdString(png));
     EXPECT_GE(image.width(), 800);
     EXPECT_GE(image.height(), 500);
+}
+
+TEST_F(OskviewWindowTest, AScriptBuildsAViewWhoseSavedFileGivesTheSamePicture) {
+    const std::string script = dir() + "/view.tcl";
+    const std::string wcfg = dir() + "/scripted.wcfg";
+    const std::string first = dir() + "/scripted.png";
+    const std::string second = dir() + "/reopened.png";
+    std::ofstream(script) << "add clk count state bus cycles\n"
+                             "radix count unsigned\n"
+                             "analog count step\n"
+                             "height count 60\n"
+                             "color state orange\n"
+                             "group Control clk state\n"
+                             "marker 100ns M1\n"
+                             "cursor 150ns\n"
+                             "zoom 50ns 350ns\n"
+                             "find count 0x2?\n"
+                             "save "
+                          << wcfg << "\nscreenshot " << first << "\nquit\n";
+    const std::string program = "QT_QPA_PLATFORM=offscreen '" + std::string(OSKVIEW_BINARY) + "'";
+    const std::string build =
+        program + " --script '" + script + "' '" + vcdPath() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    const std::string reopen =
+        program + " --screenshot '" + second + "' '" + wcfg + "' 2>/dev/null";
+    ASSERT_EQ(std::system(reopen.c_str()), 0) << reopen;
+    const std::string picture = fileText(first);
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_TRUE(picture == fileText(second)) << "the reopened view is another picture";
+}
+
+TEST_F(OskviewWindowTest, AScriptErrorNamesItsLineAndExitsWithOne) {
+    const std::string script = dir() + "/bad.tcl";
+    const std::string wcfg = dir() + "/never.wcfg";
+    std::filesystem::remove(wcfg);
+    std::ofstream(script) << "add clk\n# a comment\nradix clk nonsense\nsave " << wcfg << "\n";
+    const std::string output = dir() + "/bad.txt";
+    const std::string command = "QT_QPA_PLATFORM=offscreen '" + std::string(OSKVIEW_BINARY) +
+                                "' --script '" + script + "' '" + vcdPath() + "' 2>'" + output +
+                                "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(fileText(output), HasSubstr("bad.tcl:3: unknown radix 'nonsense'"));
+    EXPECT_FALSE(std::filesystem::exists(wcfg));
+}
+
+TEST_F(OskviewWindowTest, RowHeightsCursorAndWindowSurviveSaveAndReopen) {
+    ASSERT_TRUE(open(vcdPath()));
+    run("remove *");
+    run("add count clk");
+    run("height count 48");
+    run("cursor 125ns");
+    run("zoom 100ns 300ns");
+    const std::string wcfg = dir() + "/state.wcfg";
+    run("save " + wcfg);
+    const std::string before = fileText(wcfg);
+    EXPECT_THAT(before, HasSubstr("<state_property name=\"row_heights\">0:48</state_property>"));
+    EXPECT_THAT(before, HasSubstr("<state_property name=\"cursor\">125000000</state_property>"));
+    ASSERT_TRUE(open(vcdPath()));
+    EXPECT_NE(area->getCursor(), 125 * kNs);
+    ASSERT_TRUE(open(wcfg));
+    EXPECT_EQ(area->getCursor(), 125 * kNs);
+    EXPECT_EQ(area->getStart(), 100 * kNs);
+    const auto view = area->layoutView();
+    EXPECT_EQ(view->timeAt(view->getWaveX() + view->getWaveWidth()), 300 * kNs);
+    EXPECT_EQ(row(*view, "count")->height, 48);
+    EXPECT_EQ(row(*view, "clk")->height, 20);
+}
+
+TEST_F(OskviewWindowTest, ARightClickActsOnTheRowUnderTheMouse) {
+    ASSERT_TRUE(open(vcdPath()));
+    run("remove *");
+    run("add bus count");
+    run("select bus");
+    auto view = area->layoutView();
+    const WaveView::Row* count = row(*view, "count");
+    ASSERT_NE(count, nullptr);
+    const QPoint at(20, count->y + count->height / 2);
+    QTest::mousePress(area->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(area->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    action(QStringLiteral("Unsigned decimal"))->trigger();
+    view = area->layoutView();
+    EXPECT_EQ(row(*view, "count")->object->getPropertyValue("Radix"), "UNSIGNEDDECRADIX");
+    EXPECT_NE(row(*view, "bus")->object->getPropertyValue("Radix"), "UNSIGNEDDECRADIX");
+    // A row already in the selection keeps the selection whole.
+    run("select *");
+    QTest::mousePress(area->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(window->edits().selected().size(), 2u);
+}
+
+TEST_F(OskviewWindowTest, ADesignOpensWithItsTopSignalsAndRowsCanAllBeSelectedAndRemoved) {
+    ASSERT_TRUE(open(vcdPath()));
+    // The bench's own signals, not those of its instance.
+    std::vector<std::string> names = rowNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bus", "clk", "count", "cycles", "done", "next",
+                                               "odd", "rst", "state"}));
+    for (const WaveView::Row& r : area->layoutView()->getRows())
+        EXPECT_EQ(r.object->getName().str().rfind("/top/", 0), 0u) << r.object->getName().str();
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->edits().selected().size(), area->layoutView()->getRows().size());
+    action(QStringLiteral("Remove all rows"))->trigger();
+    EXPECT_TRUE(area->layoutView()->getRows().empty());
+}
+
+TEST_F(OskviewWindowTest, FindValueBothWaysWithWrapDontCaresAndAnyCase) {
+    ASSERT_TRUE(open(vcdPath()));
+    run("remove *");
+    run("add bus count");
+    run("radix bus hex");
+    // bus floats from the first rising edge, at 5 ns, until the reset ends.
+    run("cursor 200ns");
+    bool ok = false;
+    EXPECT_EQ(window->commands().evaluate(QStringLiteral("find bus zzzz"), ok).toStdString(),
+              "5.0 ns");
+    EXPECT_TRUE(ok);
+    // count: 00 at 5 ns, then one more at each rising edge from 25 ns (01 at 25, 02 at 35, ...).
+    run("cursor 0ns");
+    run("find count 0x0?");
+    EXPECT_EQ(area->getCursor(), 5 * kNs);
+    run("find count 8'b0000_1?1?");
+    EXPECT_EQ(area->getCursor(), 115 * kNs);  // 0A
+    run("find count 0x02 backward");
+    EXPECT_EQ(area->getCursor(), 35 * kNs);
+    // Past the end the search goes on from the start.
+    run("cursor 300ns");
+    run("find count 0X03");
+    EXPECT_EQ(area->getCursor(), 45 * kNs);
+    window->commands().evaluate(QStringLiteral("find count 0x9999"), ok);
+    EXPECT_FALSE(ok);
+    // Names are found in the whole design, not the selected scope only.
+    EXPECT_EQ(window->commands().signals("o*"),
+              (std::vector<std::string>{"/top/odd", "/top/u_stage/odd", "/top/u_stage/out"}));
+}
+
+TEST_F(OskviewWindowTest, AnUnsignedAnalogLineOnlyRisesAndShowsItsSpan) {
+    const std::string vcd = dir() + "/counts.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_counts.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add count8");
+    run("analog count8 step");
+    run("height count8 80");
+    run("zoom fit");
+    const auto view = area->layoutView();
+    const WaveView::Row* count = row(*view, "count8");
+    ASSERT_NE(count, nullptr);
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor line(80, 220, 80);
+    // Column by column, the line's highest pixel never goes down the row.
+    int previous = count->y + count->height;
+    int columns = 0;
+    for (int x = view->xOf(10 * kNs); x < view->xOf(2300 * kNs); x += 3) {
+        int top = -1;
+        for (int y = count->y; y < count->y + count->height && top < 0; ++y)
+            if (image.pixelColor(x, y) == line)
+                top = y;
+        if (top < 0)
+            continue;
+        ++columns;
+        EXPECT_LE(top, previous) << "the line falls at column " << x;
+        previous = top;
+    }
+    EXPECT_GT(columns, 100);
+    run("radix count8 signed");
+    EXPECT_EQ(row(*area->layoutView(), "count8")->object->getPropertyValue("Radix"),
+              "SIGNEDDECRADIX");
+}
+
+// Zoomed out until 15 changes share a pixel, every kind of row still marks
+// each column of the burst ("many here"), and a lone 1 ps glitch of a
+// 100 us run still shows as a mark up the row.
+TEST_F(OskviewWindowTest, ChangesCloserThanAPixelLeaveAMarkOnEveryKindOfRow) {
+    const std::string vcd = dir() + "/dense.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_dense.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add tick fast bus level glitch");
+    run("analog level step");
+    run("zoom fit");
+    run("cursor 95us");  // out of the way of the burst and the glitch
+    const auto view = area->layoutView();
+    // The burst's changes are 8 ns apart.
+    ASSERT_GT(view->getZoom().getTimeUnitsPerPixel(), 8.0 * kNs);
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor signal(80, 220, 80);
+    // The heights of the row's pixels in the signal colour at column x.
+    auto marked = [&](const WaveView::Row& r, int x) {
+        std::set<int> ys;
+        for (int y = r.y; y < r.y + r.height - 1; ++y)
+            if (image.pixelColor(x, y) == signal)
+                ys.insert(y);
+        return ys.size();
+    };
+    for (const char* name : {"tick", "fast", "bus", "level"}) {
+        SCOPED_TRACE(name);
+        const WaveView::Row* r = row(*view, name);
+        ASSERT_NE(r, nullptr);
+        int empty = 0;
+        for (int x = view->xOf(20100 * kNs); x <= view->xOf(59900 * kNs); ++x)
+            empty += marked(*r, x) == 0;
+        EXPECT_EQ(empty, 0);
+        // A band, not a line: the burst's middle is marked over the row's height.
+        EXPECT_GE(marked(*r, view->xOf(40000 * kNs)), 2u);
+    }
+    const WaveView::Row* glitch = row(*view, "glitch");
+    ASSERT_NE(glitch, nullptr);
+    const int x = view->xOf(80000 * kNs);
+    EXPECT_GE(std::max(marked(*glitch, x), marked(*glitch, x + 1)), 5u);
+    EXPECT_EQ(marked(*glitch, x - 5), 1u);  // the low line alone
+}
+
+// VHDL integers read as signed numbers and times in the window's time syntax,
+// unless the row is given a radix.
+TEST_F(OskviewWindowTest, VhdlIntegersAndTimesReadByTheirType) {
+    if (std::system("command -v ghdl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ghdl is not installed";
+    const std::string ghw = ghwRun();
+    ASSERT_FALSE(ghw.empty());
+    ASSERT_TRUE(open(ghw));
+    run("remove *");
+    run("add /tb/big /tb/i /tb/t");
+    // Rising edges at 5, 15, 25 ns ...: big from -5 by 7, i from 0 by 1, t from 0 by 3 ps.
+    struct Case {
+        const char* cursor;
+        const char* big;
+        const char* i;
+        const char* t;
+    };
+    for (const Case& c : {Case{"2ns", "-5", "0", "0 fs"}, Case{"100ns", "65", "10", "30 ps"},
+                          Case{"299ns", "205", "30", "90 ps"}}) {
+        SCOPED_TRACE(c.cursor);
+        run(std::string("cursor ") + c.cursor);
+        const auto view = area->layoutView();
+        EXPECT_EQ(row(*view, "big")->value, c.big);
+        EXPECT_EQ(row(*view, "i")->value, c.i);
+        EXPECT_EQ(row(*view, "t")->value, c.t);
+    }
+    run("radix i hex");
+    EXPECT_EQ(row(*area->layoutView(), "i")->value, "0000001E");
+}
+
+// Marker flags side by side share their band without overlapping; a divider's
+// label reads dark on its light band, at one height in the names and the
+// waves; the shortcuts are a table of keys, not a warning; the Scope column
+// shows whole names.
+TEST_F(OskviewWindowTest, FlagsDividersShortcutsAndScopesReadWhole) {
+    const std::string vcd = dir() + "/dense.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_dense.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add fast bus");
+    run("divider Section fast");
+    run("zoom 0ns 1000ns");
+    run("cursor 900ns");
+    run("marker 100ns");
+    run("marker 110ns");
+    const auto view = area->layoutView();
+    QImage image = area->viewport()->grab().toImage();
+    const QColor flag(80, 200, 255);
+    const int band = WaveView::kRulerHeight + WaveView::kMarkerBandHeight / 2;
+    const int x1 = view->xOf(100 * kNs), x2 = view->xOf(110 * kNs);
+    ASSERT_GE(x2 - x1, 3);
+    EXPECT_EQ(image.pixelColor(x1 + 1, band), flag);  // a bare flag where no label fits
+    EXPECT_NE(image.pixelColor(x2 - 1, band), flag);  // not over its neighbour's
+    EXPECT_GT(countColour(image, band - 6, x2, x2 + 60, flag), 20);  // the last one whole
+
+    const WaveView::Row* divider = row(*view, "Section");
+    ASSERT_NE(divider, nullptr);
+    // The heights of the label's dark pixels, in the names and in the waves.
+    auto darkRows = [&](int from, int to) {
+        std::set<int> ys;
+        for (int y = divider->y; y < divider->y + divider->height - 1; ++y)
+            for (int x = from; x < to; ++x)
+                if (image.pixelColor(x, y).lightness() < 90)
+                    ys.insert(y);
+        return ys;
+    };
+    const std::set<int> names = darkRows(0, view->getNamesWidth() - 4);  // not the column's edge
+    const std::set<int> waves = darkRows(view->getWaveX(), view->getWaveX() + 80);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names, waves);
+
+    action(QStringLiteral("Keyboard shortcuts"))->trigger();
+    auto* shortcuts = window->findChild<QDialog*>(QStringLiteral("shortcuts"));
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());
+    auto* keys = shortcuts->findChild<QTreeWidget*>();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->columnCount(), 2);
+    const QStringList lines = window->shortcutsText().split(QLatin1Char('\n'));
+    ASSERT_EQ(keys->topLevelItemCount(), lines.size());
+    EXPECT_EQ(keys->topLevelItem(0)->text(0) + QLatin1Char('\t') + keys->topLevelItem(0)->text(1),
+              lines.front());
+    shortcuts->close();
+
+    QTreeWidget* scopes = window->scopeTree();
+    // The widest name shown, indented (public in the view's base class).
+    const int needed = static_cast<QAbstractItemView*>(scopes)->sizeHintForColumn(0);
+    EXPECT_GT(needed, 150);  // g_round_robin_request_stage[0] under dense
+    EXPECT_GE(scopes->columnWidth(0), needed);
+}
+
+// An analog row of the default height shows its span too: its highest value
+// near the top, its lowest near the bottom, left of the line.
+TEST_F(OskviewWindowTest, AnAnalogRowOfTheDefaultHeightShowsItsSpan) {
+    const std::string vcd = dir() + "/counts.vcd";
+    simulate(std::string(OSK_TEST_DATA_DIR) + "/../tools/oskview/oskview_counts.v", vcd);
+    ASSERT_TRUE(open(vcd));
+    run("remove *");
+    run("add count8");
+    run("analog count8 step");
+    run("zoom fit");
+    const auto view = area->layoutView();
+    const WaveView::Row* count = row(*view, "count8");
+    ASSERT_NE(count, nullptr);
+    ASSERT_EQ(count->height, 20);
+    const QImage image = area->viewport()->grab().toImage();
+    // Grey text pixels, the line being green and the background black.
+    auto text = [&](int from, int to) {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = view->getWaveX() + 2; x < view->getWaveX() + 30; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() == c.green() && c.green() == c.blue() && c.red() > 90;
+            }
+        return n;
+    };
+    EXPECT_GT(text(count->y, count->y + 9), 5);                       // 231
+    EXPECT_GT(text(count->y + 10, count->y + count->height - 1), 5);  // 0
 }

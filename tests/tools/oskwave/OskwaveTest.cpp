@@ -404,10 +404,11 @@ TEST_F(OskwaveTest, ShowsGroupsDividersBusesAndArrayElements) {
                          "\xE2\x96\xB8 [3][7:0]", "\xE2\x96\xB8 flags[1:0]"}));
     EXPECT_EQ(depths, (std::vector<int>{0, 0, 0, 1, 2, 2, 2, 2, 0}));
 
-    // The divider's band and label come from the renderer; the bus row draws segments.
+    // The divider's label stands in the waves at the height of its name; the
+    // bus row draws segments.
     const WaveView::Row& divider = view.getRows()[0];
     const auto dividerCalls = recorder->inRow(view.getWaveX(), divider.y);
-    EXPECT_EQ(RecordingPainter::texts(dividerCalls, "text"), std::vector<std::string>{"Clocks"});
+    EXPECT_EQ(RecordingPainter::texts(dividerCalls, "label"), std::vector<std::string>{"Clocks"});
     const WaveView::Row& flags = view.getRows().back();
     EXPECT_FALSE(
         RecordingPainter::texts(recorder->inRow(view.getWaveX(), flags.y), "textrect").empty());
