@@ -52,7 +52,8 @@ void BM_LiveRun(benchmark::State& state) {
     const std::string source = makeSource(dir);
     size_t bytes = 0;
     for (auto _ : state) {
-        Tolvan::VelkTcl engine(source + " -dir " + dir.string(), "", nullptr, false, false);
+        Tolvan::VelkTcl engine(source + " -dir " + dir.string(), "", nullptr, false, false,
+                               nullptr);
         if (!engine.startEngineProcess("", true)) {
             state.SkipWithError("the engine did not start");
             return;

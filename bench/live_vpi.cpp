@@ -9,6 +9,7 @@
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IcarusCompile.h>
+#include <Tolvan/SimulatorBackends.h>
 #include <Tolvan/StaticSimClient.h>
 #include <Tolvan/VelkTcl.h>
 
@@ -117,7 +118,8 @@ void liveRun(benchmark::State& state, const Design& design) {
     }
     size_t bytes = 0;
     for (auto _ : state) {
-        Tolvan::VelkTcl engine(vvp + " -dir " + benchDir().string(), "", nullptr, false, false);
+        Tolvan::VelkTcl engine(vvp + " -dir " + benchDir().string(), "", nullptr, false, false,
+                               &Tolvan::simulatorBackends());
         if (!engine.startEngineProcess("", true)) {
             state.SkipWithError("the engine did not start");
             return;
@@ -161,7 +163,8 @@ void query(benchmark::State& state, const Tolvan::IReader& reader, Latest latest
 
 void BM_QueryWhileRunning(benchmark::State& state) {
     const std::string vvp = compiled(false);
-    Tolvan::VelkTcl engine(vvp + " -dir " + benchDir().string(), "", nullptr, false, false);
+    Tolvan::VelkTcl engine(vvp + " -dir " + benchDir().string(), "", nullptr, false, false,
+                           &Tolvan::simulatorBackends());
     if (vvp.empty() || !engine.startEngineProcess("", true)) {
         state.SkipWithError("the engine did not start");
         return;

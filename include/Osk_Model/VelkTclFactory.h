@@ -8,7 +8,8 @@ namespace Osk_Model {
 
 class OSK_MODEL_API VelkTclFactory final : public ITclObjectFactory {
 public:
-    // A new Tolvan::VelkTcl, interactive, not batch; owned by the caller.
+    // A new Tolvan::VelkTcl, interactive, not batch, that runs real simulators
+    // too (Tolvan::simulatorBackends()); owned by the caller.
     Tolvan::ITclObject* createTclObject(const StringBase& commandLine, const StringBase& second,
                                         Tolvan::IConsole& console) const override;
 };

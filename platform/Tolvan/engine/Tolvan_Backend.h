@@ -1,12 +1,15 @@
 #pragma once
 // What the engine drives: a simulation that advances in simulated time and
 // records what happens into the live result of the run. The replay of a
-// recorded design is one back end; a real simulator is another. The engine
-// calls a back end on its own thread only; interrupt() excepted.
+// recorded design is the engine's own back end; the others (a real simulator,
+// a followed dump) live in sim/ and are made by the BackendFactory the engine
+// is given (<Tolvan/BackendFactory.h>). The engine calls a back end on its
+// own thread only; interrupt() excepted.
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace Tolvan {
 
@@ -15,6 +18,33 @@ class WdbWriter;
 namespace Engine {
 
 class VcdDump;
+
+// Where the engine's and its back ends' messages go: the console and the log
+// of the run.
+class Output {
+public:
+    virtual void print(const std::string& text) = 0;
+    virtual void printError(const std::string& text) = 0;
+
+protected:
+    virtual ~Output() = default;
+};
+
+// What a run simulates and how; the engine and the back end factory read it.
+struct EngineOptions {
+    // "sample", a ".wdb" or a ".vcd" path to replay; a ".vvp" compiled by
+    // iverilog, or "ghdl:<unit>", to simulate on that simulator
+    std::string design;
+    std::string top;        // names the result of a simulator's run; empty: its first top scope
+    bool follow = false;    // the ".vcd" is followed as a simulator writes it, not replayed
+    std::string outputDir;  // folder of the run's result; empty: the working folder
+    int64_t pace = 0;       // simulated femtoseconds per second of wall time; 0: full speed
+    double timeout = 0;     // seconds of wall time a run may take; 0: no bound
+    // GHDL's: the VHDL standard ("08"), the work library's folder, and
+    // generics of the top unit ("NAME=VALUE").
+    std::string vhdlStandard, workdir;
+    std::vector<std::string> generics;
+};
 
 class Backend {
 public:
@@ -48,6 +78,10 @@ public:
     virtual void restart(WdbWriter& live) = 0;
     // The value change dump of the run; null when this back end cannot write one.
     virtual VcdDump* vcdDump() { return nullptr; }
+    // True when the simulation runs on its own, as a simulator writing the
+    // followed dump does: the engine then starts one run that lasts until the
+    // back end ends, and refuses run, break and restart.
+    virtual bool runsOnItsOwn() const { return false; }
     // Called from any thread when the engine shuts down, so that an advance()
     // that waits (on a simulator) returns promptly.
     virtual void interrupt() {}

@@ -3,11 +3,9 @@
 #include "engine/Tolvan_EngineThread.h"
 #include "engine/Tolvan_ReplayBackend.h"
 #include "engine/Tolvan_VcdDump.h"
-#include "sim/Tolvan_VcdFollow.h"
-#include "sim/Tolvan_VpiRun.h"
 
+#include <Tolvan/BackendFactory.h>
 #include <Tolvan/Exceptions.h>
-#include <Tolvan/GhdlCompile.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/NameLookup.h>
@@ -21,8 +19,9 @@ namespace Engine {
 
 namespace fs = std::filesystem;
 
-EngineControl::EngineControl(Output& output)
+EngineControl::EngineControl(Output& output, const BackendFactory* simulators)
     : m_output(output)
+    , m_simulators(simulators)
     , m_engine(std::make_unique<EngineThread>(output)) {
 }
 
@@ -48,19 +47,8 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
         }
         std::string stem;
         int precision = 0;
-        std::unique_ptr<Backend> backend = openSimulator(options, dir.string(), stem, precision);
-        if (!backend) {
-            std::unique_ptr<ReplayBackend> replay =
-                ReplayBackend::open(options.design, dir.string(), stem);
-            if (!replay) {
-                error = "cannot simulate \"" + options.design +
-                        "\": name \"sample\", a result file (.wdb), a value change dump (.vcd) "
-                        "or a design compiled by iverilog (.vvp)";
-                return false;
-            }
-            precision = replay->precision();
-            backend = std::move(replay);
-        }
+        std::unique_ptr<Backend> backend = openBackend(options, dir.string(), stem, precision);
+        m_followed.store(backend->runsOnItsOwn());
         auto live = std::make_unique<WdbWriter>((dir / (stem + "_live.wdb")).string(), true);
         backend->declare(*live);
         m_engine->setPace(options.pace);
@@ -86,57 +74,26 @@ bool EngineControl::start(const EngineOptions& options, std::string& error) {
     return true;
 }
 
-std::unique_ptr<Backend> EngineControl::openSimulator(const EngineOptions& options,
-                                                      const std::string& dir, std::string& stem,
-                                                      int& precision) {
-    const std::string& design = options.design;
-    if (options.follow) {
-        auto follow = std::make_unique<VcdFollow>(m_output);
-        follow->open(design, std::chrono::seconds(60));
-        stem = fs::path(design).stem().string();
-        precision = follow->precision();
-        m_followed.store(true);
-        return follow;
+std::unique_ptr<Backend> EngineControl::openBackend(const EngineOptions& options,
+                                                    const std::string& dir, std::string& stem,
+                                                    int& precision) const {
+    if (m_simulators) {
+        if (std::unique_ptr<Backend> backend =
+                m_simulators->open(options, m_output, stem, precision))
+            return backend;
+    } else if (options.follow) {
+        throw std::runtime_error("cannot follow \"" + options.design +
+                                 "\": this engine was given no simulators' back ends");
     }
-    // A compiled design run by Icarus Verilog's vvp with our VPI module
-    // loaded, or a VHDL unit by GHDL, in the current folder as the simulator
-    // would run it.
-    std::vector<std::string> argv;
-    const bool vhdl = design.compare(0, 5, "ghdl:") == 0;
-    if (!vhdl &&
-        (!options.vhdlStandard.empty() || !options.workdir.empty() || !options.generics.empty()))
-        throw std::runtime_error("the VHDL options (standard, work folder, generics) are for "
-                                 "a VHDL unit, ghdl:UNIT");
-    if (vhdl) {
-        const std::string unit = design.substr(5);
-        if (unit.empty() || unit[0] == '-')
-            throw std::runtime_error("cannot simulate \"" + design + "\": name a VHDL unit");
-        if (!options.vhdlStandard.empty() && !isGhdlStandard(options.vhdlStandard))
-            throw std::runtime_error("unknown VHDL standard \"" + options.vhdlStandard +
-                                     "\": 87, 93, 93c, 00, 02 or 08");
-        GhdlOptions ghdl;
-        ghdl.standard = options.vhdlStandard;
-        ghdl.workdir = options.workdir;
-        argv = {"ghdl", "-r"};
-        for (std::string& a : ghdlArguments(ghdl))
-            argv.push_back(std::move(a));
-        argv.push_back(unit);
-        for (const std::string& generic : options.generics)
-            argv.push_back("-g" + generic);
-        argv.push_back("--vpi=" + VpiRun::modulePath());
-    } else if (fs::path(design).extension() == ".vvp") {
-        if (!fs::is_regular_file(design))
-            throw std::runtime_error("cannot simulate \"" + design + "\": no such file");
-        argv = {"vvp", "-M", VpiRun::moduleDir(), "-m", "osk_live", design};
-    } else {
-        return nullptr;
-    }
-    (void)dir;
-    auto simulator = std::make_unique<VpiRun>(m_output);
-    simulator->open(argv);
-    stem = options.top.empty() ? simulator->topName() : options.top;
-    precision = simulator->precision();
-    return simulator;
+    std::unique_ptr<ReplayBackend> replay = ReplayBackend::open(options.design, dir, stem);
+    if (!replay)
+        throw std::runtime_error(
+            "cannot simulate \"" + options.design +
+            "\": name \"sample\", a result file (.wdb), a value change dump (.vcd)" +
+            (m_simulators ? " or a design compiled by iverilog (.vvp)"
+                          : "; this engine was given no simulators' back ends"));
+    precision = replay->precision();
+    return replay;
 }
 
 void EngineControl::refuseFollowed(const char* operation) const {

@@ -1,8 +1,9 @@
 #pragma once
 // The built-in engine's simulation control. The engine simulates a design on
-// a thread of its own (EngineThread) by driving a back end: today the replay
-// of a recorded design (the built-in sample, a result file or a VCD) in
-// simulated time. It records into a WdbWriter whose reader is the live reader
+// a thread of its own (EngineThread) by driving a back end: its own replay of
+// a recorded design (the built-in sample, a result file or a VCD) in
+// simulated time, or one the BackendFactory it is given makes (a real
+// simulator, a followed dump). It records into a WdbWriter whose reader is the live reader
 // of the run, and reports runs to the registered event handlers on its thread.
 //
 // Threads: control calls come from any thread. Everything that changes the
@@ -11,6 +12,8 @@
 // changes on the engine's thread. A run call waits until the run stops.
 // Operations the engine does not serve throw CommandErrorException
 // "<operation> is not supported by this engine".
+
+#include "engine/Tolvan_Backend.h"
 
 #include <Tolvan/RefusingSimulationControl.h>
 
@@ -23,42 +26,20 @@
 
 namespace Tolvan {
 
+class BackendFactory;
 class IReader;
 
 namespace Engine {
 
-class Backend;
 class EngineThread;
 class VcdDump;
 
-// Where the engine's messages go: the console and the log of the run.
-class Output {
-public:
-    virtual void print(const std::string& text) = 0;
-    virtual void printError(const std::string& text) = 0;
-
-protected:
-    virtual ~Output() = default;
-};
-
-struct EngineOptions {
-    // "sample", a ".wdb" or a ".vcd" path to replay; a ".vvp" compiled by
-    // iverilog, or "ghdl:<unit>", to simulate on that simulator
-    std::string design;
-    std::string top;        // names the result of a simulator's run; empty: its first top scope
-    bool follow = false;    // the ".vcd" is followed as a simulator writes it, not replayed
-    std::string outputDir;  // folder of the run's result; empty: the working folder
-    int64_t pace = 0;       // simulated femtoseconds per second of wall time; 0: full speed
-    double timeout = 0;     // seconds of wall time a run may take; 0: no bound
-    // GHDL's: the VHDL standard ("08"), the work library's folder, and
-    // generics of the top unit ("NAME=VALUE").
-    std::string vhdlStandard, workdir;
-    std::vector<std::string> generics;
-};
-
 class EngineControl : public RefusingSimulationControl {
 public:
-    explicit EngineControl(Output& output);
+    // `simulators` makes the back ends of the designs the engine does not
+    // replay itself (not owned; outlives the engine); null: the engine
+    // replays recordings only.
+    EngineControl(Output& output, const BackendFactory* simulators);
     ~EngineControl() override;  // stops the engine
     EngineControl(const EngineControl&) = delete;
     EngineControl& operator=(const EngineControl&) = delete;
@@ -118,14 +99,16 @@ private:
     void withDump(const char* operation,
                   const std::function<void(VcdDump&, int64_t now)>& work) const;
 
-    // A real simulator's back end, or a followed dump's; the replay otherwise.
-    std::unique_ptr<Backend> openSimulator(const EngineOptions& options, const std::string& dir,
-                                           std::string& stem, int& precision);
+    // The back end of `options`: the simulators' when they take the design,
+    // the replay otherwise. Throws std::runtime_error when none can be made.
+    std::unique_ptr<Backend> openBackend(const EngineOptions& options, const std::string& dir,
+                                         std::string& stem, int& precision) const;
     // CommandErrorException for run control of a followed dump.
     void refuseFollowed(const char* operation) const;
 
     Output& m_output;
-    std::unique_ptr<EngineThread> m_engine;  // never null
+    const BackendFactory* const m_simulators;  // may be null
+    std::unique_ptr<EngineThread> m_engine;    // never null
     std::atomic<int> m_radix{RadixDefault};
     std::atomic<bool> m_followed{false};  // set by start()
 };

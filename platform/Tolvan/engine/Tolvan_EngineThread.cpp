@@ -1,6 +1,6 @@
 #include "engine/Tolvan_EngineThread.h"
 
-#include "engine/Tolvan_EngineControl.h"
+#include "engine/Tolvan_Backend.h"
 #include "engine/Tolvan_EngineTime.h"
 #include "engine/Tolvan_VcdDump.h"
 

@@ -251,13 +251,14 @@ private:
 };
 
 struct TOLVAN_LOCAL VelkTcl::Impl final : Engine::Output {
-    Impl(std::string line, std::string secondText, IConsole* out, bool isInteractive, bool isBatch)
+    Impl(std::string line, std::string secondText, IConsole* out, bool isInteractive, bool isBatch,
+         const BackendFactory* simulators)
         : commandLine(std::move(line))
         , second(std::move(secondText))
         , console(out)
         , interactive(isInteractive)
         , batch(isBatch)
-        , engine(*this)
+        , engine(*this, simulators)
         , control(&engine) {
         engine.registerEventHandler(&runWatch);
     }
@@ -792,8 +793,8 @@ void VelkTcl::Impl::runInterpreter(const char* appName, const char* script) {
 // ---------------------------------------------------------------------------
 
 VelkTcl::VelkTcl(const std::string& commandLine, const std::string& second, IConsole* console,
-                 bool interactive, bool batch)
-    : m_impl(std::make_unique<Impl>(commandLine, second, console, interactive, batch)) {
+                 bool interactive, bool batch, const BackendFactory* simulators)
+    : m_impl(std::make_unique<Impl>(commandLine, second, console, interactive, batch, simulators)) {
 }
 
 VelkTcl::~VelkTcl() {

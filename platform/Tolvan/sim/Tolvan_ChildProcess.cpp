@@ -15,7 +15,7 @@
 extern char** environ;
 
 namespace Tolvan {
-namespace Engine {
+namespace Sim {
 
 namespace {
 
@@ -295,5 +295,5 @@ bool runTool(const std::vector<std::string>& argv, std::string& messages,
     return !late && child.exitedCleanly();
 }
 
-}  // namespace Engine
+}  // namespace Sim
 }  // namespace Tolvan

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace Tolvan {
-namespace Engine {
+namespace Sim {
 
 class ChildProcess {
 public:
@@ -74,5 +74,5 @@ private:
 bool runTool(const std::vector<std::string>& argv, std::string& messages,
              std::chrono::milliseconds bound);
 
-}  // namespace Engine
+}  // namespace Sim
 }  // namespace Tolvan

@@ -44,12 +44,12 @@ bool analyseVhdl(const GhdlOptions& options, const std::vector<std::string>& sou
     std::vector<std::string> argv = command("-a", options);
     for (const std::string& source : sources)
         argv.push_back(operand(source));
-    return Engine::runTool(argv, messages, kBound);
+    return Sim::runTool(argv, messages, kBound);
 }
 
 std::string findVhdlTop(const GhdlOptions& options, std::string& messages) {
     std::string found;
-    if (!Engine::runTool(command("--find-top", options), found, kBound)) {
+    if (!Sim::runTool(command("--find-top", options), found, kBound)) {
         messages = found;
         return std::string();
     }
@@ -65,7 +65,7 @@ std::string findVhdlTop(const GhdlOptions& options, std::string& messages) {
 bool elaborateVhdl(const GhdlOptions& options, const std::string& unit, std::string& messages) {
     std::vector<std::string> argv = command("-e", options);
     argv.push_back(operand(unit));
-    return Engine::runTool(argv, messages, kBound);
+    return Sim::runTool(argv, messages, kBound);
 }
 
 }  // namespace Tolvan

@@ -21,7 +21,7 @@ bool compileVerilog(const IcarusCompileOptions& options, const std::string& outp
     for (const std::string& source : options.sources)
         argv.push_back(!source.empty() && source[0] == '-' ? "./" + source : source);
 
-    return Engine::runTool(argv, messages, std::chrono::seconds(60));
+    return Sim::runTool(argv, messages, std::chrono::seconds(60));
 }
 
 }  // namespace Tolvan

@@ -1,6 +1,5 @@
 #include "sim/Tolvan_VcdFollow.h"
 
-#include "engine/Tolvan_EngineControl.h"
 #include "engine/Tolvan_EngineTime.h"
 #include "vcd/Tolvan_VcdSyntax.h"
 
@@ -19,7 +18,9 @@
 #include <unistd.h>
 
 namespace Tolvan {
-namespace Engine {
+namespace Sim {
+
+using Engine::formatTime;
 
 namespace {
 
@@ -411,5 +412,5 @@ void VcdFollow::body() {
     }
 }
 
-}  // namespace Engine
+}  // namespace Sim
 }  // namespace Tolvan

@@ -17,13 +17,11 @@ namespace Tolvan {
 
 class WdbWriter;
 
-namespace Engine {
+namespace Sim {
 
-class Output;
-
-class VcdFollow final : public Backend {
+class VcdFollow final : public Engine::Backend {
 public:
-    explicit VcdFollow(Output& output)
+    explicit VcdFollow(Engine::Output& output)
         : m_output(output) {}
     ~VcdFollow() override;
     VcdFollow(const VcdFollow&) = delete;
@@ -38,6 +36,7 @@ public:
     // Malformed input met later ends the run with an error; what was read is kept.
     void declare(WdbWriter& live) override;
     int64_t endTime() const override { return kNoEnd; }
+    bool runsOnItsOwn() const override { return true; }
     int64_t advance(int64_t limit, WdbWriter& live) override;
     bool atEnd() const override { return m_ended; }
     void restart(WdbWriter&) override {}
@@ -73,7 +72,7 @@ private:
     void timescale(const std::vector<std::string>& words);
     void value(const std::string& code, const char* text, size_t n, char kind);
 
-    Output& m_output;
+    Engine::Output& m_output;
     bool m_ended = false;  // the dump has ended, or could not be read on
     std::string m_path;
     int m_fd = -1;
@@ -94,5 +93,5 @@ private:
     bool m_declared = false;
 };
 
-}  // namespace Engine
+}  // namespace Sim
 }  // namespace Tolvan

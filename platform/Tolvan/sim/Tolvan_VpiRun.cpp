@@ -1,6 +1,5 @@
 #include "sim/Tolvan_VpiRun.h"
 
-#include "engine/Tolvan_EngineControl.h"
 #include "engine/Tolvan_EngineTime.h"
 #include "vpi/Tolvan_VpiProtocol.h"
 
@@ -20,8 +19,9 @@
 #include <unistd.h>
 
 namespace Tolvan {
-namespace Engine {
+namespace Sim {
 
+using Engine::formatTime;
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,7 +64,7 @@ int64_t powerOfTen(int exponent) {
 
 }  // namespace
 
-VpiRun::VpiRun(Output& output)
+VpiRun::VpiRun(Engine::Output& output)
     : m_output(output) {
 }
 
@@ -643,5 +643,5 @@ bool VpiRun::decode(Stop& stop, bool& haveStop) {
     return haveStop;
 }
 
-}  // namespace Engine
+}  // namespace Sim
 }  // namespace Tolvan

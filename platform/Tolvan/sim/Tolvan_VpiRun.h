@@ -17,11 +17,9 @@ namespace Tolvan {
 
 class WdbWriter;
 
-namespace Engine {
+namespace Sim {
 
-class Output;
-
-class VpiRun final : public Backend {
+class VpiRun final : public Engine::Backend {
 public:
     // Why the simulation is no longer running.
     struct Stop {
@@ -31,7 +29,7 @@ public:
         std::string where;  // of a $stop: "file:line in scope"; of Ended: how
     };
 
-    explicit VpiRun(Output& output);
+    explicit VpiRun(Engine::Output& output);
     ~VpiRun() override;  // kills and reaps the simulator
     VpiRun(const VpiRun&) = delete;
     VpiRun& operator=(const VpiRun&) = delete;
@@ -91,7 +89,7 @@ private:
     bool endedStop(Stop& stop);
     void reportDeath(const Stop& stop);  // the simulator died: said once, kept as the failure
 
-    Output& m_output;
+    Engine::Output& m_output;
     ChildProcess m_child;
     std::vector<std::string> m_argv;
     std::vector<uint8_t> m_in;  // data received and not yet decoded
@@ -124,5 +122,5 @@ private:
     std::string m_firstTop;
 };
 
-}  // namespace Engine
+}  // namespace Sim
 }  // namespace Tolvan

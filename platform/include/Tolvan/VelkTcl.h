@@ -10,10 +10,13 @@
 
 namespace Tolvan {
 
+class BackendFactory;
 class IConsole;
 
 // The engine replays a recorded design in simulated time: the built-in sample
-// ("sample"), a result file (".wdb") or a value change dump (".vcd"). The run
+// ("sample"), a result file (".wdb") or a value change dump (".vcd"); a real
+// simulator's run and a followed dump come from the back end factory it is
+// given (Tolvan::simulatorBackends(), <Tolvan/SimulatorBackends.h>). The run
 // is recorded into "<design name>_live.wdb" in the working folder, or in the
 // folder given with "-dir <folder>"; that is the live reader's data file, and
 // it is written when the run quits or the engine shuts down. "-pace <time>"
@@ -25,9 +28,11 @@ public:
     // holds more options, read after those of the command line. The console
     // (may be null) is not owned. With `interactive`, the result of each
     // command is printed; with `batch`, only the script runs and the console's
-    // input is not read.
+    // input is not read. `simulators` (not owned; outlives this) makes the
+    // back ends of the designs the engine does not replay; null: recordings
+    // only.
     VelkTcl(const std::string& commandLine, const std::string& second, IConsole* console,
-            bool interactive, bool batch);
+            bool interactive, bool batch, const BackendFactory* simulators);
     ~VelkTcl() override;
     VelkTcl(const VelkTcl&) = delete;
     VelkTcl& operator=(const VelkTcl&) = delete;

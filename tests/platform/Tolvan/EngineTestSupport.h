@@ -10,6 +10,7 @@
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IType.h>
+#include <Tolvan/SimulatorBackends.h>
 #include <Tolvan/VelkTcl.h>
 
 #include <gtest/gtest.h>
@@ -265,7 +266,8 @@ protected:
     // no run goes on.
     bool start(const std::string& commandLine, Tolvan::IEventHandler* handler = nullptr,
                bool waitForRuns = true) {
-        tcl = std::make_unique<Tolvan::VelkTcl>(commandLine, "", &console, true, false);
+        tcl = std::make_unique<Tolvan::VelkTcl>(commandLine, "", &console, true, false,
+                                                &Tolvan::simulatorBackends());
         control = tcl->changeSimControl(nullptr);
         if (handler)
             control->registerEventHandler(handler);

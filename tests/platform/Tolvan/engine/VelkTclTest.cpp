@@ -9,6 +9,7 @@
 #include <Tolvan/IEventHandler.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
+#include <Tolvan/SimulatorBackends.h>
 #include <Tolvan/StaticSimClient.h>
 #include <Tolvan/VcdImport.h>
 #include <Tolvan/VelkTcl.h>
@@ -362,7 +363,7 @@ TEST_F(EngineTest, EndsWithEndOfInputOrInterruption) {
     // Shut down during a long run: the run call is interrupted.
     ScriptedConsole<> second;
     tcl = std::make_unique<VelkTcl>("sample -pace 1 us -dir " + dir.string(), "", &second, true,
-                                    false);
+                                    false, &simulatorBackends());
     control = tcl->changeSimControl(nullptr);
     control->registerEventHandler(&events);
     ASSERT_TRUE(tcl->startEngineProcess("", true));
@@ -400,7 +401,7 @@ TEST_F(EngineTest, RefusesToStartWithoutADesignItCanReplay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine);
         ScriptedConsole<> out;
-        VelkTcl engine(c.commandLine, "", &out, true, false);
+        VelkTcl engine(c.commandLine, "", &out, true, false, &simulatorBackends());
         EXPECT_FALSE(engine.startEngineProcess("", true));
         EXPECT_THAT(out.errors(), HasSubstr(c.error));
         EXPECT_EQ(engine.getReader(), nullptr);
@@ -408,11 +409,33 @@ TEST_F(EngineTest, RefusesToStartWithoutADesignItCanReplay) {
     }
 }
 
+// The engine knows no simulator: given no back end factory it replays
+// recordings and names what it lacks for the rest.
+TEST_F(EngineTest, WithoutSimulatorsReplaysRecordingsOnly) {
+    ScriptedConsole<> out;
+    VelkTcl replay("sample -dir " + dir.string(), "", &out, true, false, nullptr);
+    ASSERT_TRUE(replay.startEngineProcess("", true));
+    replay.getSimulationControl()->runFor(kNs);
+    EXPECT_EQ(replay.getSimulationControl()->getStatus().time, kNs);
+
+    const std::string vvp = (dir / "design.vvp").string();
+    std::ofstream(vvp) << "#! /usr/bin/vvp\n";
+    const std::string vcd = (dir / "dump.vcd").string();
+    std::ofstream(vcd) << "$timescale 1ns $end\n";
+    for (const std::string& line : {vvp, vcd + " -follow", std::string("ghdl:tb")}) {
+        SCOPED_TRACE(line);
+        ScriptedConsole<> refused;
+        VelkTcl engine(line + " -dir " + dir.string(), "", &refused, true, false, nullptr);
+        EXPECT_FALSE(engine.startEngineProcess("", true));
+        EXPECT_THAT(refused.errors(), HasSubstr("this engine was given no simulators' back ends"));
+    }
+}
+
 TEST_F(EngineTest, WritesTheLogUnlessTold) {
     const std::string log = (dir / "run.log").string();
     ScriptedConsole<> out;
     {
-        VelkTcl engine("sample -dir " + dir.string(), "", &out, true, false);
+        VelkTcl engine("sample -dir " + dir.string(), "", &out, true, false, nullptr);
         ASSERT_TRUE(engine.startEngineProcess(log, false));
     }
     std::ifstream in(log);
@@ -421,7 +444,7 @@ TEST_F(EngineTest, WritesTheLogUnlessTold) {
     EXPECT_THAT(text, HasSubstr("Simulating sample"));
 
     const std::string unused = (dir / "unused.log").string();
-    VelkTcl quiet("sample -dir " + dir.string(), "", &out, true, false);
+    VelkTcl quiet("sample -dir " + dir.string(), "", &out, true, false, nullptr);
     ASSERT_TRUE(quiet.startEngineProcess(unused, true));
     EXPECT_FALSE(fs::exists(unused));
 }
@@ -482,7 +505,8 @@ TEST(TypedConsoleTest, LinesAreServedDuringARunAndQuitOrTheEndOfInputEndsIt) {
         fs::create_directories(dir);
         TypedConsole console;
         EventRecorder events;
-        VelkTcl tcl("sample -pace 1 us -dir " + dir.string(), "", &console, true, false);
+        VelkTcl tcl("sample -pace 1 us -dir " + dir.string(), "", &console, true, false,
+                    &simulatorBackends());
         ISimulationControl* control = tcl.changeSimControl(nullptr);
         control->registerEventHandler(&events);
         ASSERT_TRUE(tcl.startEngineProcess("", true));

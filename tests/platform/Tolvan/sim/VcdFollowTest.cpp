@@ -9,6 +9,7 @@
 #include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/IcarusCompile.h>
+#include <Tolvan/SimulatorBackends.h>
 #include <Tolvan/StaticSimClient.h>
 #include <Tolvan/VcdImport.h>
 #include <Tolvan/VelkTcl.h>
@@ -157,7 +158,7 @@ TEST_F(VcdFollowTest, ADumpThatIsNoVcdIsOneClearError) {
     std::ofstream(vcd) << "$scope module tb $end\n$var wire 1 ! a $end\n$upscope $end\n"
                           "$bogus $end\n";
     tcl = std::make_unique<VelkTcl>("\"" + vcd + "\" -follow -dir \"" + dir.string() + "\"", "",
-                                    &console, true, false);
+                                    &console, true, false, &simulatorBackends());
     EXPECT_FALSE(tcl->startEngineProcess("", true));
     EXPECT_THAT(console.errors(), HasSubstr(vcd + ":4: unexpected '$bogus' in the declarations"));
 }
