@@ -235,39 +235,49 @@ void Model::addTracedObjects() {
     if (!db)
         return;
     Tolvan::IReader* reader = db->getReader();
-    if (reader && reader->getTopScope()) {
+    if (const Tolvan::IScope* top = reader ? reader->getTopScope() : nullptr) {
+        // At each scope: the traced signals of every child scope, then the
+        // child scopes themselves, in order. The walk keeps its own stack, so
+        // that no depth of design can overflow the thread's.
         int count = 0;
         Configuration* configuration = m_imp->m_configuration.get();
-        // At each scope: the traced signals of every child scope, then the
-        // child scopes themselves, in order.
-        struct Walker {
-            ModelImp& imp;
-            IDbRef* ref;
-            Configuration* configuration;
-            int& count;
-            bool walk(const Tolvan::IScope* scope) {
-                for (int c = 0; c < scope->getNumChildren(); ++c) {
-                    const Tolvan::IScope* child = scope->getChild(c);
-                    if (!child)
+        // Adds the traced signals of the children of `scope`; false at the limit.
+        auto addChildSignals = [&](const Tolvan::IScope* scope) {
+            for (int c = 0; c < scope->getNumChildren(); ++c) {
+                const Tolvan::IScope* child = scope->getChild(c);
+                if (!child)
+                    continue;
+                for (int s = 0; s < child->getNumSignals(); ++s) {
+                    const Tolvan::IDataObj* data = child->getSignal(s);
+                    if (!data || !data->isTraced())
                         continue;
-                    for (int s = 0; s < child->getNumSignals(); ++s) {
-                        const Tolvan::IDataObj* data = child->getSignal(s);
-                        if (!data || !data->isTraced())
-                            continue;
-                        imp.createChildWVObject(ref, data, configuration);
-                        if (++count >= kTracedObjectLimit)
-                            return false;
-                    }
-                }
-                for (int c = 0; c < scope->getNumChildren(); ++c) {
-                    const Tolvan::IScope* child = scope->getChild(c);
-                    if (child && !walk(child))
+                    m_imp->createChildWVObject(ref, data, configuration);
+                    if (++count >= kTracedObjectLimit)
                         return false;
                 }
-                return true;
             }
+            return true;
         };
-        Walker{*m_imp, ref, configuration, count}.walk(reader->getTopScope());
+        struct Visit {
+            const Tolvan::IScope* scope;
+            int next;  // the child to walk into next
+        };
+        std::vector<Visit> stack;
+        if (addChildSignals(top))
+            stack.push_back({top, 0});
+        while (!stack.empty()) {
+            Visit& visit = stack.back();
+            if (visit.next >= visit.scope->getNumChildren()) {
+                stack.pop_back();
+                continue;
+            }
+            const Tolvan::IScope* child = visit.scope->getChild(visit.next++);
+            if (!child)
+                continue;
+            if (!addChildSignals(child))
+                break;
+            stack.push_back({child, 0});
+        }
     }
     m_imp->send(UpdateEvent());
 }

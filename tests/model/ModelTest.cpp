@@ -437,6 +437,53 @@ TEST(ModelWithoutDataTest, AddTracedObjectsSendsNothing) {
     model.detach(&events);
 }
 
+// The walk keeps its own stack: a design nested 140 000 scopes deep (a
+// recursive walk overflows the stack) adds its objects, each scope's child
+// scopes' signals before the scopes below them.
+TEST(ModelDeepTest, AddsTracedObjectsOfADesignNestedThousandsOfScopesDeep) {
+    constexpr int kDepth = 140000;
+    const std::string path = std::string(OSK_TEST_BINARY_DIR) + "/model_deep.wdb";
+    std::string innermost = "/top";
+    {
+        Tolvan::WdbWriter writer(path);
+        const auto logic = writer.logicType();
+        writer.beginScope("top");
+        const auto a = writer.addSignal("a", logic);
+        for (int i = 0; i < kDepth; ++i) {
+            writer.beginScope("s");
+            innermost += "/s";
+        }
+        const auto deep = writer.addSignal("deep", logic);
+        for (int i = 0; i < kDepth; ++i)
+            writer.endScope();
+        writer.beginScope("t");
+        const auto c = writer.addSignal("c", logic);
+        writer.endScope();
+        writer.endScope();
+        for (const auto id : {a, deep, c})
+            writer.appendLogic(id, 0, "1");
+        writer.setLatestTime(10 * kNs);
+        writer.finish();
+    }
+    RecordingFileFactory factory;
+    RecordingLiaison liaison;
+    RecordingConsole console;
+    DatabaseList databases(factory, liaison);
+    IDatabase* database = StaticDatabase::getInstance(path);
+    databases.addDatabase(database);
+    {
+        Model model(databases, console);
+        model.getDbRefList().getAutoDbRef();
+        model.addTracedObjects();
+        const Configuration* config = model.getConfiguration();
+        std::vector<std::string> names;
+        for (int i = 0; i < config->getSize(); ++i)
+            names.push_back(config->getAt(i)->getName().str());
+        EXPECT_EQ(names, (std::vector<std::string>{"/top/a", "/top/t/c", innermost + "/deep"}));
+    }
+    database->close();
+}
+
 TEST_F(ModelTest, ABoundObjectWithoutDatabaseIsABrokenInvariant) {
     WVDataObject* clk = object(model->createWVObject("/top/clk"));
     auto* bridge = dynamic_cast<WVBridgeData*>(clk);
