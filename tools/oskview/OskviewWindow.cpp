@@ -146,7 +146,30 @@ Window::Window(std::unique_ptr<Dialogs> dialogs)
     resize(1280, 760);
 }
 
+namespace {
+
+// Empties a tree of any depth. Qt deletes an item's children by recursion,
+// and taking children out walks all below them: the items leave the view
+// whole, then are taken apart from the leaves up, so that no depth of design
+// overflows the stack or costs more than its items.
+void clearTree(QTreeWidget& tree) {
+    std::vector<QTreeWidgetItem*> items;  // parents before their children
+    while (tree.topLevelItemCount() > 0)
+        items.push_back(tree.takeTopLevelItem(tree.topLevelItemCount() - 1));
+    const size_t tops = items.size();
+    for (size_t i = 0; i < items.size(); ++i)
+        for (int c = 0; c < items[i]->childCount(); ++c)
+            items.push_back(items[i]->child(c));
+    for (size_t i = items.size(); i-- > 0;)
+        qDeleteAll(items[i]->takeChildren());
+    for (size_t i = 0; i < tops; ++i)
+        delete items[i];
+}
+
+}  // namespace
+
 Window::~Window() {
+    clearTree(*m_scopes);  // before Qt's recursive deletion of what is left
     m_import.reset();
     m_live.reset();
     m_model->detach(this);
@@ -869,24 +892,31 @@ bool Window::screenshot(const QString& path) {
 }
 
 void Window::fillScopes() {
-    m_scopes->clear();
+    clearTree(*m_scopes);
     m_objects->clear();
     Tolvan::IReader* reader = designReader();
     if (!reader || !reader->getTopScope())
         return;
-    std::function<void(const Tolvan::IScope*, QTreeWidgetItem*)> add =
-        [&](const Tolvan::IScope* scope, QTreeWidgetItem* parent) {
-            for (int i = 0; i < scope->getNumChildren(); ++i) {
-                const Tolvan::IScope* child = scope->getChild(i);
-                auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_scopes);
-                item->setText(0, q(child->getName()));
-                item->setText(1, q(child->getKind()));
-                item->setData(0, Qt::UserRole,
-                              QVariant::fromValue(static_cast<const void*>(child)));
-                add(child, item);
-            }
-        };
-    add(reader->getTopScope(), nullptr);
+    // The tree is built with a stack of its own, each scope's children in order.
+    struct Fill {
+        const Tolvan::IScope* scope;
+        QTreeWidgetItem* item;  // null for the top scope
+        int next;               // the child to add next
+    };
+    std::vector<Fill> stack{{reader->getTopScope(), nullptr, 0}};
+    while (!stack.empty()) {
+        Fill& fill = stack.back();
+        if (fill.next >= fill.scope->getNumChildren()) {
+            stack.pop_back();
+            continue;
+        }
+        const Tolvan::IScope* child = fill.scope->getChild(fill.next++);
+        auto* item = fill.item ? new QTreeWidgetItem(fill.item) : new QTreeWidgetItem(m_scopes);
+        item->setText(0, q(child->getName()));
+        item->setText(1, q(child->getKind()));
+        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<const void*>(child)));
+        stack.push_back({child, item, 0});
+    }
     m_scopes->expandToDepth(1);
     if (m_scopes->topLevelItemCount() > 0)
         m_scopes->setCurrentItem(m_scopes->topLevelItem(0));

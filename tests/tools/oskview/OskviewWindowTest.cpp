@@ -12,6 +12,9 @@
 #include <Osk_Model/Model.h>
 #include <Osk_Model/ModelHelper.h>
 #include <Osk_Model/WVVBus.h>
+#include <Tolvan/IDataObj.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/WdbWriter.h>
 #include <WaveView.h>
 
 #include <QAction>
@@ -704,6 +707,52 @@ TEST_F(OskviewWindowTest, BadInputShowsTheReasonAndTheWindowStaysUsable) {
         window->openSample();
         EXPECT_GT(area->layoutView()->getRows().size(), 0u);
     }
+}
+
+// The design browser is filled with a stack of its own: a design nested
+// 140 000 scopes deep (a recursive fill overflows the stack) shows every
+// level, and another file replaces it.
+TEST_F(OskviewWindowTest, BrowsesADesignNestedThousandsOfScopesDeep) {
+    constexpr int kDepth = 140000;
+    const std::string wdb = dir() + "/deep.wdb";
+    {
+        Tolvan::WdbWriter writer(wdb);
+        const auto logic = writer.logicType();
+        writer.beginScope("chain");
+        for (int i = 0; i < kDepth; ++i)
+            writer.beginScope("s");
+        const auto deep = writer.addSignal("deep", logic);
+        for (int i = 0; i < kDepth; ++i)
+            writer.endScope();
+        writer.endScope();
+        writer.appendLogic(deep, 0, "1");
+        writer.setLatestTime(10 * kNs);
+        writer.finish();
+    }
+    ASSERT_TRUE(open(wdb));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    QTreeWidget* scopes = window->scopeTree();
+    ASSERT_EQ(scopes->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = scopes->topLevelItem(0);
+    EXPECT_EQ(item->text(0), QStringLiteral("chain"));
+    int depth = 0;
+    while (item->childCount() == 1) {
+        item = item->child(0);
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_EQ(item->text(0), QStringLiteral("s"));
+    // (Selecting it would have Qt lay out every level above by recursion.)
+    const auto* innermost =
+        static_cast<const Tolvan::IScope*>(item->data(0, Qt::UserRole).value<const void*>());
+    ASSERT_NE(innermost, nullptr);
+    ASSERT_EQ(innermost->getNumSignals(), 1);
+    EXPECT_EQ(innermost->getSignal(0)->getName().str(), "deep");
+
+    window->openSample();
+    ASSERT_GE(scopes->topLevelItemCount(), 1);
+    EXPECT_EQ(scopes->topLevelItem(0)->text(0), QStringLiteral("top"));
+    ASSERT_TRUE(open(wdb));  // the window then closes with it
 }
 
 TEST_F(OskviewWindowTest, LiveRunRowsGrow) {
