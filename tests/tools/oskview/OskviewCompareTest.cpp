@@ -105,6 +105,7 @@ TEST_F(OskviewCompareTest, MarksWhatDiffersAndWalksTheDifferencesByKey) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));
     ASSERT_TRUE(window->addSignals({"/tb/clk", "/tb/data", "/tb/scrambled"}));
     ASSERT_TRUE(window->compareWith(QString::fromStdString(b)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));  // B's import
     const Oskview::Comparison* comparison = window->comparison();
     ASSERT_NE(comparison, nullptr);
     EXPECT_TRUE(comparison->differs("/tb/data"));
