@@ -179,17 +179,30 @@ bool Comparison::step(const std::vector<const WVDataObject*>& rows, int64_t time
     return found;
 }
 
-const std::vector<Tolvan::DifferenceSpan>& Comparison::spans(size_t i, int64_t start,
-                                                             int64_t end) const {
-    const auto found = m_spans.find(i);
-    if (found != m_spans.end() && found->second.start == start && found->second.end == end)
-        return found->second.spans;
-    Cached& cached = m_spans[i];
-    cached.start = start;
-    cached.end = end;
-    m_runs.differences(i, start, end, cached.spans);
+const std::vector<std::pair<int, int>>& Comparison::shaded(size_t i,
+                                                           const Waveview::WaveView& view) const {
+    const int64_t start = view.getStart(), end = view.getEnd() + 1;
+    const int waveX = view.getWaveX(), waveWidth = view.getWaveWidth();
+    Cached& cached = m_shaded[i];
+    if (cached.made && cached.start == start && cached.end == end && cached.waveX == waveX &&
+        cached.waveWidth == waveWidth)
+        return cached.columns;
+    cached = Cached{true, start, end, waveX, waveWidth, {}};
+    // Made for this walk only: zoomed out, a long run holds many.
+    std::vector<Tolvan::DifferenceSpan> spans;
+    m_runs.differences(i, start, end, spans);
     ++m_spanWalks;
-    return cached.spans;
+    // Zoomed out, a long signal has many stretches to a column: one run of
+    // columns each, not a rectangle per stretch.
+    for (const Tolvan::DifferenceSpan& span : spans) {
+        const int left = std::max(waveX, view.xOf(span.begin));
+        const int right = std::min(waveX + waveWidth, std::max(left + 1, view.xOf(span.end)));
+        if (!cached.columns.empty() && left <= cached.columns.back().second)
+            cached.columns.back().second = std::max(cached.columns.back().second, right);
+        else
+            cached.columns.emplace_back(left, right);
+    }
+    return cached.columns;
 }
 
 std::pair<WVDataObject*, WVDataObject*> Comparison::waves(size_t i) const {
@@ -243,13 +256,8 @@ void Comparison::paint(QPainter& painter, const Waveview::WaveView& view,
         if (!m_differing.count(compared->first))
             continue;
         painter.fillRect(0, row.y, 3, row.height, bar);
-        for (const Tolvan::DifferenceSpan& span :
-             spans(compared->second, view.getStart(), view.getEnd() + 1)) {
-            const int left = std::max(view.getWaveX(), view.xOf(span.begin));
-            const int right = std::min(view.getWaveX() + view.getWaveWidth(),
-                                       std::max(left + 1, view.xOf(span.end)));
+        for (const auto& [left, right] : shaded(compared->second, view))
             painter.fillRect(left, row.y, right - left, row.height, shade);
-        }
     }
 }
 

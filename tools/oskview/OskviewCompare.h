@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -93,9 +94,10 @@ private:
     void paintBoth(const QtPainter& qt, const Waveview::WaveView& view,
                    const Waveview::WaveView::Row& row, size_t i, const Osk_Model::WVColor& panel,
                    const Osk_Model::Configuration& configuration, Tolvan::Radix radix) const;
-    // The stretches of signal i that meet [start, end), kept from the last
-    // call for the same range.
-    const std::vector<Tolvan::DifferenceSpan>& spans(size_t i, int64_t start, int64_t end) const;
+    // The columns [left, right) of the view's wave area where signal i
+    // differs, stretches closer than a pixel merged; kept from the last call
+    // for the same window and width.
+    const std::vector<std::pair<int, int>>& shaded(size_t i, const Waveview::WaveView& view) const;
     // The objects of a compared row's signal in A and B, in the models of
     // m_waves (made on first use); the row's look is given to both.
     std::pair<Osk_Model::WVDataObject*, Osk_Model::WVDataObject*> waves(size_t i) const;
@@ -108,11 +110,14 @@ private:
     std::set<std::string> m_scopes;                       // every scope above a differing signal
     std::unique_ptr<Waves> m_waves;                       // never null
     struct Cached {
+        bool made = false;
         int64_t start = 0;
         int64_t end = 0;
-        std::vector<Tolvan::DifferenceSpan> spans;
+        int waveX = 0;
+        int waveWidth = 0;
+        std::vector<std::pair<int, int>> columns;
     };
-    mutable std::unordered_map<size_t, Cached> m_spans;  // by index in m_runs
+    mutable std::unordered_map<size_t, Cached> m_shaded;  // by index in m_runs
     mutable uint64_t m_spanWalks = 0;
 };
 
