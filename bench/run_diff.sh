@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Comparing two runs (oskwave diff on their result files) against importing
 # one of them and against cmp of the two VCD texts (from their value changes
-# on: the headers hold the date). Two pairs of runs of the corpus's mixed
+# on: the headers hold the date), then oskview's repaint of the rows compared
+# against the same rows plain (bench/oskview_compare_repaint.cpp). Two pairs of runs of the corpus's mixed
 # design by Icarus Verilog: one that differs only in its last tenth (the
 # 16-bit LFSR's feedback inverted from 90% of the cycles on) and one that
 # differs from the start. Prints wall and CPU seconds and peak memory, best
@@ -22,7 +23,7 @@ mkdir -p "$data"
 for tool in iverilog vvp cmp /usr/bin/time; do
     command -v "$tool" >/dev/null 2>&1 || { echo "run_diff: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
-cmake --build "$build" -j2 --target oskwave >/dev/null
+cmake --build "$build" -j2 --target oskwave bench_oskview_compare_repaint >/dev/null
 oskwave="$build/tools/oskwave/oskwave"
 
 # Run A: the corpus's own dump of the mixed design; its length in cycles
@@ -104,3 +105,16 @@ done
 echo
 echo "first differences, B differing late:"
 "$oskwave" diff "${base%.vcd}.wdb" "${late%.vcd}.wdb" | tail -4 || true
+
+# oskview's repaint of 40 rows zoomed out to the whole run: plain, compared
+# (stretches kept from the last repaint), fresh (worked out at every repaint)
+# and showing both runs' waves. CPU of the repaints alone, 100 each.
+echo
+repaint="$build/tools/oskview/bench_oskview_compare_repaint"
+for pair in late early; do
+    vcd=$([ $pair = late ] && echo "$late" || echo "$early")
+    for mode in plain compared fresh both; do
+        echo -n "repaint, B differs $pair, "
+        QT_QPA_PLATFORM=offscreen "$repaint" "${base%.vcd}.wdb" "${vcd%.vcd}.wdb" $mode 100 2>/dev/null
+    done
+done

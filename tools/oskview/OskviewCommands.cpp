@@ -139,6 +139,7 @@ Commands::Commands(Window& window)
     add("find", &Commands::find, 2, 3, "find PATTERN VALUE [backward]");
     add("signals", &Commands::listSignals, 1, 1, "signals PATTERN");
     add("compare", &Commands::compare, 1, 1, "compare FILE");
+    add("both", &Commands::both, 1, 2, "both PATTERN [on|off]");
     add("save", &Commands::save, 1, 1, "save FILE.wcfg");
     add("screenshot", &Commands::screenshot, 1, 1, "screenshot FILE.png");
     add("quit", &Commands::quit, 0, 0, "quit");
@@ -387,10 +388,39 @@ std::string Commands::listSignals(const std::vector<std::string>& words) {
 // The open run against a second one: the rows that differ are marked, and
 // the result says how many signals differ.
 std::string Commands::compare(const std::vector<std::string>& words) {
-    if (!m_window.compareWith(QString::fromStdString(words[0])))
+    bool ok = false;
+    bool finished = false;
+    const auto connection =
+        QObject::connect(&m_window, &Window::compared, &m_window, [&](bool shown) {
+            ok = shown;
+            finished = true;
+        });
+    // A dump to import first is imported by the window's job, waited for here.
+    if (m_window.compareWith(QString::fromStdString(words[0])))
+        waitUntil([&] { return finished || !m_window.isBusy(); });
+    QObject::disconnect(connection);
+    if (!ok || !m_window.comparison())
         throw CommandError{m_window.lastFailure().isEmpty() ? "cannot compare with " + words[0]
                                                             : m_window.lastFailure().toStdString()};
     return std::to_string(m_window.comparison()->report().differences.size());
+}
+
+// Rows of signals in both runs show both waves (or stop); the result is the
+// number of rows that changed.
+std::string Commands::both(const std::vector<std::string>& words) {
+    const Comparison* comparison = m_window.comparison();
+    if (!comparison)
+        throw CommandError{"no comparison: compare FILE first"};
+    const std::string state = words.size() > 1 ? words[1] : "on";
+    if (state != "on" && state != "off")
+        throw CommandError{"both PATTERN on or off, not '" + state + "'"};
+    std::vector<WVDataObject*> compared;
+    for (WVDataObject* row : someRows(words[0]))
+        if (comparison->isCompared(Comparison::fullNameOf(row)))
+            compared.push_back(row);
+    if (compared.empty())
+        throw CommandError{"no row matching '" + words[0] + "' is in both runs"};
+    return std::to_string(comparison->setBoth(m_window.edits(), compared, state == "on"));
 }
 
 std::string Commands::save(const std::vector<std::string>& words) {

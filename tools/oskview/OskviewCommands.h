@@ -10,7 +10,8 @@
 //   divider LABEL [PATTERN]
 //   cursor TIME                  zoom FROM TO | zoom fit   marker TIME [LABEL]
 //   find PATTERN VALUE [backward]                          signals PATTERN
-//   compare FILE                 save FILE.wcfg            screenshot FILE.png
+//   compare FILE                 both PATTERN [on|off]
+//   save FILE.wcfg               screenshot FILE.png
 //   quit
 
 #include <QString>
@@ -75,6 +76,7 @@ private:
     std::string find(const std::vector<std::string>& words);
     std::string listSignals(const std::vector<std::string>& words);
     std::string compare(const std::vector<std::string>& words);
+    std::string both(const std::vector<std::string>& words);
     std::string save(const std::vector<std::string>& words);
     std::string screenshot(const std::vector<std::string>& words);
     std::string quit(const std::vector<std::string>& words);

@@ -171,6 +171,8 @@ void clearTree(QTreeWidget& tree) {
 Window::~Window() {
     clearTree(*m_scopes);  // before Qt's recursive deletion of what is left
     m_import.reset();
+    m_compareImport.reset();
+    m_comparison.reset();
     m_live.reset();
     m_model->detach(this);
     m_edits->forget();
@@ -248,6 +250,8 @@ void Window::buildMenus() {
              [this] { stepDifference(true); });
     addEntry(view, tr("Previous d&ifference"), QKeySequence(Qt::ALT | Qt::Key_Left), this,
              [this] { stepDifference(false); });
+    addEntry(view, tr("Show &both runs"), QKeySequence(Qt::ALT | Qt::Key_B), this,
+             &Window::toggleBoth);
     addEntry(view, tr("Find &value..."), QKeySequence::Find, this, &Window::findValue);
     addEntry(view, tr("Find ne&xt value"), QKeySequence(Qt::Key_F3), this,
              [this] { findAgain(true); });
@@ -743,31 +747,79 @@ void Window::compareDialog() {
 }
 
 bool Window::compareWith(const QString& path) {
-    Tolvan::IReader* reader = nullptr;
-    const Osk_Model::DbRefList& refs = m_model->getDbRefList();
-    for (int i = 0; i < refs.getNumDbRefs() && !reader; ++i)
-        if (Osk_Model::IDatabase* database = refs.getDbRef(i)->getDatabase())
-            reader = database->getReader();
-    if (!reader || isLive()) {
+    if (!designReader() || isLive()) {
         fail(tr("cannot compare: open a run first"));
         return false;
     }
+    if (isBusy()) {
+        fail(tr("cannot compare with %1: the window is busy").arg(path));
+        return false;
+    }
+    const QFileInfo file(path);
+    const QString full = file.absoluteFilePath();
+    if (!Tolvan::isDump(full.toStdString()))
+        return compareResult(full, file.fileName());
+    if (!file.isReadable()) {
+        fail(tr("cannot compare with %1: no such file or not readable").arg(path));
+        return false;
+    }
+    // A dump is imported as opening it would: the result beside it or in the
+    // cache, reused while current, else made by the import job.
+    const QString wdb = QString::fromStdString(Tolvan::importedResultPath(
+        full.toStdString(),
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()));
+    if (wdb.isEmpty()) {
+        fail(tr("cannot import %1: no folder to write its result in").arg(path));
+        return false;
+    }
+    if (Tolvan::isImportCurrent(full.toStdString(), wdb.toStdString()))
+        return compareResult(wdb, file.fileName());
+    m_compareImport = std::make_unique<ImportJob>(full, wdb, this);
+    connect(m_compareImport.get(), &ImportJob::finished, this, &Window::compareImported);
+    return true;
+}
+
+void Window::compareImported() {
+    if (!m_compareImport)
+        return;
+    // The job emitted this: it goes once its signal is over.
+    ImportJob* job = m_compareImport.release();
+    job->deleteLater();
+    if (job->isCancelled()) {
+        m_status->setText(tr("Import of %1 cancelled").arg(job->dump()));
+        Q_EMIT compared(false);
+        return;
+    }
+    if (!job->error().empty()) {
+        fail(QString::fromStdString(job->error()));
+        Q_EMIT compared(false);
+        return;
+    }
+    compareResult(job->wdb(), QFileInfo(job->dump()).fileName());
+}
+
+bool Window::compareResult(const QString& wdb, const QString& name) {
+    Tolvan::IReader* reader = designReader();
+    if (!reader || isLive()) {
+        fail(tr("cannot compare: open a run first"));
+        Q_EMIT compared(false);
+        return false;
+    }
     try {
-        const std::string wdb = Tolvan::comparableResult(
-            QFileInfo(path).absoluteFilePath().toStdString(),
-            QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString());
-        m_comparison = std::make_unique<Comparison>(reader->getDataFilePath().str(), wdb,
-                                                    QFileInfo(path).fileName());
+        m_comparison = std::make_unique<Comparison>(reader->getDataFilePath().str(),
+                                                    wdb.toStdString(), name, *m_dialogs, m_console);
     } catch (const Orvo::OpenException& e) {
-        fail(tr("cannot compare with %1: %2").arg(path, QString::fromStdString(e.getReason())));
+        fail(tr("cannot compare with %1: %2").arg(name, QString::fromStdString(e.getReason())));
+        Q_EMIT compared(false);
         return false;
     } catch (const std::exception& e) {
-        fail(tr("cannot compare with %1: %2").arg(path, QString::fromUtf8(e.what())));
+        fail(tr("cannot compare with %1: %2").arg(name, QString::fromUtf8(e.what())));
+        Q_EMIT compared(false);
         return false;
     }
     const Comparison* comparison = m_comparison.get();
-    m_area->setOverlay([comparison](QPainter& painter, const Waveview::WaveView& view) {
-        comparison->paint(painter, view);
+    m_area->setOverlay([this, comparison](QPainter& painter, const Waveview::WaveView& view) {
+        comparison->paint(painter, view, *m_model->getConfiguration(), m_area->getDefaultRadix());
     });
     markDesign();
     const Tolvan::CompareReport& report = comparison->report();
@@ -777,7 +829,18 @@ bool Window::compareWith(const QString& path) {
                           .arg(comparison->nameB())
                           .arg(report.onlyInA.size())
                           .arg(report.onlyInB.size()));
+    Q_EMIT compared(true);
     return true;
+}
+
+void Window::toggleBoth() {
+    if (!m_comparison)
+        return;
+    const Edits::Objects rows = m_edits->selected();
+    const bool on = std::any_of(rows.begin(), rows.end(), [](const WVDataObject* row) {
+        return !Comparison::showsBoth(row);
+    });
+    m_comparison->setBoth(*m_edits, rows, on);
 }
 
 bool Window::stepDifference(bool next) {
@@ -1109,7 +1172,8 @@ void Window::showSignals(const QString& pattern) {
 // ---- live runs ----
 
 bool Window::isBusy() const {
-    return m_import != nullptr || m_readingConfiguration || m_live->isCompiling();
+    return m_import != nullptr || m_compareImport != nullptr || m_readingConfiguration ||
+           m_live->isCompiling();
 }
 
 bool Window::isLive() const {

@@ -67,7 +67,8 @@ public:
     void reload();
 
     // Compares the open run with a second one (a result file or a dump, imported
-    // first): the rows and scopes that differ are marked; false with a message
+    // first by the import job: see isBusy and `compared`): the rows and scopes
+    // that differ are marked; false with a message
     // box when there is no run open or the other cannot be read.
     bool compareWith(const QString& path);
     // The cursor to the next (or previous) difference of the current row, or of
@@ -128,7 +129,8 @@ public:
     void liveEnded(Osk_Model::IDatabase* database, bool kept) override;
 
 Q_SIGNALS:
-    void loaded(bool ok);  // an open finished (a VCD import after its worker)
+    void loaded(bool ok);    // an open finished (a VCD import after its worker)
+    void compared(bool ok);  // a comparison started by compareWith is shown (or failed)
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -142,6 +144,11 @@ private:
     bool openDatabase(const QString& path, bool remember = true);
     bool openConfiguration(const QString& path);
     void importFinished();
+    void compareImported();
+    // The comparison with result file `wdb` of the run named `name`, shown.
+    bool compareResult(const QString& wdb, const QString& name);
+    // Selected rows show both runs' waves, or stop.
+    void toggleBoth();
     void fail(const QString& text);
     void setModified(bool modified);
     void setPath(const QString& path);
@@ -183,6 +190,7 @@ private:
     std::unique_ptr<Edits> m_edits;               // never null
     std::unique_ptr<LiveController> m_live;       // never null
     std::unique_ptr<ImportJob> m_import;          // during a dump's import
+    std::unique_ptr<ImportJob> m_compareImport;   // during the import of a run to compare with
     std::unique_ptr<Comparison> m_comparison;     // a second run compared with this one
     std::unique_ptr<Commands> m_commands;         // never null
     QString m_lastFailure;

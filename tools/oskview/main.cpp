@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
         window.openPath(path);
         Oskview::waitUntil([&window] { return !window.isBusy(); });
     }
-    if (parser.isSet(QStringLiteral("compare")))
-        window.compareWith(parser.value(QStringLiteral("compare")));
+    if (parser.isSet(QStringLiteral("compare")) &&
+        window.compareWith(parser.value(QStringLiteral("compare"))))
+        Oskview::waitUntil([&window] { return !window.isBusy(); });
     window.show();
     if (script.isEmpty() && screenshot.isEmpty())
         return QApplication::exec();

@@ -199,13 +199,15 @@ public:
     }
     // The next transition becomes the first at or after `time`.
     void seek(int64_t time) {
-        const BlockInfo* end = m_blocks + m_count;
-        const BlockInfo* at = std::lower_bound(
-            m_blocks, end, time, [](const BlockInfo& info, int64_t t) { return info.last < t; });
-        m_b = static_cast<size_t>(at - m_blocks);
+        const long at = Wdb::blockAtOrBefore(m_blocks, m_count, time);
+        m_b = at < 0 ? 0 : static_cast<size_t>(at);
         m_i = 0;
         if (atEnd() || m_blocks[m_b].first >= time)
             return;
+        if (m_blocks[m_b].last < time) {
+            ++m_b;
+            return;
+        }
         const std::vector<int64_t>& times = decoded(m_b).times;
         m_i =
             static_cast<size_t>(std::lower_bound(times.begin(), times.end(), time) - times.begin());
@@ -436,6 +438,15 @@ public:
 
     int64_t clampStart(int64_t time) const { return std::max(time, m_options.from); }
 
+    // Walks pair i from `start` to `end` (inclusive), calling onBegin(walk, t)
+    // where each stretch of difference begins until it returns false.
+    template <class OnBegin>
+    void eachStart(size_t i, int64_t start, int64_t end, OnBegin onBegin) const {
+        Walk walk(*this, m_pairs.at(i));
+        walk.run(
+            start, end, [&](int64_t t) { return onBegin(walk, t); }, [](int64_t) { return true; });
+    }
+
     std::shared_ptr<FileSource> m_a, m_b;
     CompareOptions m_options;
     std::vector<Pair> m_pairs;
@@ -598,35 +609,27 @@ int64_t RunCompare::latestTime() const {
 }
 
 bool RunCompare::firstDifference(size_t i, int64_t time, Difference& out) const {
-    const CompareOptions& o = m_imp->m_options;
-    RunCompareImp::Walk walk(*m_imp, m_imp->m_pairs.at(i));
     bool found = false;
-    walk.run(
-        m_imp->clampStart(time), o.to,
-        [&](int64_t t) {
-            found = true;
-            out.time = t;
-            walk.values(out);
-            return false;
-        },
-        [](int64_t) { return true; });
+    m_imp->eachStart(i, m_imp->clampStart(time), m_imp->m_options.to,
+                     [&](RunCompareImp::Walk& walk, int64_t t) {
+                         found = true;
+                         out.time = t;
+                         walk.values(out);
+                         return false;
+                     });
     return found;
 }
 
 bool RunCompare::nextDifference(size_t i, int64_t time, int64_t& out) const {
-    const CompareOptions& o = m_imp->m_options;
-    RunCompareImp::Walk walk(*m_imp, m_imp->m_pairs.at(i));
     bool found = false;
-    walk.run(
-        m_imp->clampStart(time), o.to,
-        [&](int64_t t) {
-            if (t <= time)
-                return true;
-            found = true;
-            out = t;
-            return false;
-        },
-        [](int64_t) { return true; });
+    m_imp->eachStart(i, m_imp->clampStart(time), m_imp->m_options.to,
+                     [&](RunCompareImp::Walk&, int64_t t) {
+                         if (t <= time)
+                             return true;
+                         found = true;
+                         out = t;
+                         return false;
+                     });
     return found;
 }
 
@@ -634,16 +637,12 @@ bool RunCompare::previousDifference(size_t i, int64_t time, int64_t& out) const 
     const CompareOptions& o = m_imp->m_options;
     if (time <= o.from)
         return false;
-    RunCompareImp::Walk walk(*m_imp, m_imp->m_pairs.at(i));
     bool found = false;
-    walk.run(
-        o.from, std::min(time - 1, o.to),
-        [&](int64_t t) {
-            found = true;
-            out = t;
-            return true;
-        },
-        [](int64_t) { return true; });
+    m_imp->eachStart(i, o.from, std::min(time - 1, o.to), [&](RunCompareImp::Walk&, int64_t t) {
+        found = true;
+        out = t;
+        return true;
+    });
     return found;
 }
 

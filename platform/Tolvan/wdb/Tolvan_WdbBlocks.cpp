@@ -70,6 +70,13 @@ int summaryOfMask(unsigned mask) {
     return SummaryNone;
 }
 
+long blockAtOrBefore(const BlockInfo* blocks, size_t count, int64_t t) {
+    const BlockInfo* after =
+        std::upper_bound(blocks, blocks + count, t,
+                         [](int64_t time, const BlockInfo& info) { return time < info.first; });
+    return static_cast<long>(after - blocks) - 1;
+}
+
 void putIndexEntry(const BlockInfo& info, uint8_t* out) {
     putU64(out, static_cast<uint64_t>(info.first));
     putU64(out + 8, static_cast<uint64_t>(info.last));

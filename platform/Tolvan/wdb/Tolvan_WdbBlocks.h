@@ -67,6 +67,10 @@ struct BlockInfo {
     uint64_t checksum = 0;    // of the compressed bytes
 };
 
+// The last of `count` blocks in time order whose first time is at or before
+// t; -1 when t lies before all.
+long blockAtOrBefore(const BlockInfo* blocks, size_t count, int64_t t);
+
 constexpr size_t kIndexEntrySize = 56;
 // A block holds at most this many transitions.
 constexpr uint32_t kBlockTransitions = 4096;

@@ -11,19 +11,6 @@ namespace Wdb {
 
 namespace {
 
-// The last block whose first time <= t; -1 when t lies before all.
-long blockAtOrBefore(const BlockInfo* b, size_t n, int64_t t) {
-    size_t lo = 0, hi = n;
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (b[mid].first <= t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return static_cast<long>(lo) - 1;
-}
-
 void bitsOf(const DecodedBlock& blk, size_t i, const Member& m, std::vector<uint8_t>& out) {
     const uint8_t* v = blk.valueData(i);
     for (uint32_t k = 0; k < m.count; ++k)

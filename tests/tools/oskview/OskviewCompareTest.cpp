@@ -105,6 +105,7 @@ TEST_F(OskviewCompareTest, MarksWhatDiffersAndWalksTheDifferencesByKey) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));
     ASSERT_TRUE(window->addSignals({"/tb/clk", "/tb/data", "/tb/scrambled"}));
     ASSERT_TRUE(window->compareWith(QString::fromStdString(b)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));  // B's import
     const Oskview::Comparison* comparison = window->comparison();
     ASSERT_NE(comparison, nullptr);
     EXPECT_TRUE(comparison->differs("/tb/data"));
@@ -182,6 +183,125 @@ TEST_F(OskviewCompareTest, TheCompareCommandOfScripts) {
     ASSERT_NE(window->comparison(), nullptr);
     EXPECT_TRUE(window->comparison()->differs("/tb/data"));
     EXPECT_EQ(run("compare " + a, ok), "0");  // a run against itself
+    EXPECT_EQ(run("compare /nonexistent/run.vcd", ok),
+              "cannot compare with /nonexistent/run.vcd: no such file or not readable");
+    EXPECT_FALSE(ok);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a command of the window's set; the test fails when it does.
+std::string command(Window& window, const std::string& line) {
+    bool ok = false;
+    const std::string result =
+        window.commands().evaluate(QString::fromStdString(line), ok).toStdString();
+    EXPECT_TRUE(ok) << line << ": " << result;
+    return result;
+}
+
+// The picture of the wave area and the top of its row named `name`.
+QImage pictureOf(Window& window, const std::string& name, int& y, int& waveX, int& waveWidth) {
+    const auto view = window.waveArea()->layoutView();
+    y = -1;
+    for (const Waveview::WaveView::Row& row : view->getRows())
+        if (Osk_Model::ModelHelper::getDisplayName(row.object).str() == name)
+            y = row.y;
+    waveX = view->getWaveX();
+    waveWidth = view->getWaveWidth();
+    return window.waveArea()->viewport()->grab().toImage();
+}
+
+// Pixels of the wave cells of two rows `lines` high that are not alike.
+int unlike(const QImage& p, int py, const QImage& q, int qy, int waveX, int waveWidth, int lines) {
+    int count = 0;
+    for (int y = 0; y < lines; ++y)
+        for (int x = waveX; x < waveX + waveWidth; ++x)
+            count += p.pixel(x, py + y) != q.pixel(x, qy + y);
+    return count;
+}
+
+// A row showing both runs: its top half is the wave that the window draws
+// for that signal in a row of half the height when run A is open, its bottom
+// half the one drawn when run B is open, each compared with the other run (their
+// differing stretches shaded alike). The choice is saved with the view.
+TEST_F(OskviewCompareTest, ARowShowsBothRunsAsEachRunsOwnWindowDrawsThem) {
+    Window& other = *window;  // one window throughout: one geometry
+    const std::string window_ = "zoom 2000ns 2150ns; cursor 2100ns";
+    // Each run alone, its data in a row of 19 pixels.
+    QImage alone[2];
+    int aloneY[2] = {0, 0};
+    int waveX = 0, waveWidth = 0;
+    for (int k = 0; k < 2; ++k) {
+        command(other, "open " + (k ? b : a));
+        command(other, "remove *; add /tb/clk /tb/data; height data 19");
+        command(other, "compare " + (k ? a : b));
+        command(other, window_);
+        alone[k] = pictureOf(other, "data", aloneY[k], waveX, waveWidth);
+        ASSERT_GE(aloneY[k], 0);
+    }
+
+    command(*window, "open " + a);
+    command(*window, "remove *; add /tb/clk /tb/data");
+    EXPECT_EQ(command(*window, "compare " + b), "7");
+    EXPECT_EQ(command(*window, "both data"), "1");
+    command(*window, window_);
+    int y = 0, x = 0, width = 0;
+    const QImage both = pictureOf(*window, "data", y, x, width);
+    ASSERT_EQ(x, waveX);
+    ASSERT_EQ(width, waveWidth);
+    const auto view = window->waveArea()->layoutView();
+    const Waveview::WaveView::Row* row = nullptr;
+    for (const Waveview::WaveView::Row& r : view->getRows())
+        if (r.y == y)
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->height, 40);  // twice the default
+    EXPECT_TRUE(Oskview::Comparison::showsBoth(row->object));
+    // 18 lines of each half: the 19th of a row alone is its grid line.
+    EXPECT_EQ(unlike(both, y, alone[0], aloneY[0], waveX, waveWidth, 18), 0);
+    EXPECT_EQ(unlike(both, y + 20, alone[1], aloneY[1], waveX, waveWidth, 18), 0);
+    EXPECT_GT(unlike(both, y, both, y + 20, waveX, waveWidth, 18), 0) << "the runs differ here";
+
+    // A repaint of the same range shades the stretches worked out before.
+    const uint64_t walks = window->comparison()->spanWalks();
+    window->waveArea()->viewport()->grab();
+    EXPECT_EQ(window->comparison()->spanWalks(), walks);
+    command(*window, "zoom 2000ns 2200ns");
+    window->waveArea()->viewport()->grab();
+    EXPECT_EQ(window->comparison()->spanWalks(), walks + 1);
+    command(*window, window_);
+
+    // B's value at the cursor, beside A's, is the value in B's dump.
+    const OskTest::VcdRun runB = OskTest::readVcd(b);
+    const std::string bits = OskTest::vcdValueAt(runB.signals.at("/tb/data"), 2100000000);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(std::stoul(bits, nullptr, 2)));
+    EXPECT_EQ(window->comparison()->valueB(row->object, 2100000000, Tolvan::RadixHexadecimal), hex);
+
+    // Saved with the view, and shown again once the runs are compared again.
+    const std::string saved = std::string(OSK_TEST_BINARY_DIR) + "/compare/both.wcfg";
+    command(*window, "save " + saved);
+    EXPECT_EQ(command(*window, "both data off"), "1");
+    EXPECT_FALSE(Oskview::Comparison::showsBoth(row->object));
+    command(*window, "open " + saved);
+    command(*window, "compare " + b + "; " + window_);
+    const QImage again = pictureOf(*window, "data", y, x, width);
+    for (const Waveview::WaveView::Row& r : window->waveArea()->layoutView()->getRows())
+        if (r.y == y) {
+            EXPECT_TRUE(Oskview::Comparison::showsBoth(r.object));
+            EXPECT_EQ(r.height, 40);
+        }
+    EXPECT_GT(unlike(again, y, again, y + 20, x, width, 18), 0);
+
+    // Rows of signals only one run has, or none compared at all: refused.
+    bool ok = true;
+    window->commands().evaluate(QStringLiteral("both nosuchrow"), ok);
+    EXPECT_FALSE(ok);
+    window->closeDatabases();
+    EXPECT_FALSE(window->commands().evaluate(QStringLiteral("both data"), ok).isEmpty());
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace
