@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "FileSizeLimit.h"
+#include "OskwaveRun.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,23 +49,8 @@ const std::string kDesign = std::string(OSK_TEST_DATA_DIR) + "/../tools/oskwave/
 const std::string kVcd = kDir + "/oskwave_design.vcd";
 const std::string kWdb = kDir + "/oskwave_design.wdb";
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result oskwave(std::vector<std::string> args) {
-    args.insert(args.begin(), "oskwave");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const Streams streams{in, out, err, false, false};
-    const int code = run(static_cast<int>(argv.size()), argv.data(), streams);
-    return {code, out.str(), err.str()};
-}
+using OskTest::oskwave;
+using Result = OskTest::OskwaveResult;
 
 // Width and height from a PNG's header.
 std::pair<int, int> pngSize(const std::string& path) {
