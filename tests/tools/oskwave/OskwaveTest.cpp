@@ -131,6 +131,7 @@ public:
     Tolvan::Radix getDefaultRadix() const override { return m_inner.getDefaultRadix(); }
     void setClip(int x, int y, int w, int h) const override { m_inner.setClip(x, y, w, h); }
     int getTextWidth(const char* text) const override { return m_inner.getTextWidth(text); }
+    int charWidth() const override { return m_inner.charWidth(); }
     void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& c,
                         bool bold) const override {
         log("label", x, y, 0, 0, text);
