@@ -85,11 +85,7 @@ Console::Console()
 }
 
 bool Console::readLine(Kiv::String& line) {
-    std::string text;
-    if (!m_lines.readLine(text))
-        return false;
-    line = Kiv::String(text);
-    return true;
+    return m_lines.readLine(line);
 }
 
 void Console::runStarted() {

@@ -279,11 +279,7 @@ void LiveConsole::printError(const Kiv::String& text) {
 }
 
 bool LiveConsole::readLine(Kiv::String& line) {
-    std::string text;
-    if (!m_lines.readLine(text))
-        return false;
-    line = Kiv::String(text);
-    return true;
+    return m_lines.readLine(line);
 }
 
 void LiveConsole::runStarted() {

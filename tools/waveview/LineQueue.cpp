@@ -2,7 +2,7 @@
 
 namespace Waveview {
 
-bool LineQueue::readLine(std::string& line) {
+bool LineQueue::readLine(Kiv::String& line) {
     Osk_Common::UniqueLock lock(m_mutex);
     if (m_ended)
         return false;
@@ -15,7 +15,7 @@ bool LineQueue::readLine(std::string& line) {
         m_changed(false);
     if (m_lines.empty())
         return false;
-    line = std::move(m_lines.front());
+    line = Kiv::String(m_lines.front());
     m_lines.pop_front();
     return true;
 }

@@ -3,6 +3,7 @@
 // thread gives them, the run's thread waits for them. Both programs' consoles
 // keep their input here.
 
+#include <Kiv/StringBase.h>
 #include <Osk_Common/ThreadSafety.h>
 
 #include <condition_variable>
@@ -28,7 +29,7 @@ public:
     // The run's thread: the next line, waiting for it; false once the input
     // has ended. A read before the run's start waits as well: the run's
     // thread may ask before the host says it started.
-    bool readLine(std::string& line);
+    bool readLine(Kiv::String& line);
     // A run starts: its input is open again and lines are taken.
     void open();
     // No more lines: lines not read yet are dropped, a waiting read and every
