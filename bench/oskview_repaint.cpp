@@ -2,7 +2,9 @@
 // laid out and painted into a QImage through the window's painter, fully
 // zoomed out, at one nanosecond per pixel and fully zoomed in (the middle of
 // the trace). The trace is the import of a VCD made by bench/run_oskview.sh
-// (OSKVIEW_BENCH_WDB names the result file).
+// (OSKVIEW_BENCH_WDB names the result file). With OSKVIEW_BENCH_PICTURES set
+// to a folder, the last picture of each zoom is written there as a PNG, so
+// that a change to the drawing can be checked to leave the pictures alone.
 
 #include "OskviewDialogs.h"
 #include "OskviewPainter.h"
@@ -64,7 +66,7 @@ struct Trace {
 };
 
 // zoomIn: 0 the whole trace, 1 one nanosecond per pixel, 2 the finest zoom.
-void repaint(benchmark::State& state, int zoomIn) {
+void repaint(benchmark::State& state, int zoomIn, const char* name) {
     if (!wdbPath()) {
         state.SkipWithError("OSKVIEW_BENCH_WDB is not set: run bench/run_oskview.sh");
         return;
@@ -96,20 +98,22 @@ void repaint(benchmark::State& state, int zoomIn) {
         view.paint(Oskview::QtPainter(&painter, Tolvan::RadixHexadecimal));
         state.counters["rows"] = static_cast<double>(view.getRows().size());
     }
+    if (const char* folder = std::getenv("OSKVIEW_BENCH_PICTURES"))
+        image.save(QString::fromLocal8Bit(folder) + "/repaint_" + name + ".png");
 }
 
 void BM_RepaintZoomedOut(benchmark::State& state) {
-    repaint(state, 0);
+    repaint(state, 0, "zoomed_out");
 }
 BENCHMARK(BM_RepaintZoomedOut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RepaintNanosecondPerPixel(benchmark::State& state) {
-    repaint(state, 1);
+    repaint(state, 1, "ns_per_pixel");
 }
 BENCHMARK(BM_RepaintNanosecondPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RepaintZoomedIn(benchmark::State& state) {
-    repaint(state, 2);
+    repaint(state, 2, "zoomed_in");
 }
 BENCHMARK(BM_RepaintZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 

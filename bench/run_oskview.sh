@@ -8,6 +8,9 @@
 # file and as the VCD whose import is reused.
 # Usage: bench/run_oskview.sh [BUILD_DIR] [SIZE_MB]   (SIZE_MB: 1000 by default)
 # The dumps are made under BUILD_DIR/bench-data/corpus, not committed.
+#   ENGINE_CORPUS_DIR=DIR   a corpus made already (make_corpus.sh): its dump is
+#                           linked, not made again; the import stays in BUILD_DIR
+#   OSKVIEW_BENCH_PICTURES=DIR   the repaint's pictures are written there
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +22,11 @@ mkdir -p "$data"
 cmake --build "$build" -j2 --target oskwave oskview bench_oskview_repaint >/dev/null
 
 vcd="$data/corpus/wide_icarus_${mb}mb.vcd"
+shared="${ENGINE_CORPUS_DIR:-}/wide_icarus_${mb}mb.vcd"
+if [ ! -s "$vcd" ] && [ -n "${ENGINE_CORPUS_DIR:-}" ] && [ -s "$shared" ]; then
+    mkdir -p "$data/corpus"
+    ln -sf "$(cd "$(dirname "$shared")" && pwd)/$(basename "$shared")" "$vcd"
+fi
 [ -s "$vcd" ] || CORPUS_SIMULATORS=icarus "$here/bench/corpus/make_corpus.sh" "$data/corpus" "$mb" wide
 wdb="${vcd%.vcd}.wdb"
 if [ ! -s "$wdb" ] || [ "$wdb" -ot "$vcd" ]; then

@@ -411,6 +411,10 @@ void WaveformRender::drawBus(WVDataObject& obj) {
         return t.time >= s.start ? Closed : OpenLeft;
     };
 
+    // One list of points for every outline of the row: a zoomed-out bus has
+    // thousands of segments.
+    std::vector<WVPoint> points;
+    points.reserve(6);
     auto draw = [&](Shape shape, const Tolvan::Value& value, int x1, int x2) {
         WVColor color = style.plainColor(kSignalColor);
         int lineStyle = 1;
@@ -441,19 +445,18 @@ void WaveformRender::drawBus(WVDataObject& obj) {
         const int w = style.width;
         switch (shape) {
         case Closed:
-            s.painter.drawPolygon({{x1 + 4, h - 3},
-                                   {x1, h / 2},
-                                   {x1 + 4, 3},
-                                   {x2 - 4, 3},
-                                   {x2, h / 2},
-                                   {x2 - 4, h - 3}},
-                                  color, w, lineStyle);
+            points.assign({{x1 + 4, h - 3},
+                           {x1, h / 2},
+                           {x1 + 4, 3},
+                           {x2 - 4, 3},
+                           {x2, h / 2},
+                           {x2 - 4, h - 3}});
+            s.painter.drawPolygon(points, color, w, lineStyle);
             s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 8, h - 6, text, textColor);
             break;
         case OpenRight:
-            s.painter.drawPolyline(
-                {{x2, h - 3}, {x1 + 4, h - 3}, {x1, h / 2}, {x1 + 4, 3}, {x2, 3}}, color, w,
-                lineStyle);
+            points.assign({{x2, h - 3}, {x1 + 4, h - 3}, {x1, h / 2}, {x1 + 4, 3}, {x2, 3}});
+            s.painter.drawPolyline(points, color, w, lineStyle);
             s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 6, h - 6, text, textColor);
             break;
         case OpenBoth:
@@ -466,9 +469,8 @@ void WaveformRender::drawBus(WVDataObject& obj) {
         case OpenLeft:
             if (x1 < 0)
                 x1 = 0;
-            s.painter.drawPolyline(
-                {{x1, 3}, {x2 - 4, 3}, {x2, h / 2}, {x2 - 4, h - 3}, {x1, h - 3}}, color, w,
-                lineStyle);
+            points.assign({{x1, 3}, {x2 - 4, 3}, {x2, h / 2}, {x2 - 4, h - 3}, {x1, h - 3}});
+            s.painter.drawPolyline(points, color, w, lineStyle);
             s.painter.drawTextInRect(x1, 3, x2 - x1 - 8, h - 6, text, textColor);
             break;
         case BoxShape:

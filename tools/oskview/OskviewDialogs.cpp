@@ -80,48 +80,28 @@ void Console::printText(const Kiv::String& text) {
     Q_EMIT textArrived(QString::fromStdString(text.str()));
 }
 
+Console::Console()
+    : m_lines(false, [this](bool asking) { Q_EMIT askingChanged(asking); }) {
+}
+
 bool Console::readLine(Kiv::String& line) {
-    Osk_Common::UniqueLock lock(m_mutex);
-    if (m_inputEnded)
-        return false;
-    m_asking = true;
-    Q_EMIT askingChanged(true);
-    lock.wait(m_changed, [this] { return !m_lines.empty() || m_inputEnded; });
-    m_asking = false;
-    Q_EMIT askingChanged(false);
-    if (m_lines.empty())
-        return false;
-    line = Kiv::String(m_lines.front());
-    m_lines.pop_front();
-    return true;
+    return m_lines.readLine(line);
 }
 
 void Console::runStarted() {
-    Osk_Common::LockGuard lock(m_mutex);
-    m_inputEnded = false;
-    m_runActive = true;
+    m_lines.open();
 }
 
 void Console::closeInput() {
-    Osk_Common::LockGuard lock(m_mutex);
-    m_inputEnded = true;
-    m_runActive = false;
-    m_lines.clear();
-    m_changed.notify_all();
+    m_lines.close();
 }
 
 bool Console::giveLine(const std::string& line) {
-    Osk_Common::LockGuard lock(m_mutex);
-    if (!m_runActive)
-        return false;
-    m_lines.push_back(line);
-    m_changed.notify_all();
-    return true;
+    return m_lines.giveLine(line);
 }
 
 bool Console::isAsking() const {
-    Osk_Common::LockGuard lock(m_mutex);
-    return m_asking && m_lines.empty();
+    return m_lines.isAsking();
 }
 
 }  // namespace Oskview

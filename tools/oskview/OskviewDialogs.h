@@ -3,15 +3,13 @@
 // message boxes and the console dock.
 
 #include <DatabaseFiles.h>
-#include <Osk_Common/ThreadSafety.h>
+#include <LineQueue.h>
 #include <Osk_Model/IConsole.h>
 #include <Osk_Model/IUserLiaison.h>
 
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -58,7 +56,7 @@ QDialog* shortcutsDialog(QWidget* parent, const QString& lines);
 class Console : public QObject, public Osk_Model::IConsole {
     Q_OBJECT
 public:
-    Console() = default;
+    Console();
     virtual ~Console() = default;
 
     void printText(const Kiv::String& text) override;
@@ -79,12 +77,8 @@ Q_SIGNALS:
     void askingChanged(bool asking);
 
 private:
-    mutable Osk_Common::Mutex m_mutex;  // protects everything below
-    std::condition_variable m_changed;
-    bool m_asking = false;
-    bool m_runActive = false;  // from the run's start to the end of its input
-    bool m_inputEnded = false;
-    std::deque<std::string> m_lines;  // given, not yet read
+    // Lines are taken from a run's start to the end of its input.
+    Waveview::LineQueue m_lines;
 };
 
 }  // namespace Oskview

@@ -235,6 +235,11 @@ bool simulatorFailed(SimulationHost& host) {
 
 LiveConsole::LiveConsole(std::ostream& out, std::ostream& err, bool interactive)
     : m_interactive(interactive)
+    , m_lines(true,
+              [this](bool asking) {
+                  if (asking)
+                      wakeLocked();
+              })
     , m_out(out)
     , m_err(err) {
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -274,25 +279,15 @@ void LiveConsole::printError(const Kiv::String& text) {
 }
 
 bool LiveConsole::readLine(Kiv::String& line) {
-    Osk_Common::UniqueLock lock(m_mutex);
-    if (m_inputEnded)
-        return false;
-    m_asking = true;
-    m_changed.notify_all();
-    wakeLocked();
-    lock.wait(m_changed, [this] { return m_lineReady || m_inputEnded; });
-    m_asking = false;
-    if (!m_lineReady)
-        return false;
-    m_lineReady = false;
-    line = Kiv::String(m_line);
-    return true;
+    return m_lines.readLine(line);
 }
 
 void LiveConsole::runStarted() {
-    Osk_Common::LockGuard lock(m_mutex);
-    m_inputEnded = false;
-    m_ended = false;
+    {
+        Osk_Common::LockGuard lock(m_mutex);
+        m_ended = false;
+    }
+    m_lines.open();
 }
 
 void LiveConsole::flush() {
@@ -317,7 +312,6 @@ void LiveConsole::interpreterStarted() {
 void LiveConsole::interpreterEnded() {
     Osk_Common::LockGuard lock(m_mutex);
     m_ended = true;
-    m_changed.notify_all();
     wakeLocked();
 }
 
@@ -325,23 +319,20 @@ LiveConsole::Request LiveConsole::getRequest() {
     char buffer[64];
     while (::read(m_wake[0], buffer, sizeof buffer) > 0) {
     }
-    Osk_Common::LockGuard lock(m_mutex);
-    if (m_ended)
-        return Request::Ended;
-    return m_asking && !m_lineReady && !m_inputEnded ? Request::Line : Request::None;
+    {
+        Osk_Common::LockGuard lock(m_mutex);
+        if (m_ended)
+            return Request::Ended;
+    }
+    return m_lines.isAsking() ? Request::Line : Request::None;
 }
 
 void LiveConsole::giveLine(const std::string& line) {
-    Osk_Common::LockGuard lock(m_mutex);
-    m_line = line;
-    m_lineReady = true;
-    m_changed.notify_all();
+    m_lines.giveLine(line);
 }
 
 void LiveConsole::endInput() {
-    Osk_Common::LockGuard lock(m_mutex);
-    m_inputEnded = true;
-    m_changed.notify_all();
+    m_lines.close();
 }
 
 void LiveConsole::write(const std::string& text) {

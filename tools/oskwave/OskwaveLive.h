@@ -4,12 +4,12 @@
 
 #include "OskwaveStreams.h"
 
+#include <LineQueue.h>
 #include <LiveRuns.h>
 
 #include <Osk_Common/ThreadSafety.h>
 #include <Osk_Model/IConsole.h>
 
-#include <condition_variable>
 #include <string>
 #include <vector>
 
@@ -60,19 +60,17 @@ private:
     void wakeLocked();
 
     const bool m_interactive;
-    int m_wake[2] = {-1, -1};           // a pipe: a byte written wakes the program's thread
+    int m_wake[2] = {-1, -1};  // a pipe: a byte written wakes the program's thread
+    // The lines for the interpreter, taken from the start; a run's thread
+    // that waits for one wakes the program's thread.
+    Waveview::LineQueue m_lines;
     mutable Osk_Common::Mutex m_mutex;  // protects everything below and the writes to both streams
-    std::condition_variable m_changed;
     std::ostream& m_out;
     std::ostream& m_err;
     std::string m_startErrors;
     bool m_printErrors = false;  // the interpreter started: errors are printed, not kept
     bool m_muted = false;
-    bool m_ended = false;       // the interpreter has returned
-    bool m_asking = false;      // readLine waits for a line
-    bool m_lineReady = false;   // m_line is the answer
-    bool m_inputEnded = false;  // no more lines: readLine answers false
-    std::string m_line;
+    bool m_ended = false;  // the interpreter has returned
 };
 
 // How a run ended: its result file, and the program's exit status (0; 1

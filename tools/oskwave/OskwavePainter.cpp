@@ -35,24 +35,6 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-// The number of characters of UTF-8 text (continuation bytes not counted).
-int charCount(const char* text) {
-    int n = 0;
-    for (const char* p = text; *p; ++p)
-        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
-// The first n characters of UTF-8 text.
-std::string firstChars(const char* text, int n) {
-    const char* p = text;
-    for (int i = 0; *p && i <= n; ++p)
-        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80 && ++i > n)
-            break;
-    return std::string(text, static_cast<std::size_t>(p - text));
-}
-
 PangoLayout* makeLayout(cairo_t* cr, bool bold) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string(kFont);
@@ -220,24 +202,6 @@ void CairoPainter::drawPolygon(const std::vector<WVPoint>& points, const WVColor
     stroke(color, width, style);
 }
 
-void CairoPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
-                                  const WVColor& color) const {
-    if (!text || !*text)
-        return;
-    // Only whole characters; a value too long for its segment ends in an ellipsis,
-    // and a segment narrower than two characters shows none.
-    const std::string printable = Kiv::printable(text);
-    const int room = w / m_charWidth;
-    const int n = charCount(printable.c_str());
-    if (room < 2 && !(room == 1 && n == 1))
-        return;
-    std::string shown =
-        n <= room ? printable : firstChars(printable.c_str(), room - 1) + "\xE2\x80\xA6";
-    const int shownWidth = std::min(n, room) * m_charWidth;
-    const int left = x + std::max(0, (w - shownWidth) / 2);
-    drawTextMiddle(left, y + h / 2, shown.c_str(), color, false);
-}
-
 void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color) const {
     if (!text || !*text)
         return;
@@ -291,8 +255,13 @@ void CairoPainter::setClip(int x, int y, int w, int h) const {
     cairo_clip(m_cr);
 }
 
-int CairoPainter::getTextWidth(const char* text) const {
-    return text ? charCount(Kiv::printable(text).c_str()) * m_charWidth : 0;
+int CairoPainter::charWidth() const {
+    return m_charWidth;
+}
+
+std::string CairoPainter::shownText(const char* text) const {
+    // Pango takes valid UTF-8 only; names and values from a file are shown as on a terminal.
+    return Kiv::printable(text);
 }
 
 }  // namespace Oskwave

@@ -48,15 +48,16 @@ public:
                       const Osk_Model::WVColor& color, int width, int style) const override;
     void drawPolygon(const std::vector<Osk_Model::WVPoint>& points, const Osk_Model::WVColor& color,
                      int width, int style) const override;
-    void drawTextInRect(int x, int y, int w, int h, const char* text,
-                        const Osk_Model::WVColor& color) const override;
     void drawText(int x, int y, const char* text, const Osk_Model::WVColor& color) const override;
     void drawRect(int x, int y, int w, int h, const Osk_Model::WVColor& color,
                   int mode) const override;
     void setClip(int x, int y, int w, int h) const override;
-    int getTextWidth(const char* text) const override;
+    int charWidth() const override;
     void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
                         bool bold) const override;
+
+protected:
+    std::string shownText(const char* text) const override;
 
 private:
     void setColor(const Osk_Model::WVColor& color) const;

@@ -1,8 +1,36 @@
 #include "ViewPainter.h"
 
+#include <algorithm>
+
 using Osk_Model::WVColor;
 
 namespace Waveview {
+
+namespace {
+
+bool isLeadByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// The number of characters of UTF-8 text (continuation bytes not counted).
+int charCount(const char* text) {
+    int n = 0;
+    for (const char* p = text; *p; ++p)
+        if (isLeadByte(*p))
+            ++n;
+    return n;
+}
+
+// The bytes of the first n characters of UTF-8 text.
+std::size_t firstChars(const std::string& text, int n) {
+    std::size_t end = 0;
+    for (int i = 0; end < text.size(); ++end)
+        if (isLeadByte(text[end]) && ++i > n)
+            break;
+    return end;
+}
+
+}  // namespace
 
 ViewPainter::ViewPainter(Tolvan::Radix defaultRadix)
     : m_defaultRadix(defaultRadix)
@@ -12,6 +40,30 @@ ViewPainter::ViewPainter(Tolvan::Radix defaultRadix)
 void ViewPainter::setRowOrigin(int x, int y) const {
     m_originX = x;
     m_originY = y;
+}
+
+void ViewPainter::drawTextInRect(int x, int y, int w, int h, const char* text,
+                                 const WVColor& color) const {
+    // Most segments of a zoomed-out bus have room for no character: they are
+    // left before their text is looked at.
+    const int width = charWidth();
+    const int room = w / width;
+    if (room < 1 || !text || !*text)
+        return;
+    std::string shown = shownText(text);
+    const int n = charCount(shown.c_str());
+    if (room < 2 && n != 1)
+        return;
+    if (n > room) {
+        shown.resize(firstChars(shown, room - 1));
+        shown += "\xE2\x80\xA6";  // an ellipsis
+    }
+    const int left = x + std::max(0, (w - std::min(n, room) * width) / 2);
+    drawTextMiddle(left, y + h / 2, shown.c_str(), color, false);
+}
+
+int ViewPainter::getTextWidth(const char* text) const {
+    return text ? charCount(shownText(text).c_str()) * charWidth() : 0;
 }
 
 const std::vector<double>& ViewPainter::dashesOf(int style) const {

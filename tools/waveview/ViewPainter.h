@@ -2,12 +2,14 @@
 // What a front end supplies to draw a wave view: the renderer's drawing calls
 // plus a row origin, clipping and text measurement, and the view's colours.
 // The base keeps what every painter shares: the origin, the colour list, the
-// default radix and the line style of the row being drawn.
+// default radix, the line style of the row being drawn, and how a text is
+// measured and fitted into a bus segment in the view's monospaced font.
 
 #include <Osk_Model/IWaveformPainter.h>
 #include <Osk_Model/WVColor.h>
 #include <Osk_Model/WVLineStyle.h>
 
+#include <string>
 #include <vector>
 
 namespace Waveview {
@@ -35,18 +37,33 @@ public:
     // line style, so that it stays told apart from a strong one.
     const std::vector<double>& dashesOf(int style) const;
 
+    // A value's text in a bus segment: whole characters only, centred; a value
+    // too long for its segment ends in an ellipsis, and a segment narrower than
+    // two characters shows none (one, for a value of one character).
+    void drawTextInRect(int x, int y, int w, int h, const char* text,
+                        const Osk_Model::WVColor& color) const override;
+
     // Clip every later call to this rectangle of the picture (absolute pixels);
     // a negative width removes the clip.
     virtual void setClip(int x, int y, int w, int h) const = 0;
     // Width in pixels of a text in the view's font.
-    virtual int getTextWidth(const char* text) const = 0;
+    virtual int getTextWidth(const char* text) const;
+    // Width in pixels of every character of the view's font: it is monospaced,
+    // so that a text is measured by counting and bus values line up.
+    virtual int charWidth() const = 0;
     // Text whose left edge is at x and whose middle is at y.
     virtual void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
                                 bool bold) const = 0;
+    // Draws what the painter may still hold back; the view calls it at the end
+    // of its picture.
+    virtual void flush() const {}
 
 protected:
     int originX() const { return m_originX; }
     int originY() const { return m_originY; }
+    // The text as this painter shows it, when that is not the text itself
+    // (bytes made printable); measuring and fitting count its characters.
+    virtual std::string shownText(const char* text) const { return text; }
 
 private:
     Tolvan::Radix m_defaultRadix;

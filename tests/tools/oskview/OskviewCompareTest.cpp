@@ -7,6 +7,7 @@
 #include "OskviewWaveArea.h"
 #include "OskviewWindow.h"
 
+#include "OskviewFixture.h"
 #include "VcdWalk.h"
 
 #include <Osk_Model/ModelHelper.h>
@@ -28,36 +29,9 @@ using Oskview::Window;
 
 namespace {
 
-class SilentDialogs : public Oskview::Dialogs {
-public:
-    explicit SilentDialogs(std::vector<std::string>& messages)
-        : m_messages(messages) {}
-    virtual ~SilentDialogs() = default;
-    void showMessage(const Osk_Model::StringBase&, const Osk_Model::StringBase& message) override {
-        m_messages.push_back(message.str());
-    }
-    bool askYesNo(const Osk_Model::StringBase&, const Osk_Model::StringBase&) override {
-        return true;
-    }
-    int askChoice(const Osk_Model::StringBase&, const Osk_Model::StringBase&,
-                  const Osk_Common::StringArray& choices) override {
-        return choices.getSize();
-    }
-
-private:
-    std::vector<std::string>& m_messages;
-};
-
 class OskviewCompareTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "oskview_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);  // lives as long as the program
-    }
+    static void SetUpTestSuite() { OskTest::startApplication(); }
     void SetUp() override {
         const std::string dir = std::string(OSK_TEST_BINARY_DIR) + "/compare";
         std::filesystem::create_directories(dir);
@@ -75,11 +49,8 @@ protected:
         }
         a = dir + "/seed2.vcd";
         b = dir + "/seed3.vcd";
-        window = std::make_unique<Window>(std::make_unique<SilentDialogs>(messages));
-        window->resize(1200, 700);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window = OskTest::shownWindow(messages);
+        ASSERT_TRUE(window);
     }
     void TearDown() override { window.reset(); }
 

@@ -7,6 +7,8 @@
 #include "OskviewEdits.h"
 #include "OskviewWaveArea.h"
 
+#include "OskviewFixture.h"
+
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/Model.h>
@@ -127,46 +129,19 @@ std::string ghwRun() {
     return std::system(command.c_str()) == 0 ? ghw : std::string();
 }
 
-// Answers every question "yes" and keeps every message instead of a box.
-class RecordingDialogs : public Oskview::Dialogs {
-public:
-    explicit RecordingDialogs(std::vector<std::string>& messages)
-        : m_messages(messages) {}
-    virtual ~RecordingDialogs() = default;
-    void showMessage(const Osk_Model::StringBase&, const Osk_Model::StringBase& message) override {
-        m_messages.push_back(message.str());
-    }
-    bool askYesNo(const Osk_Model::StringBase&, const Osk_Model::StringBase&) override {
-        return true;
-    }
-    int askChoice(const Osk_Model::StringBase&, const Osk_Model::StringBase&,
-                  const Osk_Common::StringArray& choices) override {
-        return choices.getSize();
-    }
-
-private:
-    std::vector<std::string>& m_messages;
-};
+using OskTest::RecordingDialogs;
 
 class OskviewWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "oskview_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);  // lives as long as the program
+        OskTest::startApplication();
         if (!std::filesystem::exists(vcdPath()))
             simulate(kDesign, vcdPath());
     }
 
     void SetUp() override {
-        window = std::make_unique<Window>(std::make_unique<RecordingDialogs>(messages));
-        window->resize(1200, 700);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window = OskTest::shownWindow(messages);
+        ASSERT_TRUE(window);
         area = window->waveArea();
     }
     void TearDown() override { window.reset(); }

@@ -3,6 +3,7 @@
 
 #include "OskwaveCommands.h"
 
+#include "OskwaveRun.h"
 #include "VcdWalk.h"
 
 #include <gmock/gmock.h>
@@ -22,23 +23,8 @@ namespace {
 
 const std::string kDir = std::string(OSK_TEST_BINARY_DIR) + "/diff";
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result oskwave(std::vector<std::string> args, bool terminal = false) {
-    args.insert(args.begin(), "oskwave");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const Streams streams{in, out, err, false, terminal};
-    const int code = run(static_cast<int>(argv.size()), argv.data(), streams);
-    return {code, out.str(), err.str()};
-}
+using OskTest::oskwave;
+using Result = OskTest::OskwaveResult;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "FileSizeLimit.h"
+#include "OskwaveRun.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,23 +49,8 @@ const std::string kDesign = std::string(OSK_TEST_DATA_DIR) + "/../tools/oskwave/
 const std::string kVcd = kDir + "/oskwave_design.vcd";
 const std::string kWdb = kDir + "/oskwave_design.wdb";
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result oskwave(std::vector<std::string> args) {
-    args.insert(args.begin(), "oskwave");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const Streams streams{in, out, err, false, false};
-    const int code = run(static_cast<int>(argv.size()), argv.data(), streams);
-    return {code, out.str(), err.str()};
-}
+using OskTest::oskwave;
+using Result = OskTest::OskwaveResult;
 
 // Width and height from a PNG's header.
 std::pair<int, int> pngSize(const std::string& path) {
@@ -145,6 +131,7 @@ public:
     Tolvan::Radix getDefaultRadix() const override { return m_inner.getDefaultRadix(); }
     void setClip(int x, int y, int w, int h) const override { m_inner.setClip(x, y, w, h); }
     int getTextWidth(const char* text) const override { return m_inner.getTextWidth(text); }
+    int charWidth() const override { return m_inner.charWidth(); }
     void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& c,
                         bool bold) const override {
         log("label", x, y, 0, 0, text);
