@@ -1,7 +1,6 @@
 #include "OskviewPainter.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygon>
 
 #include <algorithm>
@@ -38,45 +37,11 @@ QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
         m_painter->setFont(m_font);
 }
 
-QtPainter::~QtPainter() {
-    flush();
-}
-
-bool QtPainter::holdsBack(const WVColor& color, int width, int style, bool outline) const {
-    if (width >= 2 || !dashesOf(style).empty()) {
-        flush();
-        return false;
-    }
-    // Lines held back of another colour, or of the other kind, are drawn first.
-    const QRgb rgba = qcolor(color).rgba();
-    if (rgba != m_linesColor || !(outline ? m_lines.empty() : m_outlines.isEmpty()))
-        flush();
-    m_linesColor = rgba;
-    m_linesDashes = &dashesOf(style);
-    return true;
-}
-
-void QtPainter::flush() const {
-    if (!m_lines.empty()) {
-        applyPen(m_linesColor, 0, m_linesDashes);
-        m_painter->drawLines(m_lines.data(), static_cast<int>(m_lines.size()));
-        m_lines.clear();
-    }
-    if (!m_outlines.isEmpty()) {
-        applyPen(m_linesColor, 0, m_linesDashes);
-        m_painter->setBrush(Qt::NoBrush);
-        m_painter->drawPath(m_outlines);
-        m_outlines.clear();
-    }
-}
-
 void QtPainter::setPen(const WVColor& color, int width, int style) const {
-    // 0: a cosmetic one-pixel line, the fastest.
-    applyPen(qcolor(color).rgba(), width >= 2 ? 2 : 0, &dashesOf(style));
-}
-
-void QtPainter::applyPen(QRgb rgba, int width, const std::vector<double>* dashes) const {
     // Most lines of a picture share a pen: it is made again only when it changes.
+    const QRgb rgba = qcolor(color).rgba();
+    const std::vector<double>* dashes = &dashesOf(style);
+    width = width >= 2 ? 2 : 0;  // 0: a cosmetic one-pixel line, the fastest
     if (m_pen.valid && m_pen.rgba == rgba && m_pen.width == width && m_pen.dashes == dashes)
         return;
     QPen pen(QColor::fromRgba(rgba));
@@ -88,7 +53,6 @@ void QtPainter::applyPen(QRgb rgba, int width, const std::vector<double>* dashes
 }
 
 void QtPainter::setTextPen(const WVColor& color) const {
-    flush();
     m_painter->setPen(qcolor(color));
     m_pen.valid = false;
 }
@@ -97,10 +61,6 @@ void QtPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, i
                          int style) const {
     if (!m_painter)
         return;
-    if (holdsBack(color, width, style, false)) {
-        m_lines.emplace_back(originX() + x1, originY() + y1, originX() + x2, originY() + y2);
-        return;
-    }
     setPen(color, width, style);
     m_painter->drawLine(originX() + x1, originY() + y1, originX() + x2, originY() + y2);
 }
@@ -109,16 +69,6 @@ void QtPainter::polyline(const std::vector<WVPoint>& points, bool closed, const 
                          int width, int style) const {
     if (!m_painter || points.size() < 2)
         return;
-    if (holdsBack(color, width, style, true)) {
-        // Outlines and lines are drawn apart: a one-pixel line is placed on
-        // other pixels than the same edge of an outline.
-        m_outlines.moveTo(originX() + points[0].x, originY() + points[0].y);
-        for (std::size_t i = 1; i < points.size(); ++i)
-            m_outlines.lineTo(originX() + points[i].x, originY() + points[i].y);
-        if (closed)
-            m_outlines.closeSubpath();
-        return;
-    }
     QPolygon polygon(static_cast<int>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i)
         polygon.setPoint(static_cast<int>(i), originX() + points[i].x, originY() + points[i].y);
@@ -163,7 +113,6 @@ void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& co
 void QtPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int mode) const {
     if (!m_painter || (w <= 0 && h <= 0))
         return;
-    flush();
     const QRect rect(originX() + x, originY() + y, std::max(w, 1), std::max(h, 1));
     if (mode == 2) {
         // A value box: many values in too short a time; filled and outlined.
@@ -182,7 +131,6 @@ void QtPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int m
 void QtPainter::setClip(int x, int y, int w, int h) const {
     if (!m_painter)
         return;
-    flush();
     if (w < 0)
         m_painter->setClipping(false);
     else

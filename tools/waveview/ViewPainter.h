@@ -54,9 +54,6 @@ public:
     // Text whose left edge is at x and whose middle is at y.
     virtual void drawTextMiddle(int x, int y, const char* text, const Osk_Model::WVColor& color,
                                 bool bold) const = 0;
-    // Draws what the painter may still hold back; the view calls it at the end
-    // of its picture.
-    virtual void flush() const {}
 
 protected:
     int originX() const { return m_originX; }

@@ -394,7 +394,6 @@ void WaveView::paint(const ViewPainter& painter) const {
     painter.drawLine(m_namesWidth - 1, 0, m_namesWidth - 1, m_height - 1, Palette::kGrid, 1, 1);
     painter.drawLine(m_waveX - 1, 0, m_waveX - 1, m_height - 1, Palette::kGrid, 1, 1);
     painter.drawLine(0, kRulerHeight - 1, width - 1, kRulerHeight - 1, Palette::kGrid, 1, 1);
-    painter.flush();
 }
 
 void WaveView::paintRows(const ViewPainter& painter) const {
