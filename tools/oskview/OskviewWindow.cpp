@@ -172,6 +172,7 @@ Window::~Window() {
     clearTree(*m_scopes);  // before Qt's recursive deletion of what is left
     m_import.reset();
     m_compareImport.reset();
+    m_comparedImport.reset();
     m_comparison.reset();
     m_live.reset();
     m_model->detach(this);
@@ -782,9 +783,10 @@ bool Window::compareWith(const QString& path) {
 void Window::compareImported() {
     if (!m_compareImport)
         return;
-    // The job emitted this: it goes once its signal is over.
-    ImportJob* job = m_compareImport.release();
-    job->deleteLater();
+    // The job emitted this: it is kept until the next one ends or the window
+    // goes (not left to a deferred delete that a nested wait may never run).
+    m_comparedImport = std::move(m_compareImport);
+    const ImportJob* job = m_comparedImport.get();
     if (job->isCancelled()) {
         m_status->setText(tr("Import of %1 cancelled").arg(job->dump()));
         Q_EMIT compared(false);

@@ -191,6 +191,7 @@ private:
     std::unique_ptr<LiveController> m_live;       // never null
     std::unique_ptr<ImportJob> m_import;          // during a dump's import
     std::unique_ptr<ImportJob> m_compareImport;   // during the import of a run to compare with
+    std::unique_ptr<ImportJob> m_comparedImport;  // the last such import, ended
     std::unique_ptr<Comparison> m_comparison;     // a second run compared with this one
     std::unique_ptr<Commands> m_commands;         // never null
     QString m_lastFailure;
