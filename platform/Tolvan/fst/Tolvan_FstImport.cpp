@@ -1,29 +1,25 @@
 #include <Tolvan/FstImport.h>
 
-#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
 #include "Tolvan_InputFile.h"
 #include "fst/Tolvan_FastLz.h"
+#include "import/Tolvan_OrderedPipeline.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <lz4.h>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -63,6 +59,7 @@ constexpr uint64_t kProgressStep = 16u << 20;
 // with more goes in pieces.
 constexpr size_t kSetValues = 256u << 10;
 constexpr size_t kSetBytes = 4u << 20;
+constexpr size_t kSetsInFlight = 3;  // decoded ahead of the writer, the one filled included
 
 const char* const kVarTypes[] = {
     "event", "integer",  "parameter", "real",    "real_parameter", "reg",      "supply0", "supply1",
@@ -1026,7 +1023,11 @@ private:
     };
 
     void values() {
-        std::thread decoder([this] {
+        OrderedPipeline<RunSet> sets(kSetsInFlight);
+        m_sets = &sets;
+        if (!sets.claim(m_fillingPlace, m_filling))
+            return;
+        sets.start(1, [this, &sets] {
             try {
                 for (const Block& b : m_valueBlocks) {
                     m_filling->blockAt = b.at;
@@ -1036,49 +1037,21 @@ private:
                     m_filling->blockEnd = b.end;
                     handOver();
                 }
+                sets.end(m_fillingPlace);
+            } catch (const Stopped&) {
             } catch (...) {
-                Osk_Common::LockGuard lock(m_sets);
-                m_decodeError = std::current_exception();
+                sets.fail(m_fillingPlace, std::current_exception());
             }
-            Osk_Common::LockGuard lock(m_sets);
-            m_decoded = true;
-            m_setsChanged.notify_all();
         });
-        struct Joiner {
-            Importer& im;
-            std::thread& t;
-            ~Joiner() {
-                {
-                    Osk_Common::LockGuard lock(im.m_sets);
-                    im.m_stopDecoding = true;
-                }
-                im.m_setsChanged.notify_all();
-                t.join();
-            }
-        } joiner{*this, decoder};
         uint64_t nextProgress = kProgressStep;
-        for (;;) {
-            std::unique_ptr<RunSet> set;
-            {
-                Osk_Common::UniqueLock lock(m_sets);
-                lock.wait(m_setsChanged, [&] { return !m_ready.empty() || m_decoded; });
-                if (m_ready.empty()) {
-                    if (m_decodeError)
-                        std::rethrow_exception(m_decodeError);
-                    break;
-                }
-                set = std::move(m_ready.front());
-                m_ready.pop_front();
-            }
-            m_setsChanged.notify_all();
+        while (std::unique_ptr<RunSet> set = sets.take()) {
             append(*set);
             if (m_progress && set->blockEnd >= nextProgress) {
                 m_progress(set->blockEnd, m_file.size());
                 nextProgress = set->blockEnd + kProgressStep;
             }
             set->clear();
-            Osk_Common::LockGuard lock(m_sets);
-            m_spare.push_back(std::move(set));
+            sets.giveBack(std::move(set));
         }
     }
 
@@ -1124,25 +1097,14 @@ private:
         }
     }
 
-    // Hands the set being filled to the appending thread; waits while two
-    // wait there, which bounds memory.
+    // Hands the set being filled to the appending thread and takes the next;
+    // waits while kSetsInFlight are on their way, which bounds memory.
     void handOver() {
-        {
-            Osk_Common::UniqueLock lock(m_sets);
-            lock.wait(m_setsChanged, [&] { return m_ready.size() < 2 || m_stopDecoding; });
-            if (m_stopDecoding)
-                throw std::runtime_error("stopped");  // the appending thread gave up
-            const uint64_t at = m_filling->blockAt;
-            m_ready.push_back(std::move(m_filling));
-            if (!m_spare.empty()) {
-                m_filling = std::move(m_spare.back());
-                m_spare.pop_back();
-            } else {
-                m_filling = std::make_unique<RunSet>();
-            }
-            m_filling->blockAt = at;
-        }
-        m_setsChanged.notify_all();
+        const uint64_t at = m_filling->blockAt;
+        m_sets->deliver(m_fillingPlace, std::move(m_filling));
+        if (!m_sets->claim(m_fillingPlace, m_filling))
+            throw Stopped();  // the appending thread gave up
+        m_filling->blockAt = at;
     }
 
     void beginRun(const Handle& h) {
@@ -1237,13 +1199,10 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> m_aliases;  // handle, handle it repeats
     std::vector<uint8_t> m_timeBytes, m_unpacked;
     // Decoded values on their way to the writer.
-    std::unique_ptr<RunSet> m_filling = std::make_unique<RunSet>();  // by the decoding thread
-    Osk_Common::Mutex m_sets;  // protects the sets and the decoder's state below
-    std::condition_variable m_setsChanged;
-    std::deque<std::unique_ptr<RunSet>> m_ready;  // decoded, in block order
-    std::vector<std::unique_ptr<RunSet>> m_spare;
-    bool m_decoded = false, m_stopDecoding = false;
-    std::exception_ptr m_decodeError;
+    struct Stopped {};
+    OrderedPipeline<RunSet>* m_sets = nullptr;
+    std::unique_ptr<RunSet> m_filling;  // by the decoding thread
+    uint64_t m_fillingPlace = 0;
     std::vector<WdbWriter::Run> m_runs;
 };
 
