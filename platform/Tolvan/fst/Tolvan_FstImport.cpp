@@ -3,8 +3,8 @@
 #include <Tolvan/WdbWriter.h>
 
 #include "Tolvan_InputFile.h"
+#include "Tolvan_OrderedPipeline.h"
 #include "fst/Tolvan_FastLz.h"
-#include "import/Tolvan_OrderedPipeline.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include <Tolvan/WdbWriter.h>
 
 #include "Tolvan_InputFile.h"
-#include "import/Tolvan_OrderedPipeline.h"
+#include "Tolvan_OrderedPipeline.h"
 #include "vcd/Tolvan_VcdDeclarations.h"
 #include "vcd/Tolvan_VcdSyntax.h"
 #include "vcd/Tolvan_VcdValues.h"
