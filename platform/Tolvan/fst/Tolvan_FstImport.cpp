@@ -2,6 +2,7 @@
 
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_ByteCursor.h"
 #include "Tolvan_InputFile.h"
 #include "Tolvan_OrderedPipeline.h"
 #include "fst/Tolvan_FastLz.h"
@@ -150,98 +151,9 @@ struct EnumTable {
 constexpr uint64_t kMaxEnumValues = 4096;
 constexpr uint64_t kMaxEnumLiterals = 1u << 20;  // of all tables
 
-class Importer;
+using Cursor = ByteCursor;
 
-// Reads a range of bytes, each read checked against its end. `origin` is the
-// file offset of the range's first byte for messages; bytes produced by
-// decompression carry the offset of their compressed source.
-class Cursor {
-public:
-    Cursor(const Importer& in, const uint8_t* begin, const uint8_t* end, uint64_t origin,
-           bool inFile)
-        : m_in(in)
-        , m_begin(begin)
-        , m_p(begin)
-        , m_end(end)
-        , m_origin(origin)
-        , m_inFile(inFile) {}
-
-    bool atEnd() const { return m_p >= m_end; }
-    size_t left() const { return static_cast<size_t>(m_end - m_p); }
-    const uint8_t* here() const { return m_p; }
-    uint64_t offset() const { return m_inFile ? m_origin + (m_p - m_begin) : m_origin; }
-    void skip(size_t n, const char* what) {
-        need(n, what);
-        m_p += n;
-    }
-    uint8_t byte(const char* what) {
-        need(1, what);
-        return *m_p++;
-    }
-    uint64_t u64(const char* what) {
-        need(8, what);
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v = v << 8 | m_p[i];
-        m_p += 8;
-        return v;
-    }
-    uint64_t varint(const char* what) {
-        uint64_t v = 0;
-        for (unsigned shift = 0;; shift += 7) {
-            need(1, what);
-            const uint8_t b = *m_p++;
-            if (shift < 64)
-                v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                return v;
-            if (shift > 63)
-                fail(what);
-        }
-    }
-    int64_t svarint(const char* what) {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        uint8_t b;
-        do {
-            need(1, what);
-            b = *m_p++;
-            if (shift < 64)
-                v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            else
-                fail(what);
-            shift += 7;
-        } while (b & 0x80);
-        if (shift < 64 && (b & 0x40))
-            v |= ~uint64_t(0) << shift;
-        return static_cast<int64_t>(v);
-    }
-    std::string text(const char* what) {
-        const void* nul = std::memchr(m_p, 0, left());
-        if (!nul)
-            fail(what);
-        const uint8_t* e = static_cast<const uint8_t*>(nul);
-        std::string s(reinterpret_cast<const char*>(m_p), static_cast<size_t>(e - m_p));
-        m_p = e + 1;
-        return s;
-    }
-    [[noreturn]] void fail(const std::string& what) const;
-
-private:
-    void need(size_t n, const char* what) const {
-        if (left() < n)
-            fail(std::string("truncated ") + what);
-    }
-
-    const Importer& m_in;
-    const uint8_t* m_begin;
-    const uint8_t* m_p;
-    const uint8_t* m_end;
-    uint64_t m_origin;
-    bool m_inFile;
-};
-
-class Importer {
+class Importer final : public ByteFaults {
 public:
     Importer(const std::string& name, const MappedFile& file, WdbWriter& out,
              const FstProgress& progress)
@@ -250,7 +162,8 @@ public:
         , m_out(out)
         , m_progress(progress) {}
 
-    [[noreturn]] void fail(uint64_t offset, const std::string& what) const {
+    using ByteFaults::fail;
+    void raise(uint64_t offset, const std::string& what) const override {
         throw FstImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
     }
 
@@ -1205,10 +1118,6 @@ private:
     uint64_t m_fillingPlace = 0;
     std::vector<WdbWriter::Run> m_runs;
 };
-
-void Cursor::fail(const std::string& what) const {
-    m_in.fail(offset(), what);
-}
 
 }  // namespace
 
