@@ -18,8 +18,9 @@ public:
         std::abort();  // raise() throws
     }
 
+    virtual ~ByteFaults() = default;
+
 protected:
-    ~ByteFaults() = default;
     // Throws the importer's error.
     virtual void raise(uint64_t offset, const std::string& what) const = 0;
 };

@@ -153,10 +153,13 @@ constexpr uint64_t kMaxEnumLiterals = 1u << 20;  // of all tables
 
 using Cursor = ByteCursor;
 
-class Importer final : public ByteFaults {
+// An FST in two phases: the header phase reads the header, the geometry
+// and the hierarchy (FstHeader); the values phase (FstValues) decodes the
+// value change blocks and appends them in block order.
+class FstHeader : public ByteFaults {
 public:
-    Importer(const std::string& name, const MappedFile& file, WdbWriter& out,
-             const FstProgress& progress)
+    FstHeader(const std::string& name, const MappedFile& file, WdbWriter& out,
+              const FstProgress& progress)
         : m_name(name)
         , m_file(file)
         , m_out(out)
@@ -167,21 +170,18 @@ public:
         throw FstImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
     }
 
-    FstImportResult run() {
+    // The header phase: finds the blocks, reads the header, the geometry and
+    // the hierarchy, declares the hierarchy to the writer and prepares it:
+    // from here its reader can be handed out.
+    void readHeader() {
         scan();
         header();
         geometry();
         hierarchy();
         m_out.prepare();
-        values();
-        m_out.setLatestTime(m_latest);
-        if (m_progress)
-            m_progress(m_file.size(), m_file.size());
-        m_result.bytes = m_file.size();
-        return m_result;
     }
 
-private:
+protected:
     struct Block {
         int type = 0;
         uint64_t at = 0;     // of the type byte
@@ -610,6 +610,38 @@ private:
         return m_out.vectorType(left, right, kVarTypes[type]);
     }
 
+    std::string m_name;
+    const MappedFile& m_file;
+    WdbWriter& m_out;
+    const FstProgress& m_progress;
+    FstImportResult m_result;
+
+    Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
+    std::vector<Block> m_valueBlocks;
+    bool m_swapReals = false;
+    int m_precision = 0;
+    int64_t m_scale = 1;  // femtoseconds per unit of the file
+    std::vector<Handle> m_handles;
+    std::vector<EnumTable> m_enums;
+    std::map<uint64_t, int32_t> m_enumIds;  // the file's table numbers
+    uint64_t m_enumLiterals = 0;            // laid out, of all tables
+};
+
+class FstValues final : public FstHeader {
+public:
+    using FstHeader::FstHeader;
+
+    // The values phase, after the header's.
+    FstImportResult readValues() {
+        values();
+        m_out.setLatestTime(m_latest);
+        if (m_progress)
+            m_progress(m_file.size(), m_file.size());
+        m_result.bytes = m_file.size();
+        return m_result;
+    }
+
+private:
     int64_t femtoseconds(uint64_t t, uint64_t at) const {
         if (t > static_cast<uint64_t>(INT64_MAX) / static_cast<uint64_t>(m_scale))
             fail(at, "time " + std::to_string(t) + " out of range");
@@ -1086,22 +1118,6 @@ private:
     // Counts a value change; the writer's lock is taken once per many.
     void count() { ++m_result.transitions; }
 
-    std::string m_name;
-    const MappedFile& m_file;
-    WdbWriter& m_out;
-    const FstProgress& m_progress;
-    FstImportResult m_result;
-
-    Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
-    std::vector<Block> m_valueBlocks;
-    bool m_swapReals = false;
-    int m_precision = 0;
-    int64_t m_scale = 1;  // femtoseconds per unit of the file
-    std::vector<Handle> m_handles;
-    std::vector<EnumTable> m_enums;
-    std::map<uint64_t, int32_t> m_enumIds;  // the file's table numbers
-    uint64_t m_enumLiterals = 0;            // laid out, of all tables
-
     bool m_firstBlock = true;
     int64_t m_dumpStart = 0;  // start of the first block
     int64_t m_latest = 0;
@@ -1213,8 +1229,9 @@ FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath
     }
     const MappedFile& file = *mapped;
     WdbWriter out(wdbPath, true);
-    Importer importer(name, file, out, progress);
-    FstImportResult result = importer.run();
+    FstValues importer(name, file, out, progress);
+    importer.readHeader();
+    FstImportResult result = importer.readValues();
     out.finish();
     return result;
 }

@@ -174,10 +174,11 @@ private:
     uint64_t m_nextProgress = kProgressStep;
 };
 
-class Importer final : public ByteFaults {
+// A GHW in two phases: the header (GhwHeader), then the values (GhwValues).
+class GhwHeader : public ByteFaults {
 public:
-    Importer(const std::string& name, gzFile in, uint64_t fileSize, bool packed, WdbWriter& out,
-             const GhwProgress& progress)
+    GhwHeader(const std::string& name, gzFile in, uint64_t fileSize, bool packed, WdbWriter& out,
+              const GhwProgress& progress)
         : m_name(name)
         , m_in(*this, name, in, fileSize, progress)
         , m_fileSize(fileSize)
@@ -187,61 +188,41 @@ public:
         m_out.setPrecision(0);  // femtoseconds
     }
 
-    GhwImportResult run() {
+    // The header phase: the strings, types and hierarchy, declared to the
+    // writer, which is prepared at its end: from here its reader can be
+    // handed out.
+    void readHeader() {
+        guarded([&] {
+            header();
+            for (;;) {
+                const std::string tag = section();
+                if (tag == "STR")
+                    strings();
+                else if (tag == "TYP")
+                    types();
+                else if (tag == "WKT")
+                    wellKnownTypes();
+                else if (tag == "HIE")
+                    hierarchy();
+                else if (tag == "EOH")
+                    break;
+                else
+                    fail(m_in.offset() - 4, "unknown section '" + tag + "' in the header");
+            }
+            if (!m_haveHierarchy)
+                fail(m_in.offset(), "no hierarchy before the end of the header");
+            m_out.prepare();
+        });
+    }
+
+protected:
+    template <typename Read> void guarded(Read read) {
         try {
-            return read();
+            read();
         } catch (const std::logic_error& e) {
             // The writer refuses what the checks let through.
             fail(m_in.offset(), std::string("inconsistent data: ") + e.what());
         }
-    }
-
-private:
-    GhwImportResult read() {
-        header();
-        for (;;) {
-            const std::string tag = section();
-            if (tag == "STR")
-                strings();
-            else if (tag == "TYP")
-                types();
-            else if (tag == "WKT")
-                wellKnownTypes();
-            else if (tag == "HIE")
-                hierarchy();
-            else if (tag == "EOH")
-                break;
-            else
-                fail(m_in.offset() - 4, "unknown section '" + tag + "' in the header");
-        }
-        if (!m_haveHierarchy)
-            fail(m_in.offset(), "no hierarchy before the end of the header");
-        m_out.prepare();
-        m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-        for (;;) {
-            if (atEnd())
-                break;
-            const std::string tag = section();
-            if (tag == "SNP")
-                snapshot();
-            else if (tag == "CYC")
-                cycles();
-            else if (tag == "DIR")
-                directory();
-            else if (tag == "TAI")
-                skip(8);
-            else
-                fail(m_in.offset() - 4, "unknown section '" + tag + "'");
-        }
-        m_batch.reset();
-        m_out.setLatestTime(m_time);
-        if (m_progress)
-            m_progress(m_fileSize, m_fileSize);
-        GhwImportResult r;
-        r.bytes = m_fileSize;
-        r.signals = m_signals;
-        r.transitions = m_transitions;
-        return r;
     }
 
     void raise(uint64_t offset, const std::string& what) const override {
@@ -977,6 +958,80 @@ private:
             m_out.endScope();
     }
 
+    // Memory the import is about to take for the hierarchy, its signals' data
+    // and the writer's streams, counted before it is taken: a small file must
+    // not make it take gigabytes.
+    void charge(uint64_t bytes, uint64_t at, const std::string& what) {
+        if (bytes > kMaxMemory - m_charged)
+            fail(at,
+                 what + " would take the import past " + std::to_string(kMaxMemory >> 20) + " MiB");
+        m_charged += bytes;
+    }
+    static uint64_t hashOf(const std::vector<uint32_t>& elements) {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t e : elements)
+            h = (h ^ e) * 0x100000001B3ull + (h >> 29);
+        return h;
+    }
+
+    std::string m_name;
+    GhwStream m_in;
+    uint64_t m_fileSize;
+    uint64_t m_limit;  // bytes the data can have at most
+    WdbWriter& m_out;
+    const GhwProgress& m_progress;
+
+    int m_version = 0;
+    bool m_bigEndian = false;
+    bool m_haveHierarchy = false;
+    std::vector<std::string> m_strings;
+    std::vector<std::unique_ptr<Type>> m_types;  // owns every type
+    std::vector<const Type*> m_typeIds;          // by identifier - 1
+    std::vector<Scalar> m_scalars;               // by element number
+    std::vector<uint32_t> m_typed;  // element numbers of the elements with a type, from index 1
+    std::vector<Target> m_targets;
+    std::vector<Vector> m_vectors;
+    uint64_t m_signals = 0;
+    uint64_t m_charged = 0;  // memory counted by charge()
+};
+
+class GhwValues final : public GhwHeader {
+public:
+    using GhwHeader::GhwHeader;
+
+    // The values phase, after the header's: snapshots and cycles of changes,
+    // appended in time order.
+    GhwImportResult readValues() {
+        guarded([&] {
+            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+            for (;;) {
+                if (atEnd())
+                    break;
+                const std::string tag = section();
+                if (tag == "SNP")
+                    snapshot();
+                else if (tag == "CYC")
+                    cycles();
+                else if (tag == "DIR")
+                    directory();
+                else if (tag == "TAI")
+                    skip(8);
+                else
+                    fail(m_in.offset() - 4, "unknown section '" + tag + "'");
+            }
+            m_batch.reset();
+            m_out.setLatestTime(m_time);
+        });
+        if (m_progress)
+            m_progress(m_fileSize, m_fileSize);
+        GhwImportResult r;
+        r.bytes = m_fileSize;
+        r.signals = m_signals;
+        r.transitions = m_transitions;
+        return r;
+    }
+
+private:
     // Reads the new value of scalar element s and hands it to its signals.
     void change(uint32_t s) {
         const uint64_t at = m_in.offset();
@@ -1065,22 +1120,6 @@ private:
                      " states written for " + std::to_string(m_cycleChanges) + " changes");
     }
 
-    // Memory the import is about to take for the hierarchy, its signals' data
-    // and the writer's streams, counted before it is taken: a small file must
-    // not make it take gigabytes.
-    void charge(uint64_t bytes, uint64_t at, const std::string& what) {
-        if (bytes > kMaxMemory - m_charged)
-            fail(at,
-                 what + " would take the import past " + std::to_string(kMaxMemory >> 20) + " MiB");
-        m_charged += bytes;
-    }
-    static uint64_t hashOf(const std::vector<uint32_t>& elements) {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (uint32_t e : elements)
-            h = (h ^ e) * 0x100000001B3ull + (h >> 29);
-        return h;
-    }
-
     void setTime(int64_t time, uint64_t at) {
         if (time < m_time)
             fail(at, "time " + std::to_string(time) + " fs goes backwards");
@@ -1132,30 +1171,12 @@ private:
         expectTag("EOD");
     }
 
-    std::string m_name;
-    GhwStream m_in;
-    uint64_t m_fileSize;
-    uint64_t m_limit;  // bytes the data can have at most
-    WdbWriter& m_out;
-    const GhwProgress& m_progress;
     std::unique_ptr<WdbWriter::Batch> m_batch;
-
-    int m_version = 0;
-    bool m_bigEndian = false;
-    bool m_haveHierarchy = false;
-    std::vector<std::string> m_strings;
-    std::vector<std::unique_ptr<Type>> m_types;  // owns every type
-    std::vector<const Type*> m_typeIds;          // by identifier - 1
-    std::vector<Scalar> m_scalars;               // by element number
-    std::vector<uint32_t> m_typed;  // element numbers of the elements with a type, from index 1
-    std::vector<Target> m_targets;
-    std::vector<Vector> m_vectors;
     std::vector<uint32_t> m_dirty;
     int64_t m_time = 0;
-    uint64_t m_signals = 0, m_transitions = 0;
+    uint64_t m_transitions = 0;
     uint64_t m_vectorStates = 0;  // written as values of vectors
     uint64_t m_cycleChanges = 0;  // changes read in cycles (snapshots repeat every value)
-    uint64_t m_charged = 0;       // memory counted by charge()
 };
 
 }  // namespace
@@ -1177,8 +1198,9 @@ GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath
     gzbuffer(in, 1u << 18);
     const bool packed = gzdirect(in) == 0;  // gzip-compressed, as GHDL may write it
     WdbWriter out(wdbPath, true);
-    Importer importer(ghwPath, in, static_cast<uint64_t>(st.st_size), packed, out, progress);
-    GhwImportResult result = importer.run();
+    GhwValues importer(ghwPath, in, static_cast<uint64_t>(st.st_size), packed, out, progress);
+    importer.readHeader();
+    GhwImportResult result = importer.readValues();
     out.finish();
     return result;
 }
