@@ -1120,6 +1120,8 @@ private:
                      " states written for " + std::to_string(m_cycleChanges) + " changes");
     }
 
+    // The one place where the time of the values moves on: what came before
+    // it is appended.
     void setTime(int64_t time, uint64_t at) {
         if (time < m_time)
             fail(at, "time " + std::to_string(time) + " fs goes backwards");
@@ -1159,7 +1161,7 @@ private:
                 break;
             if (d < 0 || d > INT64_MAX - m_time)
                 fail(nextAt, "bad time step " + std::to_string(d));
-            m_time += d;
+            setTime(m_time + d, nextAt);
         }
         expectTag("ECY");
     }
