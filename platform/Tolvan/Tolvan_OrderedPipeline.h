@@ -56,7 +56,9 @@ public:
     // false once the sequence has ended or failed, or the consumer has stopped.
     bool claim(uint64_t& place, std::unique_ptr<Item>& item) {
         Osk_Common::UniqueLock lock(m_mutex);
-        lock.wait(m_changed, [&] { return closed() || m_claimed < m_taken + m_inFlight; });
+        lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
+            return closed() || m_claimed < m_taken + m_inFlight;
+        });
         if (closed())
             return false;
         place = m_claimed++;
@@ -86,8 +88,9 @@ public:
     // The next item in order; null at the end. Throws the failure of its place.
     std::unique_ptr<Item> take() {
         Osk_Common::UniqueLock lock(m_mutex);
-        lock.wait(m_changed,
-                  [&] { return (!m_ready.empty() && m_ready.front()) || m_taken == m_end; });
+        lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
+            return (!m_ready.empty() && m_ready.front()) || m_taken == m_end;
+        });
         if (m_ready.empty() || !m_ready.front()) {
             if (m_error)
                 std::rethrow_exception(m_error);
