@@ -247,11 +247,12 @@ private:
 class Importer {
 public:
     Importer(const std::string& name, const MappedFile& file, WdbWriter& out,
-             const FstProgress& progress)
+             const FstProgress& progress, const ImportHooks& hooks)
         : m_name(name)
         , m_file(file)
         , m_out(out)
-        , m_progress(progress) {}
+        , m_progress(progress)
+        , m_hooks(hooks) {}
 
     [[noreturn]] void fail(uint64_t offset, const std::string& what) const {
         throw FstImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
@@ -263,6 +264,8 @@ public:
         geometry();
         hierarchy();
         m_out.prepare();
+        if (m_hooks.declared)
+            m_hooks.declared(m_out);
         values();
         m_out.setLatestTime(m_latest);
         if (m_progress)
@@ -1016,6 +1019,7 @@ private:
         std::vector<Text> texts;
         uint64_t blockAt = 0;   // of the block the values are from
         uint64_t blockEnd = 0;  // set on the last set of a block
+        int64_t blockTime = 0;  // the block's last time, with blockEnd
         void clear() {
             runs.clear();
             times.clear();
@@ -1034,6 +1038,7 @@ private:
                     m_file.release(b.at, b.end);
                     ++m_result.blocks;
                     m_filling->blockEnd = b.end;
+                    m_filling->blockTime = m_times.empty() ? m_lastBlockTime : m_times.back();
                     handOver();
                 }
             } catch (...) {
@@ -1076,6 +1081,10 @@ private:
                 m_progress(set->blockEnd, m_file.size());
                 nextProgress = set->blockEnd + kProgressStep;
             }
+            if (set->blockEnd && m_hooks.reached)
+                m_hooks.reached(set->blockTime);
+            if (set->blockEnd && set->blockTime > m_hooks.stopAfter)
+                break;  // the blocks are in time order: the rest is later
             set->clear();
             Osk_Common::LockGuard lock(m_sets);
             m_spare.push_back(std::move(set));
@@ -1215,6 +1224,7 @@ private:
     const MappedFile& m_file;
     WdbWriter& m_out;
     const FstProgress& m_progress;
+    const ImportHooks& m_hooks;
     FstImportResult m_result;
 
     Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
@@ -1335,7 +1345,7 @@ std::unique_ptr<MappedFile> unwrap(const MappedFile& file, const std::string& pa
 }
 
 FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
-                          const FstProgress& progress) {
+                          const FstProgress& progress, const ImportHooks& hooks) {
     std::unique_ptr<MappedFile> mapped =
         std::make_unique<MappedFile>(FileDescriptor::openForReading(fstPath), fstPath, true);
     std::string name = fstPath;
@@ -1345,7 +1355,7 @@ FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath
     }
     const MappedFile& file = *mapped;
     WdbWriter out(wdbPath, true);
-    Importer importer(name, file, out, progress);
+    Importer importer(name, file, out, progress, hooks);
     FstImportResult result = importer.run();
     out.finish();
     return result;

@@ -127,13 +127,14 @@ struct Scalar {
 class Importer {
 public:
     Importer(const std::string& name, gzFile in, uint64_t fileSize, bool packed, WdbWriter& out,
-             const GhwProgress& progress)
+             const GhwProgress& progress, const ImportHooks& hooks)
         : m_name(name)
         , m_in(in)
         , m_fileSize(fileSize)
         , m_limit(packed ? fileSize * 1100 + 4096 : fileSize)
         , m_out(out)
         , m_progress(progress)
+        , m_hooks(hooks)
         , m_buffer(kBufferSize) {
         m_out.setPrecision(0);  // femtoseconds
     }
@@ -168,6 +169,8 @@ private:
         if (!m_haveHierarchy)
             fail(m_offset, "no hierarchy before the end of the header");
         m_out.prepare();
+        if (m_hooks.declared)
+            m_hooks.declared(m_out);
         m_batch = std::make_unique<WdbWriter::Batch>(m_out);
         for (;;) {
             if (atEnd())
@@ -183,6 +186,13 @@ private:
                 skip(8);
             else
                 fail(m_offset - 4, "unknown section '" + tag + "'");
+            if (m_hooks.reached) {  // readers wait for the writer's lock: let them in
+                m_batch.reset();
+                m_hooks.reached(m_time);
+                m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+            }
+            if (m_time > m_hooks.stopAfter)
+                break;  // the sections are in time order: the rest is later
         }
         m_batch.reset();
         m_out.setLatestTime(m_time);
@@ -1132,6 +1142,7 @@ private:
     uint64_t m_limit;  // bytes the data can have at most
     WdbWriter& m_out;
     const GhwProgress& m_progress;
+    const ImportHooks& m_hooks;
     std::unique_ptr<WdbWriter::Batch> m_batch;
 
     std::vector<uint8_t> m_buffer;
@@ -1161,7 +1172,7 @@ private:
 }  // namespace
 
 GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
-                          const GhwProgress& progress) {
+                          const GhwProgress& progress, const ImportHooks& hooks) {
     FileDescriptor fd = FileDescriptor::openForReading(ghwPath);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
@@ -1177,7 +1188,7 @@ GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath
     gzbuffer(in, 1u << 18);
     const bool packed = gzdirect(in) == 0;  // gzip-compressed, as GHDL may write it
     WdbWriter out(wdbPath, true);
-    Importer importer(ghwPath, in, static_cast<uint64_t>(st.st_size), packed, out, progress);
+    Importer importer(ghwPath, in, static_cast<uint64_t>(st.st_size), packed, out, progress, hooks);
     GhwImportResult result = importer.run();
     out.finish();
     return result;

@@ -802,14 +802,15 @@ const char kRootScope[] = "root";
 class Importer {
 public:
     Importer(int fd, const std::string& name, WdbWriter& out, const VcdProgress& progress,
-             uint64_t total, unsigned threads)
+             uint64_t total, unsigned threads, const ImportHooks& hooks)
         : m_fd(fd)
         , m_name(name)
         , m_in(fd, name)
         , m_out(out)
         , m_progress(progress)
         , m_total(total)
-        , m_threads(threads) {
+        , m_threads(threads)
+        , m_hooks(hooks) {
         m_out.setPrecision(0);  // without $timescale the unit is 1 fs
     }
 
@@ -1090,6 +1091,8 @@ private:
         m_out.prepare();
         for (uint32_t signal : m_events)
             m_out.keepRepeats(signal);
+        if (m_hooks.declared)
+            m_hooks.declared(m_out);
     }
 
     void openScope(uint32_t node) {
@@ -1209,6 +1212,8 @@ private:
         if (p.backwards != SIZE_MAX)
             timeBackwards(p, p.backwards);
         const int64_t before = m_time;
+        if (!m_batch)
+            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
         for (const Part::Run& r : p.runs) {
             int64_t* t = p.runTimes.data() + r.first;
             for (uint32_t k = 0; k < r.count && t[k] == kBeforeFirstMark; ++k)
@@ -1252,7 +1257,15 @@ private:
             m_progress(std::min(p.offset + p.text.size(), m_total), m_total);
             m_nextProgress = p.offset + p.text.size() + kProgressStep;
         }
+        if (m_hooks
+                .reached) {  // readers wait for the writer's lock: let them in until the next part
+            m_batch.reset();
+            m_hooks.reached(m_time);
+        }
     }
+
+    // Whether the values applied pass the time the caller needs.
+    bool passedStop() const { return m_time > m_hooks.stopAfter; }
 
     [[noreturn]] void timeBackwards(const Part& p, size_t mark) {
         const TimeMark& m = p.times[mark];
@@ -1290,6 +1303,8 @@ private:
             parser.parse(p);
             m_sorter.sort(p, m_codes.size());
             apply(p);
+            if (passedStop())
+                break;
         }
     }
 
@@ -1395,6 +1410,8 @@ private:
                 ++sh.applied;  // the slots of the parts after move down with it
             }
             apply(*part);
+            if (passedStop())
+                break;
             Osk_Common::LockGuard lock(sh.mutex);
             part->ops.clear();
             sh.spare.push_back(std::move(part));
@@ -1410,6 +1427,7 @@ private:
     const VcdProgress& m_progress;
     uint64_t m_total;
     unsigned m_threads;
+    const ImportHooks& m_hooks;
     int m_precision = 0;
     int64_t m_scale = 1;  // femtoseconds per VCD time unit
     int64_t m_time = 0;
@@ -1435,7 +1453,7 @@ private:
 }  // namespace
 
 VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
-                          const VcdProgress& progress, unsigned threads) {
+                          const VcdProgress& progress, unsigned threads, const ImportHooks& hooks) {
     const FileDescriptor owner = FileDescriptor::openForReading(vcdPath);
     const int fd = owner.get();
     struct stat st;
@@ -1446,7 +1464,7 @@ VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     WdbWriter out(wdbPath, true);
-    Importer importer(fd, vcdPath, out, progress, total, threads);
+    Importer importer(fd, vcdPath, out, progress, total, threads, hooks);
     VcdImportResult result = importer.run();
     out.finish();
     return result;
