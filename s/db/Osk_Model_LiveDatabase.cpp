@@ -3,6 +3,7 @@
 #include "db/Osk_Model_DatabaseBaseImp.h"
 
 #include <Tolvan/Exceptions.h>
+#include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/StaticSimClient.h>
 
