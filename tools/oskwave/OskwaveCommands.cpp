@@ -595,7 +595,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
     addRadix(valueCmd, valueArgs.radix);
     valueCmd->footer("Examples:\n"
                      "  oskwave value sim.wdb /top/count 120ns\n"
-                     "  oskwave value sim.wdb count '1.5 us' --radix unsigned");
+                     "  oskwave value sim.wdb count '1.5 us' --radix unsigned\n"
+                     "  oskwave value sim.vcd count 10us   (reads the VCD up to 10 us)");
 
     QueryArgs edgesArgs;
     CLI::App* edgesCmd =
@@ -613,7 +614,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
     edgesCmd->footer("Times are printed so that they read back exactly.\n\n"
                      "Examples:\n"
                      "  oskwave edges sim.wdb clk --to 100ns\n"
-                     "  oskwave edges sim.wdb /top/state --radix unsigned");
+                     "  oskwave edges sim.wdb /top/state --radix unsigned\n"
+                     "  oskwave edges sim.vcd clk --to 10us   (reads the VCD up to 10 us)");
 
     SaveArgs saveArgs;
     CLI::App* saveCmd = app.add_subcommand("save", "write a wave configuration (.wcfg)");
