@@ -675,17 +675,19 @@ void Window::importFinished() {
     // The job emitted this: it goes once its signal is over.
     ImportJob* job = m_import.release();
     job->deleteLater();
+    const bool cancelled = job->isCancelled();
+    const std::string error = job->error();
+    Osk_Model::LiveDatabase* database = job->database();
     // Until its conversion the database reads the import's data.
     m_importData = job->takeRun();
-    Osk_Model::LiveDatabase* database = job->database();
-    if (job->isCancelled()) {
+    if (cancelled) {
         // What was read stays shown; no result file is written.
         m_status->setText(tr("Import of %1 cancelled").arg(job->dump()));
         Q_EMIT loaded(false);
         return;
     }
-    if (!job->error().empty()) {
-        fail(QString::fromStdString(job->error()));
+    if (!error.empty()) {
+        fail(QString::fromStdString(error));
         Q_EMIT loaded(false);
         return;
     }
@@ -703,6 +705,7 @@ void Window::importFinished() {
     }
     m_importData.reset();  // the database reads the result file now
     m_status->setText(tr("Imported %1").arg(job->dump()));
+    fillScopes();  // the scopes of the file's reader
     m_area->refresh();
     Q_EMIT loaded(true);
 }
