@@ -7,14 +7,12 @@
 #include "OskviewWindow.h"
 #include "OskviewWork.h"
 
-#include <Osk_Model/Configuration.h>
-#include <Osk_Model/Model.h>
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -86,12 +84,12 @@ int main(int argc, char** argv) {
     BatchDialogs* batch = screenshot.isEmpty() && script.isEmpty() ? nullptr : new BatchDialogs;
     Oskview::Window window{std::unique_ptr<Oskview::Dialogs>(batch)};
     if (parser.isSet(QStringLiteral("timing"))) {
-        // The first screen is the first paint that shows rows: a dump being
-        // imported shows them as soon as its design is read.
+        // The first screen is the first paint that shows the design: a dump
+        // being imported shows it as soon as its declarations are read.
         auto first = std::make_shared<bool>(true);
         QObject::connect(window.waveArea(), &Oskview::WaveArea::painted, &window,
                          [&started, &window, first](qint64 paint) {
-                             if (!*first || window.model().getConfiguration()->getSize() == 0)
+                             if (!*first || window.scopeTree()->topLevelItemCount() == 0)
                                  return;
                              *first = false;
                              std::printf(
