@@ -1,29 +1,26 @@
 #include <Tolvan/FstImport.h>
 
-#include <Osk_Common/ThreadSafety.h>
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_ByteCursor.h"
 #include "Tolvan_InputFile.h"
+#include "Tolvan_OrderedPipeline.h"
 #include "fst/Tolvan_FastLz.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <lz4.h>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -63,6 +60,7 @@ constexpr uint64_t kProgressStep = 16u << 20;
 // with more goes in pieces.
 constexpr size_t kSetValues = 256u << 10;
 constexpr size_t kSetBytes = 4u << 20;
+constexpr size_t kSetsInFlight = 3;  // decoded ahead of the writer, the one filled included
 
 const char* const kVarTypes[] = {
     "event", "integer",  "parameter", "real",    "real_parameter", "reg",      "supply0", "supply1",
@@ -153,128 +151,37 @@ struct EnumTable {
 constexpr uint64_t kMaxEnumValues = 4096;
 constexpr uint64_t kMaxEnumLiterals = 1u << 20;  // of all tables
 
-class Importer;
+using Cursor = ByteCursor;
 
-// Reads a range of bytes, each read checked against its end. `origin` is the
-// file offset of the range's first byte for messages; bytes produced by
-// decompression carry the offset of their compressed source.
-class Cursor {
+// An FST in two phases: the header phase reads the header, the geometry
+// and the hierarchy (FstHeader); the values phase (FstValues) decodes the
+// value change blocks and appends them in block order.
+class FstHeader : public ByteFaults {
 public:
-    Cursor(const Importer& in, const uint8_t* begin, const uint8_t* end, uint64_t origin,
-           bool inFile)
-        : m_in(in)
-        , m_begin(begin)
-        , m_p(begin)
-        , m_end(end)
-        , m_origin(origin)
-        , m_inFile(inFile) {}
-
-    bool atEnd() const { return m_p >= m_end; }
-    size_t left() const { return static_cast<size_t>(m_end - m_p); }
-    const uint8_t* here() const { return m_p; }
-    uint64_t offset() const { return m_inFile ? m_origin + (m_p - m_begin) : m_origin; }
-    void skip(size_t n, const char* what) {
-        need(n, what);
-        m_p += n;
-    }
-    uint8_t byte(const char* what) {
-        need(1, what);
-        return *m_p++;
-    }
-    uint64_t u64(const char* what) {
-        need(8, what);
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v = v << 8 | m_p[i];
-        m_p += 8;
-        return v;
-    }
-    uint64_t varint(const char* what) {
-        uint64_t v = 0;
-        for (unsigned shift = 0;; shift += 7) {
-            need(1, what);
-            const uint8_t b = *m_p++;
-            if (shift < 64)
-                v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                return v;
-            if (shift > 63)
-                fail(what);
-        }
-    }
-    int64_t svarint(const char* what) {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        uint8_t b;
-        do {
-            need(1, what);
-            b = *m_p++;
-            if (shift < 64)
-                v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            else
-                fail(what);
-            shift += 7;
-        } while (b & 0x80);
-        if (shift < 64 && (b & 0x40))
-            v |= ~uint64_t(0) << shift;
-        return static_cast<int64_t>(v);
-    }
-    std::string text(const char* what) {
-        const void* nul = std::memchr(m_p, 0, left());
-        if (!nul)
-            fail(what);
-        const uint8_t* e = static_cast<const uint8_t*>(nul);
-        std::string s(reinterpret_cast<const char*>(m_p), static_cast<size_t>(e - m_p));
-        m_p = e + 1;
-        return s;
-    }
-    [[noreturn]] void fail(const std::string& what) const;
-
-private:
-    void need(size_t n, const char* what) const {
-        if (left() < n)
-            fail(std::string("truncated ") + what);
-    }
-
-    const Importer& m_in;
-    const uint8_t* m_begin;
-    const uint8_t* m_p;
-    const uint8_t* m_end;
-    uint64_t m_origin;
-    bool m_inFile;
-};
-
-class Importer {
-public:
-    Importer(const std::string& name, const MappedFile& file, WdbWriter& out,
-             const FstProgress& progress, const ImportHooks& hooks)
+    FstHeader(const std::string& name, const MappedFile& file, WdbWriter& out,
+              const FstProgress& progress)
         : m_name(name)
         , m_file(file)
         , m_out(out)
-        , m_progress(progress)
-        , m_hooks(hooks) {}
+        , m_progress(progress) {}
 
-    [[noreturn]] void fail(uint64_t offset, const std::string& what) const {
+    using ByteFaults::fail;
+    void raise(uint64_t offset, const std::string& what) const override {
         throw FstImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
     }
 
-    FstImportResult run() {
+    // The header phase: finds the blocks, reads the header, the geometry and
+    // the hierarchy, declares the hierarchy to the writer and prepares it:
+    // from here its reader can be handed out.
+    void readHeader() {
         scan();
         header();
         geometry();
         hierarchy();
         m_out.prepare();
-        if (m_hooks.declared)
-            m_hooks.declared(m_out);
-        values();
-        m_out.setLatestTime(m_latest);
-        if (m_progress)
-            m_progress(m_file.size(), m_file.size());
-        m_result.bytes = m_file.size();
-        return m_result;
     }
 
-private:
+protected:
     struct Block {
         int type = 0;
         uint64_t at = 0;     // of the type byte
@@ -703,6 +610,40 @@ private:
         return m_out.vectorType(left, right, kVarTypes[type]);
     }
 
+    std::string m_name;
+    const MappedFile& m_file;
+    WdbWriter& m_out;
+    const FstProgress& m_progress;
+    FstImportResult m_result;
+
+    Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
+    std::vector<Block> m_valueBlocks;
+    bool m_swapReals = false;
+    int m_precision = 0;
+    int64_t m_scale = 1;  // femtoseconds per unit of the file
+    std::vector<Handle> m_handles;
+    std::vector<EnumTable> m_enums;
+    std::map<uint64_t, int32_t> m_enumIds;  // the file's table numbers
+    uint64_t m_enumLiterals = 0;            // laid out, of all tables
+};
+
+class FstValues final : public FstHeader {
+public:
+    using FstHeader::FstHeader;
+
+    // The values phase, after the header's; stops once the blocks pass the
+    // hooks' time.
+    FstImportResult readValues(const ImportHooks& hooks) {
+        m_hooks = &hooks;
+        values();
+        m_out.setLatestTime(m_latest);
+        if (m_progress)
+            m_progress(m_file.size(), m_file.size());
+        m_result.bytes = m_file.size();
+        return m_result;
+    }
+
+private:
     int64_t femtoseconds(uint64_t t, uint64_t at) const {
         if (t > static_cast<uint64_t>(INT64_MAX) / static_cast<uint64_t>(m_scale))
             fail(at, "time " + std::to_string(t) + " out of range");
@@ -1030,7 +971,11 @@ private:
     };
 
     void values() {
-        std::thread decoder([this] {
+        OrderedPipeline<RunSet> sets(kSetsInFlight);
+        m_sets = &sets;
+        if (!sets.claim(m_fillingPlace, m_filling))
+            return;
+        sets.start(1, [this, &sets] {
             try {
                 for (const Block& b : m_valueBlocks) {
                     m_filling->blockAt = b.at;
@@ -1041,53 +986,25 @@ private:
                     m_filling->blockTime = m_times.empty() ? m_lastBlockTime : m_times.back();
                     handOver();
                 }
+                sets.end(m_fillingPlace);
+            } catch (const Stopped&) {
             } catch (...) {
-                Osk_Common::LockGuard lock(m_sets);
-                m_decodeError = std::current_exception();
+                sets.fail(m_fillingPlace, std::current_exception());
             }
-            Osk_Common::LockGuard lock(m_sets);
-            m_decoded = true;
-            m_setsChanged.notify_all();
         });
-        struct Joiner {
-            Importer& im;
-            std::thread& t;
-            ~Joiner() {
-                {
-                    Osk_Common::LockGuard lock(im.m_sets);
-                    im.m_stopDecoding = true;
-                }
-                im.m_setsChanged.notify_all();
-                t.join();
-            }
-        } joiner{*this, decoder};
         uint64_t nextProgress = kProgressStep;
-        for (;;) {
-            std::unique_ptr<RunSet> set;
-            {
-                Osk_Common::UniqueLock lock(m_sets);
-                lock.wait(m_setsChanged, [&] { return !m_ready.empty() || m_decoded; });
-                if (m_ready.empty()) {
-                    if (m_decodeError)
-                        std::rethrow_exception(m_decodeError);
-                    break;
-                }
-                set = std::move(m_ready.front());
-                m_ready.pop_front();
-            }
-            m_setsChanged.notify_all();
+        while (std::unique_ptr<RunSet> set = sets.take()) {
             append(*set);
             if (m_progress && set->blockEnd >= nextProgress) {
                 m_progress(set->blockEnd, m_file.size());
                 nextProgress = set->blockEnd + kProgressStep;
             }
-            if (set->blockEnd && m_hooks.reached)
-                m_hooks.reached(set->blockTime);
-            if (set->blockEnd && set->blockTime > m_hooks.stopAfter)
+            if (set->blockEnd && m_hooks->reached)
+                m_hooks->reached(set->blockTime);
+            if (set->blockEnd && set->blockTime > m_hooks->stopAfter)
                 break;  // the blocks are in time order: the rest is later
             set->clear();
-            Osk_Common::LockGuard lock(m_sets);
-            m_spare.push_back(std::move(set));
+            sets.giveBack(std::move(set));
         }
     }
 
@@ -1133,25 +1050,14 @@ private:
         }
     }
 
-    // Hands the set being filled to the appending thread; waits while two
-    // wait there, which bounds memory.
+    // Hands the set being filled to the appending thread and takes the next;
+    // waits while kSetsInFlight are on their way, which bounds memory.
     void handOver() {
-        {
-            Osk_Common::UniqueLock lock(m_sets);
-            lock.wait(m_setsChanged, [&] { return m_ready.size() < 2 || m_stopDecoding; });
-            if (m_stopDecoding)
-                throw std::runtime_error("stopped");  // the appending thread gave up
-            const uint64_t at = m_filling->blockAt;
-            m_ready.push_back(std::move(m_filling));
-            if (!m_spare.empty()) {
-                m_filling = std::move(m_spare.back());
-                m_spare.pop_back();
-            } else {
-                m_filling = std::make_unique<RunSet>();
-            }
-            m_filling->blockAt = at;
-        }
-        m_setsChanged.notify_all();
+        const uint64_t at = m_filling->blockAt;
+        m_sets->deliver(m_fillingPlace, std::move(m_filling));
+        if (!m_sets->claim(m_fillingPlace, m_filling))
+            throw Stopped();  // the appending thread gave up
+        m_filling->blockAt = at;
     }
 
     void beginRun(const Handle& h) {
@@ -1220,46 +1126,23 @@ private:
     // Counts a value change; the writer's lock is taken once per many.
     void count() { ++m_result.transitions; }
 
-    std::string m_name;
-    const MappedFile& m_file;
-    WdbWriter& m_out;
-    const FstProgress& m_progress;
-    const ImportHooks& m_hooks;
-    FstImportResult m_result;
-
-    Block m_headerBlock, m_geometryBlock, m_hierarchyBlock;
-    std::vector<Block> m_valueBlocks;
-    bool m_swapReals = false;
-    int m_precision = 0;
-    int64_t m_scale = 1;  // femtoseconds per unit of the file
-    std::vector<Handle> m_handles;
-    std::vector<EnumTable> m_enums;
-    std::map<uint64_t, int32_t> m_enumIds;  // the file's table numbers
-    uint64_t m_enumLiterals = 0;            // laid out, of all tables
-
     bool m_firstBlock = true;
     int64_t m_dumpStart = 0;  // start of the first block
     int64_t m_latest = 0;
     int64_t m_lastBlockTime = 0;
-    std::vector<int64_t> m_times;       // of the block, femtoseconds
-    std::vector<Position> m_positions;  // by handle - 1; set for the handles of m_touched only
-    std::vector<uint64_t> m_touched;    // handles of the block's position table, in order
+    std::vector<int64_t> m_times;          // of the block, femtoseconds
+    const ImportHooks* m_hooks = nullptr;  // during readValues
+    std::vector<Position> m_positions;     // by handle - 1; set for the handles of m_touched only
+    std::vector<uint64_t> m_touched;       // handles of the block's position table, in order
     std::vector<std::pair<uint64_t, uint64_t>> m_aliases;  // handle, handle it repeats
     std::vector<uint8_t> m_timeBytes, m_unpacked;
     // Decoded values on their way to the writer.
-    std::unique_ptr<RunSet> m_filling = std::make_unique<RunSet>();  // by the decoding thread
-    Osk_Common::Mutex m_sets;  // protects the sets and the decoder's state below
-    std::condition_variable m_setsChanged;
-    std::deque<std::unique_ptr<RunSet>> m_ready;  // decoded, in block order
-    std::vector<std::unique_ptr<RunSet>> m_spare;
-    bool m_decoded = false, m_stopDecoding = false;
-    std::exception_ptr m_decodeError;
+    struct Stopped {};
+    OrderedPipeline<RunSet>* m_sets = nullptr;
+    std::unique_ptr<RunSet> m_filling;  // by the decoding thread
+    uint64_t m_fillingPlace = 0;
     std::vector<WdbWriter::Run> m_runs;
 };
-
-void Cursor::fail(const std::string& what) const {
-    m_in.fail(offset(), what);
-}
 
 }  // namespace
 
@@ -1355,8 +1238,11 @@ FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath
     }
     const MappedFile& file = *mapped;
     WdbWriter out(wdbPath, true);
-    Importer importer(name, file, out, progress, hooks);
-    FstImportResult result = importer.run();
+    FstValues importer(name, file, out, progress);
+    importer.readHeader();
+    if (hooks.declared)
+        hooks.declared(out);
+    FstImportResult result = importer.readValues(hooks);
     out.finish();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <Tolvan/WdbWriter.h>
 
+#include "Tolvan_ByteCursor.h"
 #include "Tolvan_InputFile.h"
 
 #include <algorithm>
@@ -124,93 +125,23 @@ struct Scalar {
     uint32_t firstTarget = 0, targets = 0;
 };
 
-class Importer {
+// The unpacked bytes of a GHW, read a buffer at a time (memory stays bounded
+// whatever its length), with the progress of the file read.
+class GhwStream final : public ByteCursor {
 public:
-    Importer(const std::string& name, gzFile in, uint64_t fileSize, bool packed, WdbWriter& out,
-             const GhwProgress& progress, const ImportHooks& hooks)
-        : m_name(name)
+    GhwStream(const ByteFaults& faults, const std::string& name, gzFile in, uint64_t fileSize,
+              const GhwProgress& progress)
+        : ByteCursor(faults, nullptr, nullptr, 0, true)
+        , m_name(name)
         , m_in(in)
         , m_fileSize(fileSize)
-        , m_limit(packed ? fileSize * 1100 + 4096 : fileSize)
-        , m_out(out)
         , m_progress(progress)
-        , m_hooks(hooks)
         , m_buffer(kBufferSize) {
-        m_out.setPrecision(0);  // femtoseconds
-    }
-
-    GhwImportResult run() {
-        try {
-            return read();
-        } catch (const std::logic_error& e) {
-            // The writer refuses what the checks let through.
-            fail(m_offset, std::string("inconsistent data: ") + e.what());
-        }
+        streams();
     }
 
 private:
-    GhwImportResult read() {
-        header();
-        for (;;) {
-            const std::string tag = section();
-            if (tag == "STR")
-                strings();
-            else if (tag == "TYP")
-                types();
-            else if (tag == "WKT")
-                wellKnownTypes();
-            else if (tag == "HIE")
-                hierarchy();
-            else if (tag == "EOH")
-                break;
-            else
-                fail(m_offset - 4, "unknown section '" + tag + "' in the header");
-        }
-        if (!m_haveHierarchy)
-            fail(m_offset, "no hierarchy before the end of the header");
-        m_out.prepare();
-        if (m_hooks.declared)
-            m_hooks.declared(m_out);
-        m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-        for (;;) {
-            if (atEnd())
-                break;
-            const std::string tag = section();
-            if (tag == "SNP")
-                snapshot();
-            else if (tag == "CYC")
-                cycles();
-            else if (tag == "DIR")
-                directory();
-            else if (tag == "TAI")
-                skip(8);
-            else
-                fail(m_offset - 4, "unknown section '" + tag + "'");
-            if (m_hooks.reached) {  // readers wait for the writer's lock: let them in
-                m_batch.reset();
-                m_hooks.reached(m_time);
-                m_batch = std::make_unique<WdbWriter::Batch>(m_out);
-            }
-            if (m_time > m_hooks.stopAfter)
-                break;  // the sections are in time order: the rest is later
-        }
-        m_batch.reset();
-        m_out.setLatestTime(m_time);
-        if (m_progress)
-            m_progress(m_fileSize, m_fileSize);
-        GhwImportResult r;
-        r.bytes = m_fileSize;
-        r.signals = m_signals;
-        r.transitions = m_transitions;
-        return r;
-    }
-
-    [[noreturn]] void fail(uint64_t offset, const std::string& what) const {
-        throw GhwImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
-    }
-
-    // Input.
-    bool fill() {
+    bool refill() override {
         if (m_eof)
             return false;
         const int n = gzread(m_in, m_buffer.data(), static_cast<unsigned>(m_buffer.size()));
@@ -219,10 +150,9 @@ private:
             const char* text = gzerror(m_in, &err);
             if (err == Z_ERRNO)
                 throw std::runtime_error("Cannot read " + m_name + ": " + std::strerror(errno));
-            fail(m_offset, std::string("compressed data is corrupt: ") + text);
+            fail(std::string("compressed data is corrupt: ") + text);
         }
-        m_pos = 0;
-        m_end = static_cast<size_t>(n);
+        window(m_buffer.data(), m_buffer.data() + n);
         if (n == 0)
             m_eof = true;
         if (m_progress && n > 0) {
@@ -234,45 +164,88 @@ private:
         }
         return n > 0;
     }
-    bool atEnd() { return m_pos >= m_end && !fill(); }
-    uint8_t byte() {
-        if (m_pos >= m_end && !fill())
-            fail(m_offset, "unexpected end of file");
-        ++m_offset;
-        return m_buffer[m_pos++];
+
+    std::string m_name;
+    gzFile m_in;
+    uint64_t m_fileSize;
+    const GhwProgress& m_progress;
+    std::vector<uint8_t> m_buffer;
+    bool m_eof = false;
+    uint64_t m_nextProgress = kProgressStep;
+};
+
+// A GHW in two phases: the header (GhwHeader), then the values (GhwValues).
+class GhwHeader : public ByteFaults {
+public:
+    GhwHeader(const std::string& name, gzFile in, uint64_t fileSize, bool packed, WdbWriter& out,
+              const GhwProgress& progress)
+        : m_name(name)
+        , m_in(*this, name, in, fileSize, progress)
+        , m_fileSize(fileSize)
+        , m_limit(packed ? fileSize * 1100 + 4096 : fileSize)
+        , m_out(out)
+        , m_progress(progress) {
+        m_out.setPrecision(0);  // femtoseconds
     }
-    void bytes(uint8_t* out, size_t n) {
-        while (n) {
-            if (m_pos >= m_end && !fill())
-                fail(m_offset, "unexpected end of file");
-            const size_t k = std::min(n, m_end - m_pos);
-            std::memcpy(out, m_buffer.data() + m_pos, k);
-            m_pos += k;
-            m_offset += k;
-            out += k;
-            n -= k;
+
+    // The header phase: the strings, types and hierarchy, declared to the
+    // writer, which is prepared at its end: from here its reader can be
+    // handed out.
+    void readHeader() {
+        guarded([&] {
+            header();
+            for (;;) {
+                const std::string tag = section();
+                if (tag == "STR")
+                    strings();
+                else if (tag == "TYP")
+                    types();
+                else if (tag == "WKT")
+                    wellKnownTypes();
+                else if (tag == "HIE")
+                    hierarchy();
+                else if (tag == "EOH")
+                    break;
+                else
+                    fail(m_in.offset() - 4, "unknown section '" + tag + "' in the header");
+            }
+            if (!m_haveHierarchy)
+                fail(m_in.offset(), "no hierarchy before the end of the header");
+            m_out.prepare();
+        });
+    }
+
+protected:
+    template <typename Read> void guarded(Read read) {
+        try {
+            read();
+        } catch (const std::logic_error& e) {
+            // The writer refuses what the checks let through.
+            fail(m_in.offset(), std::string("inconsistent data: ") + e.what());
         }
     }
-    void skip(size_t n) {
-        uint8_t b[64];
-        while (n) {
-            const size_t k = std::min(n, sizeof b);
-            bytes(b, k);
-            n -= k;
-        }
+
+    void raise(uint64_t offset, const std::string& what) const override {
+        throw GhwImportError(m_name + ": byte " + std::to_string(offset) + ": " + what, offset);
     }
+
+    // Input.
+    bool atEnd() { return m_in.atEnd(); }
+    uint8_t byte() { return m_in.byte(); }
+    void bytes(uint8_t* out, size_t n) { m_in.bytes(out, n); }
+    void skip(size_t n) { m_in.skip(n); }
     std::string section() {
         uint8_t tag[4];
         bytes(tag, 4);
         if (tag[3] != 0)
-            fail(m_offset - 4, "bad section tag");
+            fail(m_in.offset() - 4, "bad section tag");
         std::string s;
         for (int i = 0; i < 3 && tag[i]; ++i)
             s += static_cast<char>(tag[i]);
         return s;
     }
     void expectTag(const char* tag) {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         if (section() != tag)
             fail(at, std::string("missing end of section '") + tag + "'");
     }
@@ -290,20 +263,20 @@ private:
     // A 32-bit count, checked against the bytes left: every counted item
     // takes at least `each` bytes.
     uint32_t count(const char* what, uint64_t each = 1) {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         const uint32_t n = word();
         if (n > 0x7FFFFFFFu || n * each > remaining())
             fail(at, std::to_string(n) + " " + what + " cannot fit in the file");
         return n;
     }
     void zeros(const char* what) {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         if (word() != 0)
             fail(at, std::string("bad start of ") + what);
     }
-    uint64_t remaining() const { return m_limit > m_offset ? m_limit - m_offset : 0; }
+    uint64_t remaining() const { return m_limit > m_in.offset() ? m_limit - m_in.offset() : 0; }
     uint32_t uleb() {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         uint64_t v = 0;
         for (unsigned shift = 0;; shift += 7) {
             const uint8_t b = byte();
@@ -318,7 +291,7 @@ private:
         return static_cast<uint32_t>(v);
     }
     int64_t sleb(unsigned bits) {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         uint64_t v = 0;
         unsigned shift = 0;
         uint8_t b;
@@ -346,9 +319,13 @@ private:
 
     void header() {
         uint8_t h[16];
-        if (gzread(m_in, h, 16) != 16 || std::memcmp(h, "GHDLwave\n", 9) != 0)
+        for (uint8_t& b : h) {
+            if (atEnd())
+                fail(0, "not a GHW file");
+            b = byte();
+        }
+        if (std::memcmp(h, "GHDLwave\n", 9) != 0)
             fail(0, "not a GHW file");
-        m_offset = 16;
         if (h[9] != 16 || h[10] != 0)
             fail(9, "unknown header size");
         m_version = h[11];
@@ -367,7 +344,7 @@ private:
     void strings() {
         zeros("the strings");
         const uint32_t n = count("strings");
-        const uint64_t sizeAt = m_offset;
+        const uint64_t sizeAt = m_in.offset();
         const uint32_t size = word();
         if (size > kMaxStringBytes)
             fail(sizeAt, "strings of " + std::to_string(size) + " bytes");
@@ -376,7 +353,7 @@ private:
         uint64_t total = 0;
         size_t prefix = 0;
         for (uint32_t i = 0; i < n; ++i) {
-            const uint64_t at = m_offset;
+            const uint64_t at = m_in.offset();
             const std::string& previous = m_strings.back();
             if (prefix > previous.size())
                 fail(at, "string repeating more than the one before");
@@ -405,14 +382,14 @@ private:
         expectTag("EOS");
     }
     const std::string& string() {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         const uint32_t id = uleb();
         if (id >= m_strings.size())
             fail(at, "unknown string " + std::to_string(id));
         return m_strings[id];
     }
     const Type* typeRef() {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         const uint32_t id = uleb();
         if (id == 0 || id > m_typeIds.size())
             fail(at, "unknown type " + std::to_string(id));
@@ -440,7 +417,7 @@ private:
     }
 
     Range range() {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         const uint8_t t = byte();
         Range r;
         r.kind = t & 0x7F;
@@ -480,7 +457,7 @@ private:
         setBase(t, base, at);  // a named subtype (std_logic_vector) names anonymous ones
         uint64_t scalars = 1;
         for (size_t i = 0; i < array->indexes.size(); ++i) {
-            const uint64_t rangeAt = m_offset;
+            const uint64_t rangeAt = m_in.offset();
             t->ranges.push_back(range());
             const Range& r = t->ranges.back();
             if (r.kind != kB2 && r.kind != kE8 && r.kind != kI32)
@@ -538,7 +515,7 @@ private:
         m_typeIds.clear();
         m_typeIds.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
-            const uint64_t at = m_offset;
+            const uint64_t at = m_in.offset();
             const int kind = byte();
             switch (kind) {
             case kB2:
@@ -653,7 +630,7 @@ private:
             }
         }
         if (byte() != 0)
-            fail(m_offset - 1, "bad end of the types");
+            fail(m_in.offset() - 1, "bad end of the types");
     }
 
     void wellKnownTypes() {
@@ -833,12 +810,12 @@ private:
 
     void hierarchy() {
         if (m_haveHierarchy)
-            fail(m_offset - 4, "a second hierarchy");
+            fail(m_in.offset() - 4, "a second hierarchy");
         m_haveHierarchy = true;
         zeros("the hierarchy");
         count("scopes");
         count("signals");
-        const uint64_t scalarsAt = m_offset;
+        const uint64_t scalarsAt = m_in.offset();
         const uint32_t scalars = count("scalar signals");
         charge((static_cast<uint64_t>(scalars) + 1) * (sizeof(Scalar) + sizeof(uint32_t)),
                scalarsAt, "the scalar signals");
@@ -856,7 +833,7 @@ private:
         std::vector<Leaf> plan;
         std::vector<uint32_t> elements;
         for (;;) {
-            const uint64_t at = m_offset;
+            const uint64_t at = m_in.offset();
             const int kind = byte();
             if (kind == kEndOfHierarchy)
                 break;
@@ -908,7 +885,7 @@ private:
                 scalarTypes(type, types);
                 elements.resize(types.size());
                 for (size_t i = 0; i < types.size(); ++i) {
-                    const uint64_t elementAt = m_offset;
+                    const uint64_t elementAt = m_in.offset();
                     const uint32_t s = uleb();
                     if (s == 0 || s > scalars)
                         fail(elementAt,
@@ -981,9 +958,90 @@ private:
             m_out.endScope();
     }
 
+    // Memory the import is about to take for the hierarchy, its signals' data
+    // and the writer's streams, counted before it is taken: a small file must
+    // not make it take gigabytes.
+    void charge(uint64_t bytes, uint64_t at, const std::string& what) {
+        if (bytes > kMaxMemory - m_charged)
+            fail(at,
+                 what + " would take the import past " + std::to_string(kMaxMemory >> 20) + " MiB");
+        m_charged += bytes;
+    }
+    static uint64_t hashOf(const std::vector<uint32_t>& elements) {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t e : elements)
+            h = (h ^ e) * 0x100000001B3ull + (h >> 29);
+        return h;
+    }
+
+    std::string m_name;
+    GhwStream m_in;
+    uint64_t m_fileSize;
+    uint64_t m_limit;  // bytes the data can have at most
+    WdbWriter& m_out;
+    const GhwProgress& m_progress;
+
+    int m_version = 0;
+    bool m_bigEndian = false;
+    bool m_haveHierarchy = false;
+    std::vector<std::string> m_strings;
+    std::vector<std::unique_ptr<Type>> m_types;  // owns every type
+    std::vector<const Type*> m_typeIds;          // by identifier - 1
+    std::vector<Scalar> m_scalars;               // by element number
+    std::vector<uint32_t> m_typed;  // element numbers of the elements with a type, from index 1
+    std::vector<Target> m_targets;
+    std::vector<Vector> m_vectors;
+    uint64_t m_signals = 0;
+    uint64_t m_charged = 0;  // memory counted by charge()
+};
+
+class GhwValues final : public GhwHeader {
+public:
+    using GhwHeader::GhwHeader;
+
+    // The values phase, after the header's: snapshots and cycles of changes,
+    // appended in time order, up to the hooks' time.
+    GhwImportResult readValues(const ImportHooks& hooks) {
+        guarded([&] {
+            m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+            for (;;) {
+                if (atEnd())
+                    break;
+                const std::string tag = section();
+                if (tag == "SNP")
+                    snapshot();
+                else if (tag == "CYC")
+                    cycles();
+                else if (tag == "DIR")
+                    directory();
+                else if (tag == "TAI")
+                    skip(8);
+                else
+                    fail(m_in.offset() - 4, "unknown section '" + tag + "'");
+                if (hooks.reached) {  // readers wait for the writer's lock: let them in
+                    m_batch.reset();
+                    hooks.reached(m_time);
+                    m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+                }
+                if (m_time > hooks.stopAfter)
+                    break;  // the sections are in time order: the rest is later
+            }
+            m_batch.reset();
+            m_out.setLatestTime(m_time);
+        });
+        if (m_progress)
+            m_progress(m_fileSize, m_fileSize);
+        GhwImportResult r;
+        r.bytes = m_fileSize;
+        r.signals = m_signals;
+        r.transitions = m_transitions;
+        return r;
+    }
+
+private:
     // Reads the new value of scalar element s and hands it to its signals.
     void change(uint32_t s) {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         const Scalar& sc = m_scalars[s];
         const Type* type = sc.type;
         int64_t number = 0;
@@ -1064,27 +1122,13 @@ private:
         }
         m_dirty.clear();
         if (m_vectorStates > kFreeVectorStates + kVectorStatesPerChange * m_cycleChanges)
-            fail(m_offset, "vectors too wide for their changes: " + std::to_string(m_vectorStates) +
-                               " states written for " + std::to_string(m_cycleChanges) +
-                               " changes");
+            fail(m_in.offset(),
+                 "vectors too wide for their changes: " + std::to_string(m_vectorStates) +
+                     " states written for " + std::to_string(m_cycleChanges) + " changes");
     }
 
-    // Memory the import is about to take for the hierarchy, its signals' data
-    // and the writer's streams, counted before it is taken: a small file must
-    // not make it take gigabytes.
-    void charge(uint64_t bytes, uint64_t at, const std::string& what) {
-        if (bytes > kMaxMemory - m_charged)
-            fail(at,
-                 what + " would take the import past " + std::to_string(kMaxMemory >> 20) + " MiB");
-        m_charged += bytes;
-    }
-    static uint64_t hashOf(const std::vector<uint32_t>& elements) {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (uint32_t e : elements)
-            h = (h ^ e) * 0x100000001B3ull + (h >> 29);
-        return h;
-    }
-
+    // The one place where the time of the values moves on: what came before
+    // it is appended.
     void setTime(int64_t time, uint64_t at) {
         if (time < m_time)
             fail(at, "time " + std::to_string(time) + " fs goes backwards");
@@ -1093,7 +1137,7 @@ private:
 
     void snapshot() {
         zeros("a snapshot");
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         setTime(word64(), at);
         for (size_t p = 1; p < m_typed.size(); ++p)
             change(m_typed[p]);
@@ -1102,12 +1146,12 @@ private:
     }
 
     void cycles() {
-        const uint64_t at = m_offset;
+        const uint64_t at = m_in.offset();
         setTime(word64(), at);
         for (;;) {
             uint32_t p = 0;
             for (;;) {
-                const uint64_t deltaAt = m_offset;
+                const uint64_t deltaAt = m_in.offset();
                 const uint32_t d = uleb();
                 if (d == 0)
                     break;
@@ -1118,13 +1162,13 @@ private:
                 ++m_cycleChanges;
             }
             flushVectors();
-            const uint64_t nextAt = m_offset;
+            const uint64_t nextAt = m_in.offset();
             const int64_t d = sleb(64);
             if (d == -1)
                 break;
             if (d < 0 || d > INT64_MAX - m_time)
                 fail(nextAt, "bad time step " + std::to_string(d));
-            m_time += d;
+            setTime(m_time + d, nextAt);
         }
         expectTag("ECY");
     }
@@ -1136,37 +1180,12 @@ private:
         expectTag("EOD");
     }
 
-    std::string m_name;
-    gzFile m_in;
-    uint64_t m_fileSize;
-    uint64_t m_limit;  // bytes the data can have at most
-    WdbWriter& m_out;
-    const GhwProgress& m_progress;
-    const ImportHooks& m_hooks;
     std::unique_ptr<WdbWriter::Batch> m_batch;
-
-    std::vector<uint8_t> m_buffer;
-    size_t m_pos = 0, m_end = 0;
-    bool m_eof = false;
-    uint64_t m_offset = 0;  // of the next byte in the (unpacked) data
-    uint64_t m_nextProgress = kProgressStep;
-
-    int m_version = 0;
-    bool m_bigEndian = false;
-    bool m_haveHierarchy = false;
-    std::vector<std::string> m_strings;
-    std::vector<std::unique_ptr<Type>> m_types;  // owns every type
-    std::vector<const Type*> m_typeIds;          // by identifier - 1
-    std::vector<Scalar> m_scalars;               // by element number
-    std::vector<uint32_t> m_typed;  // element numbers of the elements with a type, from index 1
-    std::vector<Target> m_targets;
-    std::vector<Vector> m_vectors;
     std::vector<uint32_t> m_dirty;
     int64_t m_time = 0;
-    uint64_t m_signals = 0, m_transitions = 0;
+    uint64_t m_transitions = 0;
     uint64_t m_vectorStates = 0;  // written as values of vectors
     uint64_t m_cycleChanges = 0;  // changes read in cycles (snapshots repeat every value)
-    uint64_t m_charged = 0;       // memory counted by charge()
 };
 
 }  // namespace
@@ -1188,8 +1207,11 @@ GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath
     gzbuffer(in, 1u << 18);
     const bool packed = gzdirect(in) == 0;  // gzip-compressed, as GHDL may write it
     WdbWriter out(wdbPath, true);
-    Importer importer(ghwPath, in, static_cast<uint64_t>(st.st_size), packed, out, progress, hooks);
-    GhwImportResult result = importer.run();
+    GhwValues importer(ghwPath, in, static_cast<uint64_t>(st.st_size), packed, out, progress);
+    importer.readHeader();
+    if (hooks.declared)
+        hooks.declared(out);
+    GhwImportResult result = importer.readValues(hooks);
     out.finish();
     return result;
 }

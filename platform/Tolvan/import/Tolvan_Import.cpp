@@ -72,12 +72,10 @@ bool writableFolder(const fs::path& folder) {
     return true;
 }
 
-template <class Result> ImportResult resultOf(DumpFormat format, const Result& r) {
+ImportResult resultOf(DumpFormat format, const ImportCounts& counts) {
     ImportResult result;
+    static_cast<ImportCounts&>(result) = counts;
     result.format = format;
-    result.bytes = r.bytes;
-    result.signals = r.signals;
-    result.transitions = r.transitions;
     return result;
 }
 

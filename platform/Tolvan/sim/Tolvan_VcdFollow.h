@@ -4,13 +4,15 @@
 // engine's thread only. Types follow those of the VCD import, so that a
 // followed dump and the same dump imported hold the same data.
 
+#include "Tolvan_InputFile.h"
 #include "engine/Tolvan_Backend.h"
+#include "vcd/Tolvan_VcdDeclarations.h"
+#include "vcd/Tolvan_VcdValues.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Tolvan {
@@ -24,7 +26,8 @@ class Output;
 class VcdFollow final : public Backend {
 public:
     explicit VcdFollow(Output& output)
-        : m_output(output) {}
+        : m_output(output)
+        , m_declarations(std::string()) {}
     ~VcdFollow() override;
     VcdFollow(const VcdFollow&) = delete;
     VcdFollow& operator=(const VcdFollow&) = delete;
@@ -33,7 +36,7 @@ public:
     // `bound` for its declarations. Throws std::runtime_error naming the file
     // and the fault ("file.vcd:12: ...").
     void open(const std::string& vcdPath, std::chrono::milliseconds bound);
-    int precision() const { return m_precision; }
+    int precision() const { return m_declarations.precision(); }
 
     // Malformed input met later ends the run with an error; what was read is kept.
     void declare(WdbWriter& live) override;
@@ -45,53 +48,36 @@ public:
     void end(WdbWriter& live) override;
 
 private:
-    enum class Kind { Bits, Real, Text };
-    struct Code {
-        uint32_t signal = 0;
-        Kind kind = Kind::Bits;
-        uint32_t width = 0;
-    };
-    struct Var {
-        std::string type, code, name, range;
-        uint32_t size = 0;
-        uint64_t line = 0;
-    };
-
     // Reads what is there; false at the end of the data.
     bool read();
     // Reads and records what is there; reports the end of the dump.
     void pump();
     // Handles complete commands of the header; true once $enddefinitions is read.
     bool header();
-    void declare();
+    // Applies the complete lines read (all at the end of the dump).
     void body();
     // The next token starting at `pos`, if it is complete; moves `pos` past it.
     bool token(size_t& pos, std::string& out) const;
     // The words of a command up to its $end, if all there.
     bool command(size_t& pos, std::vector<std::string>& words) const;
-    [[noreturn]] void fail(const std::string& what) const;
-    void timescale(const std::vector<std::string>& words);
-    void value(const std::string& code, const char* text, size_t n, char kind);
+    // The line of the token at `pos`.
+    uint64_t lineAt(size_t pos) const;
 
     Output& m_output;
     bool m_ended = false;  // the dump has ended, or could not be read on
     std::string m_path;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     bool m_fifo = false;
     bool m_gotData = false;
     bool m_atEnd = false;  // no more data will come
     std::string m_buf;
     size_t m_pos = 0;
-    uint64_t m_line = 1;                                // of m_pos, for messages
-    std::vector<std::pair<int, std::string>> m_events;  // +1 scope, -1 upscope, 0 var index
-    std::vector<Var> m_vars;
-    int m_scopes = 0;
+    uint64_t m_line = 1;  // of m_pos, for messages
+    Vcd::Declarations m_declarations;
+    std::unique_ptr<Vcd::ValueApplier> m_values;  // once declared
+    std::unique_ptr<Vcd::Part> m_part;
     WdbWriter* m_writer = nullptr;
-    std::unordered_map<std::string, Code> m_codes;
-    int m_precision = 0;  // decimal exponent of the dump's unit in femtoseconds
-    int64_t m_scale = 1;  // femtoseconds per unit
     int64_t m_time = 0;
-    bool m_declared = false;
 };
 
 }  // namespace Engine

@@ -1,9 +1,39 @@
 #include "vcd/Tolvan_VcdSyntax.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace Tolvan {
 namespace Vcd {
+
+const SpaceTable kSpace;
+constexpr size_t kMaxQuoted = 40;  // characters of input quoted in a message
+
+std::string quote(const char* text, size_t n) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    const size_t shown = std::min(n, kMaxQuoted);
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 32 && c < 127 && c != '\\' && c != '\'') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (shown < n)
+        out += "... (" + std::to_string(n) + " bytes)";
+    return out;
+}
+std::string quote(const std::string& text) {
+    return quote(text.data(), text.size());
+}
+
+[[noreturn]] void raise(const std::string& file, uint64_t line, const std::string& what) {
+    throw VcdImportError(file + ":" + std::to_string(line) + ": " + what, line);
+}
 
 TimescaleFault parseTimescale(const std::vector<std::string>& words, Timescale& out,
                               std::string& text, std::string& unit) {

@@ -7,7 +7,6 @@
 #include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Tolvan {
@@ -21,15 +20,11 @@ public:
     uint64_t getOffset() const { return getPosition(); }  // of the fault in the file
 };
 
-struct FstImportResult {
-    uint64_t bytes = 0;        // of the FST
-    uint64_t signals = 0;      // variables declared, aliases included
-    uint64_t transitions = 0;  // value changes read
-    uint64_t blocks = 0;       // value change blocks read
+struct FstImportResult : ImportCounts {
+    uint64_t blocks = 0;  // value change blocks read
 };
 
-// Called now and then with the bytes read so far and the size of the FST.
-using FstProgress = std::function<void(uint64_t done, uint64_t total)>;
+using FstProgress = ImportProgress;
 
 // Reads the FST one value change block at a time (memory stays bounded by the
 // largest block whatever the size of the file) and writes the result file

@@ -7,7 +7,6 @@
 #include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Tolvan {
@@ -21,14 +20,9 @@ public:
     uint64_t getOffset() const { return getPosition(); }  // of the fault in the file
 };
 
-struct GhwImportResult {
-    uint64_t bytes = 0;        // of the GHW
-    uint64_t signals = 0;      // signals and ports declared
-    uint64_t transitions = 0;  // changes of scalar elements read
-};
+using GhwImportResult = ImportCounts;
 
-// Called now and then with the bytes read so far and the size of the GHW.
-using GhwProgress = std::function<void(uint64_t done, uint64_t total)>;
+using GhwProgress = ImportProgress;
 
 // Reads the GHW as a stream (memory stays bounded whatever its length) and
 // writes the result file under a temporary name beside wdbPath, renamed when

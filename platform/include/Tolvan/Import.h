@@ -9,7 +9,6 @@
 #include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Tolvan {
@@ -35,17 +34,9 @@ TOLVAN_API DumpFormat dumpFormatOf(const std::string& path);
 // content under any name but ".wdb".
 TOLVAN_API bool isDump(const std::string& path);
 
-struct ImportResult {
+struct ImportResult : ImportCounts {
     DumpFormat format = DumpFormat::Vcd;
-    uint64_t bytes = 0;        // of the dump
-    uint64_t signals = 0;      // variables declared
-    uint64_t transitions = 0;  // value changes read
 };
-
-// Called now and then with the bytes read so far and the size of the dump. What
-// it throws ends the import (nothing is left at the result path) and goes
-// through to the caller: a viewer cancels that way.
-using ImportProgress = std::function<void(uint64_t done, uint64_t total)>;
 
 // Imports a dump of any of the three formats into a result file, written whole
 // or not at all. Throws ImportError for malformed input (the message names the

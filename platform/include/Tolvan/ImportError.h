@@ -1,9 +1,11 @@
 #pragma once
-// Why a dump could not be imported, whatever its format.
+// What the importers of every format share: why a dump could not be imported, the
+// progress they report and what they count.
 
 #include <Tolvan/Export.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +30,18 @@ public:
 private:
     uint64_t m_position;
     Unit m_unit;
+};
+
+// Called now and then with the bytes read so far and the size of the dump. What
+// it throws ends the import (nothing is left at the result path) and goes
+// through to the caller: a viewer cancels that way.
+using ImportProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// What an import counts.
+struct ImportCounts {
+    uint64_t bytes = 0;        // of the dump
+    uint64_t signals = 0;      // signals declared (variables, ports), aliases included
+    uint64_t transitions = 0;  // value changes read (of scalar elements, in a GHW)
 };
 
 }  // namespace Tolvan

@@ -6,7 +6,6 @@
 #include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Tolvan {
@@ -20,14 +19,9 @@ public:
     uint64_t getLine() const { return getPosition(); }  // 0 when no line is concerned
 };
 
-struct VcdImportResult {
-    uint64_t bytes = 0;        // of the VCD
-    uint64_t signals = 0;      // variables declared
-    uint64_t transitions = 0;  // value changes read
-};
+using VcdImportResult = ImportCounts;
 
-// Called now and then with the bytes read so far and the size of the VCD.
-using VcdProgress = std::function<void(uint64_t done, uint64_t total)>;
+using VcdProgress = ImportProgress;
 
 // Reads the VCD as a stream (memory stays bounded whatever its size) and writes
 // the result file under a temporary name beside wdbPath, renamed when
