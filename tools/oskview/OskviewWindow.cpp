@@ -703,7 +703,8 @@ void Window::importFinished() {
         Q_EMIT loaded(false);
         return;
     }
-    m_importData.reset();  // the database reads the result file now
+    // The database reads the result file now; the import's data stay until
+    // it closes, as objects of its reader may still be held.
     m_status->setText(tr("Imported %1").arg(job->dump()));
     fillScopes();  // the scopes of the file's reader
     m_area->refresh();
