@@ -111,11 +111,12 @@ private:
     std::string m_path;
 };
 
-// A result file, or a dump given directly: imported into a temporary file, no
-// further than `stopAfter` (the cached result of the dump, if any, stays as it is).
+// A result file, or a dump given directly (always with `dump`: --vcd): imported
+// into a temporary file, no further than `stopAfter` (an earlier import of the
+// dump, if any, stays as it is).
 void openResultOrDump(Session& session, const std::string& path, int64_t stopAfter,
-                      const TemporaryFile& temporary, const Streams& s) {
-    if (!Tolvan::isDump(path)) {
+                      const TemporaryFile& temporary, const Streams& s, bool dump = false) {
+    if (!dump && !Tolvan::isDump(path)) {
         session.openDatabase(path);
         return;
     }
@@ -130,7 +131,7 @@ void openResultOrDump(Session& session, const std::string& path, int64_t stopAft
 void openData(Session& session, const std::string& db, const std::string& vcd, int64_t stopAfter,
               const TemporaryFile& temporary, const Streams& s) {
     if (!vcd.empty() || !db.empty()) {
-        openResultOrDump(session, vcd.empty() ? db : vcd, stopAfter, temporary, s);
+        openResultOrDump(session, vcd.empty() ? db : vcd, stopAfter, temporary, s, !vcd.empty());
     } else {
         session.openSample();
     }
