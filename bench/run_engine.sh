@@ -5,7 +5,8 @@
 # corpus (bench/corpus: several design styles, each simulated by Icarus
 # Verilog, Verilator and GHDL), import time and peak memory against vcd2fst,
 # result size against its FST, and open and 40-row window queries; then the
-# import of that FST against fst2vcd writing it back as VCD.
+# import of that FST against fst2vcd writing it back as VCD; last, the first
+# screen of each dump: `oskwave render --to 10us` reading it only that far.
 # Usage: bench/run_engine.sh [BUILD_DIR]
 #   ENGINE_RUNS=N           runs of each import (best of N; default 3, 1 for 1 GB)
 #   ENGINE_BENCH_1GB=1      adds the 1 GB dump of the project's design
@@ -182,3 +183,22 @@ if corpus:
         print("%-24s %8.2f %8.2f %5.2fx %8.2f %8.2f %5.2fx %7.1f %7.1f %5.2fx" % (
             name, w, pw, w / pw, c, pc, c / pc, m / 1024, pm / 1024, m / pm))
 PY
+
+# The first screen straight from each dump of the corpus: `oskwave render` of
+# its first 10 us reads the dump only that far (its result is a temporary
+# file, made afresh each time).
+if [ -n "$corpus_sizes" ]; then
+    cmake --build "$build" -j2 --target oskwave >/dev/null
+    echo
+    echo "corpus: oskwave render --to 10us of the dump itself (load $(uptime | sed 's/.*load average: //'))"
+    printf "%-24s %8s %8s %8s\n" "dump" "wall s" "cpu s" "peak MB"
+    for mb in $corpus_sizes; do
+        for vcd in "$corpus"/*_"${mb}"mb.vcd; do
+            /usr/bin/time -f "%e %U %S %M" -o "$data/first.txt" "$build/tools/oskwave/oskwave" \
+                render --vcd "$vcd" --from 0ns --to 10us -o "$data/first.png" >/dev/null
+            read -r w u s m <"$data/first.txt"
+            printf "%-24s %8.2f %8.2f %8.1f\n" "$(basename "$vcd" .vcd)" "$w" \
+                "$(echo "$u + $s" | bc)" "$(echo "$m / 1024" | bc -l)"
+        done
+    done
+fi

@@ -44,3 +44,47 @@ for file in "$wdb" "$vcd"; do
         "$build/tools/oskview/oskview" --timing --screenshot "$data/oskview_${mb}mb.png" "$file"
     done
 done
+
+# First screen of a dump never imported before: oskview shows the rows of a
+# growing import. For each dump of the corpus named (OSKVIEW_FIRST_SCREEN,
+# default the wide style of the three simulators at SIZE_MB in
+# ENGINE_CORPUS_DIR or the corpus above), a link to it in a folder of our own
+# so that its result is new and ours: the time from start to the first screen
+# with rows, to the whole import, the CPU time and peak memory of the window
+# over the whole import, against `oskwave import` alone; then
+# `oskwave render --to 10us` of the dump. The results made are removed.
+first_corpus=${ENGINE_CORPUS_DIR:-"$data/corpus"}
+fresh="$data/first-screen"
+mkdir -p "$fresh"
+for name in ${OSKVIEW_FIRST_SCREEN:-wide_icarus wide_verilator wide_ghdl}; do
+    dump="$first_corpus/${name}_${mb}mb.vcd"
+    [ -s "$dump" ] || { echo "run_oskview: no $dump" >&2; continue; }
+    link="$fresh/${name}_${mb}mb.vcd"
+    ln -sf "$dump" "$link"
+    rm -f "${link%.vcd}.wdb" "$fresh/alone.wdb"
+    log="$fresh/oskview.log"
+    /usr/bin/time -f "%U %S %M" -o "$fresh/time.txt" \
+        "$build/tools/oskview/oskview" --timing "$link" >"$log" 2>/dev/null &
+    pid=$!
+    until grep -q "opened after" "$log" 2>/dev/null; do
+        sleep 0.2
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    # The window's process is the child of time; ending it lets time report.
+    pkill -TERM -P "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    first=$(sed -n 's/.*on screen after \([0-9]*\) ms.*/\1/p' "$log")
+    whole=$(sed -n 's/.*opened after \([0-9]*\) ms.*/\1/p' "$log")
+    read -r wu ws wm < <(tail -1 "$fresh/time.txt")
+    read -r au as am < <(/usr/bin/time -f "%U %S %M" "$build/tools/oskwave/oskwave" import \
+        "$link" -o "$fresh/alone.wdb" 2>&1 >/dev/null | tail -1)
+    same=$(cmp -s "${link%.vcd}.wdb" "$fresh/alone.wdb" && echo "the same" || echo "DIFFERENT")
+    render=$( { /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KB" "$build/tools/oskwave/oskwave" \
+        render --vcd "$link" --from 0ns --to 10us -o "$fresh/early.png" >/dev/null; } 2>&1 | tail -1)
+    echo "run_oskview: $name: first screen after $first ms, whole import after $whole ms" \
+        "($(uptime | sed 's/.*load average: //') load)"
+    echo "run_oskview: $name: window over the import $(echo "$wu + $ws" | bc) s CPU, $wm KB peak;" \
+        "oskwave import alone $(echo "$au + $as" | bc) s CPU, $am KB peak; results $same"
+    echo "run_oskview: $name: oskwave render --to 10us: $render"
+    rm -f "${link%.vcd}.wdb" "$fresh/alone.wdb" "$link"
+done

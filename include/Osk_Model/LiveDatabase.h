@@ -18,13 +18,16 @@ public:
     static LiveDatabase* getInstance(const StringBase& path,
                                      Tolvan::ISimulationControl* engineControl,
                                      Tolvan::IReader* reader);
+    // The database of an import still running: no engine; the latest time is
+    // the reader's. The reader is not owned.
+    static LiveDatabase* getGrowingInstance(const StringBase& path, Tolvan::IReader* reader);
     ~LiveDatabase() override;
 
     // Still Live after the conversion to static.
     DatabaseType getType() override { return Live; }
     // The engine's reader, or the result file's after the conversion. No lock.
     Tolvan::IReader* getReader() const override;
-    // Asks the engine for the time reached. No lock.
+    // Asks the engine (a growing import: its reader) for the time reached. No lock.
     void updateLatestTime() override;
     // The time last stored by updateLatestTime. No lock.
     int64_t getLatestTime() const override;

@@ -3,6 +3,7 @@
 #include "db/Osk_Model_DatabaseBaseImp.h"
 
 #include <Tolvan/Exceptions.h>
+#include <Tolvan/IReader.h>
 #include <Tolvan/ISimulationControl.h>
 #include <Tolvan/StaticSimClient.h>
 
@@ -23,6 +24,7 @@ public:
     std::atomic<Tolvan::IReader*>
         reader;  // the engine's (not owned) until conversion, then the client's
     std::atomic<int64_t> latestTime{0};  // the time the engine last reported
+    bool growing = false;                // an import: no engine, the reader tells the time
     // Written under the database's lock; owned; null until conversion.
     std::unique_ptr<Tolvan::StaticSimClient> staticClient;
 };
@@ -31,6 +33,13 @@ LiveDatabase* LiveDatabase::getInstance(const StringBase& path,
                                         Tolvan::ISimulationControl* engineControl,
                                         Tolvan::IReader* reader) {
     return new LiveDatabase(path, engineControl, reader);
+}
+
+LiveDatabase* LiveDatabase::getGrowingInstance(const StringBase& path, Tolvan::IReader* reader) {
+    LiveDatabase* db = new LiveDatabase(path, nullptr, reader);
+    db->m_imp->growing = true;
+    db->updateLatestTime();
+    return db;
 }
 
 LiveDatabase::LiveDatabase(const StringBase& path, Tolvan::ISimulationControl* engineControl,
@@ -48,8 +57,11 @@ Tolvan::IReader* LiveDatabase::getReader() const {
 
 void LiveDatabase::updateLatestTime() {
     Tolvan::ISimulationControl* control = m_imp->control.load();
-    if (!control)
+    if (!control) {
+        if (m_imp->growing)  // after the conversion, the file's own time
+            m_imp->latestTime.store(m_imp->reader.load()->getLatestTime());
         return;
+    }
     try {
         m_imp->latestTime.store(control->getStatus().time);
     } catch (const Tolvan::CommandErrorException&) {

@@ -2,10 +2,14 @@
 
 #include "OskviewWork.h"
 
-#include <Tolvan/Import.h>
+#include <Osk_Model/LiveDatabase.h>
+#include <Tolvan/IReader.h>
+#include <Tolvan/ImportRun.h>
 
 #include <QFileInfo>
-#include <QProgressDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,56 +18,89 @@ namespace Oskview {
 
 namespace {
 
-constexpr int kSteps = 1000;      // of the progress bar
-constexpr int kProgressMs = 100;  // the bar follows the worker this often
+constexpr int kSteps = 1000;  // of the progress bar
+// The rows grow this often: often enough to follow, seldom enough that the
+// repaints take little from the import.
+constexpr int kFrameMs = 100;
 
 }  // namespace
 
-ImportJob::ImportJob(const QString& dump, const QString& wdb, QWidget* parent)
+ImportJob::ImportJob(const QString& dump, const QString& wdb, QStatusBar* status, bool growing)
     : m_dump(dump)
-    , m_wdb(wdb) {
-    m_dialog = new QProgressDialog(tr("Importing %1").arg(QFileInfo(dump).fileName()), tr("Cancel"),
-                                   0, kSteps, parent);
-    m_dialog->setWindowModality(Qt::WindowModal);
-    m_dialog->setMinimumDuration(300);
-    connect(m_dialog, &QProgressDialog::canceled, this, [this] { m_cancel = true; });
-    m_progress = new QTimer(this);
-    connect(m_progress, &QTimer::timeout, this, [this] {
-        if (m_total > 0)
-            m_dialog->setValue(static_cast<int>(m_done * kSteps / std::max<uint64_t>(1, m_total)));
-    });
-    m_progress->start(kProgressMs);
-    m_work = std::make_unique<Work>([this] { run(); });
+    , m_wdb(wdb)
+    , m_growing(growing) {
+    m_bar = new QProgressBar(status);
+    m_bar->setRange(0, kSteps);
+    m_bar->setFormat(tr("Importing %1: %p%").arg(QFileInfo(dump).fileName()));
+    m_bar->setMaximumWidth(360);
+    m_cancel = new QPushButton(tr("Cancel"), status);
+    m_cancel->setObjectName(QStringLiteral("importCancel"));
+    status->addPermanentWidget(m_bar);
+    status->addPermanentWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &ImportJob::cancel);
+    m_run = std::make_unique<Tolvan::ImportRun>(dump.toStdString(), wdb.toStdString());
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &ImportJob::poll);
+    m_timer->start(kFrameMs);
+    Tolvan::ImportRun* run = m_run.get();
+    m_work = std::make_unique<Work>([run] { run->wait(); });
     connect(m_work.get(), &Work::finished, this, [this] {
-        m_progress->stop();
-        m_dialog->reset();
+        m_timer->stop();
+        poll();  // the last of the values, and the design of a short dump
+        m_bar->hide();
+        m_cancel->hide();
         Q_EMIT finished();
     });
+    QTimer::singleShot(0, this, &ImportJob::poll);
 }
 
 ImportJob::~ImportJob() {
-    m_cancel = true;
+    if (m_run)
+        m_run->cancel();
     m_work.reset();
-    m_dialog->deleteLater();
+    m_bar->deleteLater();
+    m_cancel->deleteLater();
 }
 
-// The import, stopped from its progress when cancelled; the outcome is left in m_error.
-void ImportJob::run() {
-    struct Cancelled {};
-    try {
-        Tolvan::importDump(m_dump.toStdString(), m_wdb.toStdString(),
-                           [this](uint64_t done, uint64_t total) {
-                               m_done = done;
-                               m_total = total;
-                               if (m_cancel)
-                                   throw Cancelled();
-                           });
-    } catch (const Cancelled&) {
-        m_error.clear();
-    } catch (const Tolvan::ImportError& e) {
-        m_error = e.what();
-    } catch (const std::exception& e) {
-        m_error = "cannot import " + m_dump.toStdString() + ": " + e.what();
+bool ImportJob::isCancelled() const {
+    return m_run && m_run->getOutcome() == Tolvan::ImportRun::Outcome::Cancelled;
+}
+
+const std::string& ImportJob::error() const {
+    static const std::string none;
+    return m_run ? m_run->error() : none;
+}
+
+std::unique_ptr<Tolvan::ImportRun> ImportJob::takeRun() {
+    m_work.reset();  // the run has ended: its waiting thread too
+    return std::move(m_run);
+}
+
+void ImportJob::cancel() {
+    if (m_run)
+        m_run->cancel();
+    m_cancel->setEnabled(false);
+}
+
+// Hands the design over once it is read, and follows the values.
+void ImportJob::poll() {
+    if (!m_run)
+        return;
+    if (const uint64_t total = m_run->bytesTotal())
+        m_bar->setValue(static_cast<int>(std::min(m_run->bytesDone(), total) * kSteps / total));
+    if (!m_growing)
+        return;
+    Tolvan::IReader* reader = m_run->getReader();
+    if (!reader)
+        return;
+    if (!m_database) {
+        m_database = Osk_Model::LiveDatabase::getGrowingInstance(m_wdb.toStdString(), reader);
+        Q_EMIT declared();
+    }
+    m_database->updateLatestTime();
+    if (m_database->getLatestTime() != m_shownTime) {
+        m_shownTime = m_database->getLatestTime();
+        Q_EMIT grew();
     }
 }
 

@@ -1,18 +1,26 @@
 #pragma once
-// The import of a dump (VCD, FST, GHW) into its result file, on a worker,
-// with a progress dialog whose Cancel stops it.
+// The import of a dump (VCD, FST, GHW) into its result file while the window
+// shows it: the design as soon as the dump's declarations are read, the rows
+// growing as the values are read, the progress and a Cancel button on the
+// status bar. At the end the database reads the result file.
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string>
 
-class QProgressDialog;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
 class QTimer;
-class QWidget;
+
+namespace Osk_Model {
+class LiveDatabase;
+}
+namespace Tolvan {
+class ImportRun;
+}
 
 namespace Oskview {
 
@@ -21,31 +29,45 @@ class Work;
 class ImportJob : public QObject {
     Q_OBJECT
 public:
-    // Starts at once; the dialog shows over `parent` when the import lasts.
-    ImportJob(const QString& dump, const QString& wdb, QWidget* parent);
+    // Starts at once; the progress shows on `status`. Without `growing` no
+    // database is made while the import runs: the caller reads the result
+    // file once `finished` says it is there.
+    ImportJob(const QString& dump, const QString& wdb, QStatusBar* status, bool growing = true);
     ~ImportJob() override;  // a running import is cancelled and waited for
 
     const QString& dump() const { return m_dump; }
     const QString& wdb() const { return m_wdb; }
-    bool isCancelled() const { return m_cancel; }
+    bool isCancelled() const;
     // Empty when the import succeeded (or was cancelled).
-    const std::string& error() const { return m_error; }
+    const std::string& error() const;
+    // The growing database, once `declared` was emitted; owned by whoever
+    // the window hands it to.
+    Osk_Model::LiveDatabase* database() const { return m_database; }
+    // The import and the data it read, which the database reads until it is
+    // converted: for a window that keeps showing a cancelled import.
+    std::unique_ptr<Tolvan::ImportRun> takeRun();
+    void cancel();
 
 Q_SIGNALS:
-    // On the window's thread, once the worker is done.
+    // The design is known: database() can be shown.
+    void declared();
+    // More values were read.
+    void grew();
+    // On the window's thread, once the import is over.
     void finished();
 
 private:
-    void run();  // on the worker
+    void poll();
 
     QString m_dump;
     QString m_wdb;
-    std::atomic<uint64_t> m_done{0};
-    std::atomic<uint64_t> m_total{0};
-    std::atomic<bool> m_cancel{false};
-    std::string m_error;        // written by the worker before it ends
-    QProgressDialog* m_dialog;  // owned by the parent until this job goes
-    QTimer* m_progress;         // owned by this job
+    std::unique_ptr<Tolvan::ImportRun> m_run;
+    Osk_Model::LiveDatabase* m_database = nullptr;
+    bool m_growing;
+    int64_t m_shownTime = -1;  // the latest time last announced
+    QProgressBar* m_bar;       // on the status bar until this job goes
+    QPushButton* m_cancel;     // likewise
+    QTimer* m_timer;           // owned by this job
     std::unique_ptr<Work> m_work;
 };
 

@@ -13,6 +13,7 @@
 #include <Osk_Model/FakeDatabase.h>
 #include <Osk_Model/IDatabase.h>
 #include <Osk_Model/IDbRef.h>
+#include <Osk_Model/LiveDatabase.h>
 #include <Osk_Model/Marker.h>
 #include <Osk_Model/Model.h>
 #include <Osk_Model/ModelHelper.h>
@@ -27,6 +28,7 @@
 #include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
 #include <Tolvan/Import.h>
+#include <Tolvan/ImportRun.h>
 #include <WaveView.h>
 
 #include <QApplication>
@@ -170,7 +172,11 @@ void clearTree(QTreeWidget& tree) {
 
 Window::~Window() {
     clearTree(*m_scopes);  // before Qt's recursive deletion of what is left
-    m_import.reset();
+    if (m_import) {
+        m_import->cancel();
+        m_importData = m_import->takeRun();  // read by its database until that closes
+        m_import.reset();
+    }
     m_compareImport.reset();
     m_comparedImport.reset();
     m_comparison.reset();
@@ -482,7 +488,20 @@ bool Window::confirmDiscard() {
                                StringBase("The configuration has unsaved changes. Discard them?"));
 }
 
+// Stops an import whose database is about to close; its data go after the database.
+void Window::dropImport() {
+    if (!m_import)
+        return;
+    m_import->cancel();
+    m_importData = m_import->takeRun();
+    if (Osk_Model::LiveDatabase* database = m_import->database())
+        if (std::find(m_opened.begin(), m_opened.end(), database) == m_opened.end())
+            database->close();  // made, not yet shown
+    m_import.reset();
+}
+
 void Window::resetModel() {
+    dropImport();
     m_comparison.reset();
     m_area->setOverlay(nullptr);
     m_model->detach(this);
@@ -494,6 +513,7 @@ void Window::resetModel() {
     for (Osk_Model::IDatabase* database : m_opened)
         database->close();
     m_opened.clear();
+    m_importData.reset();
     m_area->setModel(m_model.get());
     fillScopes();
     setPath(QString());
@@ -572,8 +592,13 @@ bool Window::openPath(const QString& path) {
         return openDatabase(wdb, false);
     }
     addRecent(vcd.absoluteFilePath());
-    m_import = std::make_unique<ImportJob>(vcd.absoluteFilePath(), wdb, this);
+    // The design shows as soon as it is read, and the rows grow with the import.
+    resetModel();
+    m_import = std::make_unique<ImportJob>(vcd.absoluteFilePath(), wdb, statusBar());
+    connect(m_import.get(), &ImportJob::declared, this, &Window::importDeclared);
+    connect(m_import.get(), &ImportJob::grew, this, [this] { m_area->requestRepaint(); });
     connect(m_import.get(), &ImportJob::finished, this, &Window::importFinished);
+    m_status->setText(tr("Importing %1").arg(path));
     return true;
 }
 
@@ -588,16 +613,20 @@ bool Window::openDatabase(const QString& path, bool remember) {
         Q_EMIT loaded(false);
         return false;
     }
+    showDatabase(database, full);
+    if (remember)
+        addRecent(full);
+    Q_EMIT loaded(true);
+    return true;
+}
+
+void Window::showDatabase(Osk_Model::IDatabase* database, const QString& path) {
     m_opened.push_back(database);
     m_databases.addDatabase(database);
     m_model->getDbRefList().getAutoDbRef();
     fillScopes();
     addOpeningView();
-    setPath(full);
-    if (remember)
-        addRecent(full);
-    Q_EMIT loaded(true);
-    return true;
+    setPath(path);
 }
 
 bool Window::openConfiguration(const QString& path) {
@@ -674,17 +703,47 @@ void Window::importFinished() {
     // The job emitted this: it goes once its signal is over.
     ImportJob* job = m_import.release();
     job->deleteLater();
-    if (job->isCancelled()) {
+    const bool cancelled = job->isCancelled();
+    const std::string error = job->error();
+    Osk_Model::LiveDatabase* database = job->database();
+    // Until its conversion the database reads the import's data.
+    m_importData = job->takeRun();
+    if (cancelled) {
+        // What was read stays shown; no result file is written.
         m_status->setText(tr("Import of %1 cancelled").arg(job->dump()));
         Q_EMIT loaded(false);
         return;
     }
-    if (!job->error().empty()) {
-        fail(QString::fromStdString(job->error()));
+    if (!error.empty()) {
+        fail(QString::fromStdString(error));
         Q_EMIT loaded(false);
         return;
     }
-    openDatabase(job->wdb(), false);
+    if (!database) {
+        m_importData.reset();
+        openDatabase(job->wdb(), false);
+        return;
+    }
+    try {
+        database->convertToStatic();
+    } catch (const Orvo::OpenException& e) {
+        fail(tr("cannot open %1: %2").arg(job->wdb(), QString::fromStdString(e.getReason())));
+        Q_EMIT loaded(false);
+        return;
+    }
+    // The database reads the result file now; the import's data stay until
+    // it closes, as objects of its reader may still be held.
+    m_status->setText(tr("Imported %1").arg(job->dump()));
+    fillScopes();  // the scopes of the file's reader
+    m_area->refresh();
+    Q_EMIT loaded(true);
+}
+
+void Window::importDeclared() {
+    Osk_Model::LiveDatabase* database = m_import ? m_import->database() : nullptr;
+    if (!database)
+        return;
+    showDatabase(database, QFileInfo(m_import->wdb()).absoluteFilePath());
 }
 
 void Window::reload() {
@@ -775,7 +834,7 @@ bool Window::compareWith(const QString& path) {
     }
     if (Tolvan::isImportCurrent(full.toStdString(), wdb.toStdString()))
         return compareResult(wdb, file.fileName());
-    m_compareImport = std::make_unique<ImportJob>(full, wdb, this);
+    m_compareImport = std::make_unique<ImportJob>(full, wdb, statusBar(), false);
     connect(m_compareImport.get(), &ImportJob::finished, this, &Window::compareImported);
     return true;
 }

@@ -26,7 +26,8 @@ class QTreeWidgetItem;
 
 namespace Tolvan {
 class IReader;
-}
+class ImportRun;
+}  // namespace Tolvan
 
 namespace Osk_Model {
 class IDatabase;
@@ -143,12 +144,16 @@ private:
     void resetModel();
     bool openDatabase(const QString& path, bool remember = true);
     bool openConfiguration(const QString& path);
+    void importDeclared();
     void importFinished();
     void compareImported();
     // The comparison with result file `wdb` of the run named `name`, shown.
     bool compareResult(const QString& wdb, const QString& name);
     // Selected rows show both runs' waves, or stop.
     void toggleBoth();
+    void dropImport();
+    // Shows an open database: its design, the opening rows and its path.
+    void showDatabase(Osk_Model::IDatabase* database, const QString& path);
     void fail(const QString& text);
     void setModified(bool modified);
     void setPath(const QString& path);
@@ -194,6 +199,9 @@ private:
     std::unique_ptr<ImportJob> m_comparedImport;  // the last such import, ended
     std::unique_ptr<Comparison> m_comparison;     // a second run compared with this one
     std::unique_ptr<Commands> m_commands;         // never null
+    // The data of an import whose database is shown but not converted (a
+    // cancelled or failed one): gone after the database closes.
+    std::unique_ptr<Tolvan::ImportRun> m_importData;
     QString m_lastFailure;
     QString m_findText;  // the value searched for last
     QString m_path;

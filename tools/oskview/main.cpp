@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -83,10 +84,12 @@ int main(int argc, char** argv) {
     BatchDialogs* batch = screenshot.isEmpty() && script.isEmpty() ? nullptr : new BatchDialogs;
     Oskview::Window window{std::unique_ptr<Oskview::Dialogs>(batch)};
     if (parser.isSet(QStringLiteral("timing"))) {
+        // The first screen is the first paint that shows the design: a dump
+        // being imported shows it as soon as its declarations are read.
         auto first = std::make_shared<bool>(true);
         QObject::connect(window.waveArea(), &Oskview::WaveArea::painted, &window,
-                         [&started, first](qint64 paint) {
-                             if (!*first)
+                         [&started, &window, first](qint64 paint) {
+                             if (!*first || window.scopeTree()->topLevelItemCount() == 0)
                                  return;
                              *first = false;
                              std::printf(
@@ -95,12 +98,23 @@ int main(int argc, char** argv) {
                                  static_cast<long long>(paint));
                              std::fflush(stdout);
                          });
+        QObject::connect(&window, &Oskview::Window::loaded, &window, [&started](bool) {
+            std::printf("oskview: opened after %lld ms\n",
+                        static_cast<long long>(started.elapsed()));
+            std::fflush(stdout);
+        });
     }
     if (parser.isSet(QStringLiteral("sample")))
         window.openSample();
-    for (const QString& path : parser.positionalArguments()) {
-        window.openPath(path);
-        Oskview::waitUntil([&window] { return !window.isBusy(); });
+    // The last dump shows while it is imported; what comes after a dump (another
+    // file, a comparison, a script, a picture) waits for the end of its import.
+    const QStringList files = parser.positionalArguments();
+    const bool after =
+        !script.isEmpty() || !screenshot.isEmpty() || parser.isSet(QStringLiteral("compare"));
+    for (int i = 0; i < files.size(); ++i) {
+        window.openPath(files[i]);
+        if (after || i + 1 < files.size())
+            Oskview::waitUntil([&window] { return !window.isBusy(); });
     }
     if (parser.isSet(QStringLiteral("compare")) &&
         window.compareWith(parser.value(QStringLiteral("compare"))))

@@ -22,6 +22,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/IType.h>
+#include <Tolvan/Import.h>
 
 #include <CLI/CLI.hpp>
 
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -44,6 +46,7 @@ namespace Oskwave {
 namespace {
 
 constexpr char kDefaultPicture[] = "wave.png";
+constexpr int64_t kWholeRun = std::numeric_limits<int64_t>::max();  // no time to stop at
 
 struct RenderArgs {
     std::string db, vcd, wcfg, out = kDefaultPicture, from, to, cursor;
@@ -72,14 +75,17 @@ std::pair<int64_t, std::string> parseMarker(const std::string& text) {
 }
 
 // Imports with a progress bar when the error stream is a terminal.
-void importWithProgress(const std::string& vcd, const std::string& wdb, const Streams& s) {
+// With `stopAfter`, the dump is read only as far as the values up to that time.
+void importWithProgress(const std::string& vcd, const std::string& wdb, const Streams& s,
+                        int64_t stopAfter = kWholeRun) {
     if (!s.progress) {
-        Session::importDump(vcd, wdb, Progress());
+        Session::importDump(vcd, wdb, Progress(), stopAfter);
         return;
     }
     ProgressBar bar(s.err, "importing " + std::filesystem::path(vcd).filename().string());
     try {
-        Session::importDump(vcd, wdb, [&bar](uint64_t done, uint64_t total) { bar(done, total); });
+        Session::importDump(
+            vcd, wdb, [&bar](uint64_t done, uint64_t total) { bar(done, total); }, stopAfter);
     } catch (...) {
         bar.end();
         throw;
@@ -105,17 +111,27 @@ private:
     std::string m_path;
 };
 
-void openData(Session& session, const std::string& db, const std::string& vcd,
-              const TemporaryFile* temporary, const Streams& s) {
-    if (!vcd.empty()) {
-        importWithProgress(vcd, temporary->path(), s);
-        session.openDatabase(temporary->path());
-        // The reader holds the file mapped: its name can go now, so that a killed run
-        // leaves nothing in the temporary folder.
-        std::error_code ignored;
-        std::filesystem::remove(temporary->path(), ignored);
-    } else if (!db.empty()) {
-        session.openDatabase(db);
+// A result file, or a dump given directly (always with `dump`: --vcd): imported
+// into a temporary file, no further than `stopAfter` (an earlier import of the
+// dump, if any, stays as it is).
+void openResultOrDump(Session& session, const std::string& path, int64_t stopAfter,
+                      const TemporaryFile& temporary, const Streams& s, bool dump = false) {
+    if (!dump && !Tolvan::isDump(path)) {
+        session.openDatabase(path);
+        return;
+    }
+    importWithProgress(path, temporary.path(), s, stopAfter);
+    session.openDatabase(temporary.path());
+    // The reader holds the file mapped: its name can go now, so that a killed run
+    // leaves nothing in the temporary folder.
+    std::error_code ignored;
+    std::filesystem::remove(temporary.path(), ignored);
+}
+
+void openData(Session& session, const std::string& db, const std::string& vcd, int64_t stopAfter,
+              const TemporaryFile& temporary, const Streams& s) {
+    if (!vcd.empty() || !db.empty()) {
+        openResultOrDump(session, vcd.empty() ? db : vcd, stopAfter, temporary, s, !vcd.empty());
     } else {
         session.openSample();
     }
@@ -208,12 +224,17 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
     for (const std::string& m : a.markers)
         markers.push_back(parseMarker(m));
 
+    // A dump is read as far as the picture needs: the end of the window, and
+    // the cursor whose values are shown.
+    int64_t needed = kWholeRun;
+    if (options.hasTo)
+        needed = options.hasCursor ? std::max(options.to, options.cursor) : options.to;
     TemporaryFile temporary;
     Session session(s.in, s.err, s.interactive);
     if (!a.wcfg.empty() && a.db.empty() && a.vcd.empty())
         session.readConfiguration(a.wcfg);  // opens the file's own database
     else
-        openData(session, a.db, a.vcd, &temporary, s);
+        openData(session, a.db, a.vcd, needed, temporary, s);
     if (!a.wcfg.empty() && (!a.db.empty() || !a.vcd.empty()))
         session.readConfiguration(a.wcfg);
     Osk_Model::Model& model = session.getModel();
@@ -293,8 +314,9 @@ int list(const QueryArgs& a, const Streams& s) {
 
 int value(const QueryArgs& a, const Streams& s) {
     const int64_t time = parseTime(a.time, "TIME");
+    TemporaryFile temporary;
     Session session(s.in, s.err, s.interactive);
-    session.openDatabase(a.db);
+    openResultOrDump(session, a.db, time, temporary, s);
     const Tolvan::IDataObj* data = session.findSignal(a.signal);
     std::vector<Osk_Model::WVDataObject*> objects = session.addSignals({data});
     if (objects.empty())
@@ -322,8 +344,10 @@ bool transitionAt(Session& session, const Tolvan::IDataObj* data, int64_t time) 
 }
 
 int edges(const QueryArgs& a, const Streams& s) {
+    TemporaryFile temporary;
     Session session(s.in, s.err, s.interactive);
-    session.openDatabase(a.db);
+    openResultOrDump(session, a.db, a.to.empty() ? kWholeRun : parseTime(a.to, "--to"), temporary,
+                     s);
     const Tolvan::IDataObj* data = session.findSignal(a.signal);
     Osk_Model::Model& model = session.getModel();
     const int64_t latest = model.getLatestTime();
@@ -561,7 +585,9 @@ int run(int argc, const char* const* argv, const Streams& s) {
 
     QueryArgs valueArgs;
     CLI::App* valueCmd = app.add_subcommand("value", "print the value of a signal at a time");
-    valueCmd->add_option("db", valueArgs.db, "result file (.wdb)")
+    valueCmd
+        ->add_option("db", valueArgs.db,
+                     "result file (.wdb), or a dump (VCD, FST, GHW) read up to the time")
         ->required()
         ->check(CLI::ExistingFile);
     valueCmd->add_option("signal", valueArgs.signal, "full name, or a last name that is unique")
@@ -570,12 +596,15 @@ int run(int argc, const char* const* argv, const Streams& s) {
     addRadix(valueCmd, valueArgs.radix);
     valueCmd->footer("Examples:\n"
                      "  oskwave value sim.wdb /top/count 120ns\n"
-                     "  oskwave value sim.wdb count '1.5 us' --radix unsigned");
+                     "  oskwave value sim.wdb count '1.5 us' --radix unsigned\n"
+                     "  oskwave value sim.vcd count 10us   (reads the VCD up to 10 us)");
 
     QueryArgs edgesArgs;
     CLI::App* edgesCmd =
         app.add_subcommand("edges", "print the transitions of a signal, one a line");
-    edgesCmd->add_option("db", edgesArgs.db, "result file (.wdb)")
+    edgesCmd
+        ->add_option("db", edgesArgs.db,
+                     "result file (.wdb), or a dump (VCD, FST, GHW) read up to --to")
         ->required()
         ->check(CLI::ExistingFile);
     edgesCmd->add_option("signal", edgesArgs.signal, "full name, or a last name that is unique")
@@ -586,7 +615,8 @@ int run(int argc, const char* const* argv, const Streams& s) {
     edgesCmd->footer("Times are printed so that they read back exactly.\n\n"
                      "Examples:\n"
                      "  oskwave edges sim.wdb clk --to 100ns\n"
-                     "  oskwave edges sim.wdb /top/state --radix unsigned");
+                     "  oskwave edges sim.wdb /top/state --radix unsigned\n"
+                     "  oskwave edges sim.vcd clk --to 10us   (reads the VCD up to 10 us)");
 
     SaveArgs saveArgs;
     CLI::App* saveCmd = app.add_subcommand("save", "write a wave configuration (.wcfg)");

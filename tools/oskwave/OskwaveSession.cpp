@@ -98,9 +98,11 @@ Session::DumpFormat Session::formatOf(const std::string& path) {
 }
 
 void Session::importDump(const std::string& dumpPath, const std::string& wdbPath,
-                         const Progress& progress) {
+                         const Progress& progress, int64_t stopAfter) {
+    Tolvan::ImportHooks hooks;
+    hooks.stopAfter = stopAfter;
     try {
-        Tolvan::importDump(dumpPath, wdbPath, progress);
+        Tolvan::importDump(dumpPath, wdbPath, progress, hooks);
     } catch (const Tolvan::ImportError& e) {
         throw Error(e.what());
     }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,9 +53,11 @@ public:
     // The format of a dump, by its content, else by its name; VCD by default.
     static DumpFormat formatOf(const std::string& path);
     // Imports a VCD, FST or GHW dump into a result file; Error with the
-    // importer's message.
+    // importer's message. With `stopAfter`, the result ends soon after that
+    // time: the dump is read no further than needed for the values up to it.
     static void importDump(const std::string& dumpPath, const std::string& wdbPath,
-                           const Progress& progress);
+                           const Progress& progress,
+                           int64_t stopAfter = std::numeric_limits<int64_t>::max());
 
     // Reads a ".wcfg" into the model; Error with the reader's text. When no
     // database is open, the file's own database is opened.

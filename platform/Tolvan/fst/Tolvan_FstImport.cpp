@@ -631,8 +631,10 @@ class FstValues final : public FstHeader {
 public:
     using FstHeader::FstHeader;
 
-    // The values phase, after the header's.
-    FstImportResult readValues() {
+    // The values phase, after the header's; stops once the blocks pass the
+    // hooks' time.
+    FstImportResult readValues(const ImportHooks& hooks) {
+        m_hooks = &hooks;
         values();
         m_out.setLatestTime(m_latest);
         if (m_progress)
@@ -958,6 +960,7 @@ private:
         std::vector<Text> texts;
         uint64_t blockAt = 0;   // of the block the values are from
         uint64_t blockEnd = 0;  // set on the last set of a block
+        int64_t blockTime = 0;  // the block's last time, with blockEnd
         void clear() {
             runs.clear();
             times.clear();
@@ -980,6 +983,7 @@ private:
                     m_file.release(b.at, b.end);
                     ++m_result.blocks;
                     m_filling->blockEnd = b.end;
+                    m_filling->blockTime = m_times.empty() ? m_lastBlockTime : m_times.back();
                     handOver();
                 }
                 sets.end(m_fillingPlace);
@@ -995,6 +999,10 @@ private:
                 m_progress(set->blockEnd, m_file.size());
                 nextProgress = set->blockEnd + kProgressStep;
             }
+            if (set->blockEnd && m_hooks->reached)
+                m_hooks->reached(set->blockTime);
+            if (set->blockEnd && set->blockTime > m_hooks->stopAfter)
+                break;  // the blocks are in time order: the rest is later
             set->clear();
             sets.giveBack(std::move(set));
         }
@@ -1122,9 +1130,10 @@ private:
     int64_t m_dumpStart = 0;  // start of the first block
     int64_t m_latest = 0;
     int64_t m_lastBlockTime = 0;
-    std::vector<int64_t> m_times;       // of the block, femtoseconds
-    std::vector<Position> m_positions;  // by handle - 1; set for the handles of m_touched only
-    std::vector<uint64_t> m_touched;    // handles of the block's position table, in order
+    std::vector<int64_t> m_times;          // of the block, femtoseconds
+    const ImportHooks* m_hooks = nullptr;  // during readValues
+    std::vector<Position> m_positions;     // by handle - 1; set for the handles of m_touched only
+    std::vector<uint64_t> m_touched;       // handles of the block's position table, in order
     std::vector<std::pair<uint64_t, uint64_t>> m_aliases;  // handle, handle it repeats
     std::vector<uint8_t> m_timeBytes, m_unpacked;
     // Decoded values on their way to the writer.
@@ -1219,7 +1228,7 @@ std::unique_ptr<MappedFile> unwrap(const MappedFile& file, const std::string& pa
 }
 
 FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
-                          const FstProgress& progress) {
+                          const FstProgress& progress, const ImportHooks& hooks) {
     std::unique_ptr<MappedFile> mapped =
         std::make_unique<MappedFile>(FileDescriptor::openForReading(fstPath), fstPath, true);
     std::string name = fstPath;
@@ -1231,7 +1240,9 @@ FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath
     WdbWriter out(wdbPath, true);
     FstValues importer(name, file, out, progress);
     importer.readHeader();
-    FstImportResult result = importer.readValues();
+    if (hooks.declared)
+        hooks.declared(out);
+    FstImportResult result = importer.readValues(hooks);
     out.finish();
     return result;
 }

@@ -1000,8 +1000,8 @@ public:
     using GhwHeader::GhwHeader;
 
     // The values phase, after the header's: snapshots and cycles of changes,
-    // appended in time order.
-    GhwImportResult readValues() {
+    // appended in time order, up to the hooks' time.
+    GhwImportResult readValues(const ImportHooks& hooks) {
         guarded([&] {
             m_batch = std::make_unique<WdbWriter::Batch>(m_out);
             for (;;) {
@@ -1018,6 +1018,13 @@ public:
                     skip(8);
                 else
                     fail(m_in.offset() - 4, "unknown section '" + tag + "'");
+                if (hooks.reached) {  // readers wait for the writer's lock: let them in
+                    m_batch.reset();
+                    hooks.reached(m_time);
+                    m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+                }
+                if (m_time > hooks.stopAfter)
+                    break;  // the sections are in time order: the rest is later
             }
             m_batch.reset();
             m_out.setLatestTime(m_time);
@@ -1184,7 +1191,7 @@ private:
 }  // namespace
 
 GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
-                          const GhwProgress& progress) {
+                          const GhwProgress& progress, const ImportHooks& hooks) {
     FileDescriptor fd = FileDescriptor::openForReading(ghwPath);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
@@ -1202,7 +1209,9 @@ GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath
     WdbWriter out(wdbPath, true);
     GhwValues importer(ghwPath, in, static_cast<uint64_t>(st.st_size), packed, out, progress);
     importer.readHeader();
-    GhwImportResult result = importer.readValues();
+    if (hooks.declared)
+        hooks.declared(out);
+    GhwImportResult result = importer.readValues(hooks);
     out.finish();
     return result;
 }

@@ -94,6 +94,10 @@ const char* dumpFormatName(DumpFormat format) {
 }
 
 bool dumpFormatByContent(const std::string& path, DumpFormat& format) {
+    // A pipe is not read here: its first bytes would be gone for the import.
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     char head[19] = {};
     in.read(head, sizeof head);
@@ -128,18 +132,18 @@ bool isDump(const std::string& path) {
 }
 
 ImportResult importDump(const std::string& dump, const std::string& wdb,
-                        const ImportProgress& progress) {
+                        const ImportProgress& progress, const ImportHooks& hooks) {
     const DumpFormat format = dumpFormatOf(dump);
     try {
         switch (format) {
         case DumpFormat::Fst:
-            return resultOf(format, importFst(dump, wdb, progress));
+            return resultOf(format, importFst(dump, wdb, progress, hooks));
         case DumpFormat::Ghw:
-            return resultOf(format, importGhw(dump, wdb, progress));
+            return resultOf(format, importGhw(dump, wdb, progress, hooks));
         case DumpFormat::Vcd:
             break;
         }
-        return resultOf(format, importVcd(dump, wdb, progress));
+        return resultOf(format, importVcd(dump, wdb, progress, 0, hooks));
     } catch (const ImportError&) {
         throw;
     } catch (const std::runtime_error& e) {

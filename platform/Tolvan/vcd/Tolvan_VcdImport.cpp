@@ -122,7 +122,7 @@ private:
 class Importer {
 public:
     Importer(int fd, const std::string& name, WdbWriter& out, const VcdProgress& progress,
-             uint64_t total, unsigned threads)
+             uint64_t total, unsigned threads, const ImportHooks& hooks)
         : m_fd(fd)
         , m_name(name)
         , m_in(fd, name)
@@ -130,6 +130,7 @@ public:
         , m_progress(progress)
         , m_total(total)
         , m_threads(threads)
+        , m_hooks(hooks)
         , m_declarations(name) {}
 
     VcdImportResult run() {
@@ -154,6 +155,8 @@ public:
                 break;
         }
         m_declarations.declare(m_out);
+        if (m_hooks.declared)
+            m_hooks.declared(m_out);
     }
 
     // The values phase: reads, parses and appends the value changes.
@@ -264,13 +267,23 @@ private:
             m_progress(std::min(p.offset + p.text.size(), m_total), m_total);
             m_nextProgress = p.offset + p.text.size() + kProgressStep;
         }
+        if (m_hooks
+                .reached) {  // readers wait for the writer's lock: let them in until the next part
+            m_values->release();
+            m_hooks.reached(m_values->time());
+        }
     }
+
+    // Whether the values applied pass the time the caller needs.
+    bool passedStop() const { return m_values->time() > m_hooks.stopAfter; }
 
     void valuesInOrder() {
         Part p;
         while (readPart(p)) {
             m_values->parse(p);
             apply(p);
+            if (passedStop())
+                break;
         }
     }
 
@@ -312,6 +325,8 @@ private:
         });
         while (std::unique_ptr<Part> part = parts.take()) {
             apply(*part);
+            if (passedStop())
+                break;
             part->ops.clear();
             parts.giveBack(std::move(part));
         }
@@ -324,6 +339,7 @@ private:
     const VcdProgress& m_progress;
     uint64_t m_total;
     unsigned m_threads;
+    const ImportHooks& m_hooks;
     Declarations m_declarations;
     std::unique_ptr<ValueApplier> m_values;
     // Reading the value changes.
@@ -337,7 +353,7 @@ private:
 }  // namespace
 
 VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
-                          const VcdProgress& progress, unsigned threads) {
+                          const VcdProgress& progress, unsigned threads, const ImportHooks& hooks) {
     const FileDescriptor owner = FileDescriptor::openForReading(vcdPath);
     const int fd = owner.get();
     struct stat st;
@@ -348,7 +364,7 @@ VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     WdbWriter out(wdbPath, true);
-    Importer importer(fd, vcdPath, out, progress, total, threads);
+    Importer importer(fd, vcdPath, out, progress, total, threads, hooks);
     VcdImportResult result = importer.run();
     out.finish();
     return result;

@@ -365,6 +365,11 @@ IReader* WdbWriter::getReader() {
     return m_reader.get();
 }
 
+std::shared_ptr<IReader> WdbWriter::shareReader() {
+    prepare();
+    return std::make_shared<Reader>(m_store);
+}
+
 void WdbWriter::finish() {
     prepare();
     m_store->finish();

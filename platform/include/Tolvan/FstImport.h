@@ -4,6 +4,7 @@
 
 #include <Tolvan/Export.h>
 #include <Tolvan/ImportError.h>
+#include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,7 @@ using FstProgress = ImportProgress;
 // FstImportError for malformed input and std::runtime_error when a file cannot
 // be read or written.
 TOLVAN_API FstImportResult importFst(const std::string& fstPath, const std::string& wdbPath,
-                                     const FstProgress& progress = FstProgress());
+                                     const FstProgress& progress = FstProgress(),
+                                     const ImportHooks& hooks = ImportHooks());
 
 }  // namespace Tolvan

@@ -4,6 +4,7 @@
 
 #include <Tolvan/Export.h>
 #include <Tolvan/ImportError.h>
+#include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,7 @@ using GhwProgress = ImportProgress;
 // compound. Throws GhwImportError for malformed input and std::runtime_error
 // when a file cannot be read or written.
 TOLVAN_API GhwImportResult importGhw(const std::string& ghwPath, const std::string& wdbPath,
-                                     const GhwProgress& progress = GhwProgress());
+                                     const GhwProgress& progress = GhwProgress(),
+                                     const ImportHooks& hooks = ImportHooks());
 
 }  // namespace Tolvan

@@ -6,6 +6,7 @@
 
 #include <Tolvan/Export.h>
 #include <Tolvan/ImportError.h>
+#include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,8 @@ TOLVAN_API const char* dumpFormatName(DumpFormat format);
 // The format the first bytes of the file say: a GHW starts with its magic text,
 // an FST with its header block or, compressed whole, with a wrapper around a
 // gzip stream. False when they say neither (a VCD is plain text and says
-// nothing), or when the file cannot be read.
+// nothing), or when the file cannot be read or is not a regular file (a pipe
+// that a simulator writes is told by its name).
 TOLVAN_API bool dumpFormatByContent(const std::string& path, DumpFormat& format);
 
 // The format by the content, else by the name (".ghw", ".ghw.gz", ".fst", in
@@ -40,8 +42,11 @@ struct ImportResult : ImportCounts {
 // or not at all. Throws ImportError for malformed input (the message names the
 // file and the line or byte of the fault) and for a file that cannot be read
 // or written ("cannot import run.vcd: why", position 0).
+// The hooks let the caller read the data while they are written (the same
+// result whatever they do), or stop early with `stopAfter`.
 TOLVAN_API ImportResult importDump(const std::string& dump, const std::string& wdb,
-                                   const ImportProgress& progress = ImportProgress());
+                                   const ImportProgress& progress = ImportProgress(),
+                                   const ImportHooks& hooks = ImportHooks());
 
 // The name of a dump's result: "run.wdb" for "run.vcd", "run.fst.wdb" for
 // "run.fst" and "run.ghw.wdb" for "run.ghw", so that the dumps of one run in

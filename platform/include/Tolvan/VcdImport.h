@@ -3,6 +3,7 @@
 
 #include <Tolvan/Export.h>
 #include <Tolvan/ImportError.h>
+#include <Tolvan/ImportHooks.h>
 
 #include <cstdint>
 #include <string>
@@ -28,9 +29,10 @@ using VcdProgress = ImportProgress;
 // there is untouched. Throws VcdImportError for malformed input and
 // std::runtime_error when a file cannot be read or written. The value changes
 // are parsed on `threads` threads (0: one per core); the result file is the
-// same whatever their number.
+// same whatever their number, and whatever the hooks do.
 TOLVAN_API VcdImportResult importVcd(const std::string& vcdPath, const std::string& wdbPath,
                                      const VcdProgress& progress = VcdProgress(),
-                                     unsigned threads = 0);
+                                     unsigned threads = 0,
+                                     const ImportHooks& hooks = ImportHooks());
 
 }  // namespace Tolvan

@@ -135,6 +135,9 @@ public:
     void prepare();
     // A reader over the data so far; the hierarchy is fixed from now on.
     IReader* getReader();
+    // The same data through a reader that keeps them after the writer is gone:
+    // a viewer goes on reading an import that has ended, failed or was cancelled.
+    std::shared_ptr<IReader> shareReader();
     // Writes the file; throws std::runtime_error naming what failed.
     void finish();
 

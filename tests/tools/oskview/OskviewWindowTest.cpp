@@ -17,6 +17,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
 #include <Tolvan/WdbWriter.h>
+#include <Tolvan/Import.h>
 #include <WaveView.h>
 
 #include <QAction>
@@ -44,6 +45,8 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -578,7 +581,7 @@ TEST_F(OskviewWindowTest, DraggingAMarkerMovesIt) {
 }
 
 // A cancelled import leaves no result file, no message box, and a later open
-// imports the whole VCD.
+// imports the whole VCD. What it read stays shown.
 TEST_F(OskviewWindowTest, CancellingAnImport) {
     const std::string vcd = dir() + "/long_run.vcd";
     if (!std::filesystem::exists(vcd))
@@ -587,19 +590,73 @@ TEST_F(OskviewWindowTest, CancellingAnImport) {
     std::filesystem::remove(wdb);
     ASSERT_TRUE(window->openPath(QString::fromStdString(vcd)));
     ASSERT_TRUE(window->isBusy());
-    QProgressDialog* dialog = progressDialog(QStringLiteral("Importing"));
-    ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    auto* cancel = window->statusBar()->findChild<QPushButton*>(QStringLiteral("importCancel"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_FALSE(std::filesystem::exists(wdb));
     EXPECT_THAT(statusText().toStdString(), HasSubstr("cancelled"));
-    EXPECT_EQ(window->model().getConfiguration()->getSize(), 0);
 
     ASSERT_TRUE(open(vcd));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(std::filesystem::exists(wdb));
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"clk", "count", "mix"}));
+}
+
+// A dump that a simulator is still writing: the design and the rows read so
+// far show at once and grow; the end is the result file a one-shot import
+// writes. The test writes the dump into a pipe: the import has read no more
+// than the test has written.
+TEST_F(OskviewWindowTest, DrawsTheRowsOfAnImportStillRunning) {
+    const std::string vcd = dir() + "/progressive.vcd";
+    if (!std::filesystem::exists(vcd))
+        simulate(std::string(OSK_TEST_DATA_DIR) + "/vcd/progressive_design.v", vcd);
+    const std::string bytes = fileText(vcd);
+    const std::string fifo = dir() + "/piped.vcd", wdb = dir() + "/piped.wdb";
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(wdb);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(window->openPath(QString::fromStdString(fifo)));
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // once the import opens it
+    ASSERT_GE(fd, 0);
+    const auto feed = [&](size_t from, size_t to) {
+        for (size_t at = from; at < to;) {
+            const ssize_t n = ::write(fd, bytes.data() + at, to - at);
+            ASSERT_GT(n, 0);
+            at += static_cast<size_t>(n);
+        }
+    };
+    feed(0, bytes.size() / 3);
+    const auto latest = [&] { return window->model().getLatestTime(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames().size() >= 3 && latest() > 0; }, 20000));
+    EXPECT_TRUE(window->isBusy());
+    ASSERT_GE(window->scopeTree()->topLevelItemCount(), 1);
+    EXPECT_EQ(window->scopeTree()->topLevelItem(0)->text(0), QStringLiteral("progressive_tb"));
+    const int64_t early = latest();
+    EXPECT_LT(early, 300000 * kNs);
+    // The rows show the values read: count steps every 10 ns from 5 ns.
+    area->zoomToRange(0, 2000 * kNs);
+    auto view = area->layoutView();
+    ASSERT_NE(row(*view, "count"), nullptr);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(view->xOf(1000 * kNs), row(*view, "count")->y + 4));
+    view = area->layoutView();
+    EXPECT_EQ(row(*view, "count")->value, "0064");
+    EXPECT_TRUE(window->isBusy());
+
+    feed(bytes.size() / 3, bytes.size());
+    ::close(fd);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(latest(), 300000 * kNs);
+    view = area->layoutView();
+    ASSERT_NE(row(*view, "count"), nullptr);
+    EXPECT_EQ(row(*view, "count")->value, "0064");
+    const std::string oneShot = dir() + "/piped_oneshot.wdb";
+    Tolvan::importDump(vcd, oneShot);
+    EXPECT_EQ(fileText(wdb), fileText(oneShot));
+    std::filesystem::remove(fifo);
 }
 
 // A configuration of 10^5 rows shows its progress and can be cancelled: the

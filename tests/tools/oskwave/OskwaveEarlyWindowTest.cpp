@@ -1,0 +1,94 @@
+// A dump given directly to render, value or edges with an early end is read
+// only as far as that end, and what is printed or drawn is byte for byte what
+// the whole import gives. An earlier import of the dump stays as it is.
+
+#include "OskwaveCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace Oskwave;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDir = OSK_TEST_BINARY_DIR;
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result oskwave(std::vector<std::string> args) {
+    args.insert(args.begin(), "oskwave");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::istringstream in;
+    std::ostringstream out, err;
+    const Streams streams{in, out, err, false, false};
+    const int code = run(static_cast<int>(argv.size()), argv.data(), streams);
+    return {code, out.str(), err.str()};
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(OskwaveEarlyWindowTest, ReadsADumpUpToTheEndAskedAndPrintsWhatTheWholeImportGives) {
+    if (std::system("command -v iverilog >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "iverilog is not installed";
+    const std::string vcd = kDir + "/early_design.vcd", vvp = kDir + "/early_design.vvp";
+    const std::string wdb = kDir + "/early_design.wdb";  // the earlier import, beside the dump
+    ASSERT_EQ(
+        std::system(("iverilog -DVCD_FILE='\"" + vcd + "\"' -o " + vvp + " " + OSK_TEST_DATA_DIR +
+                     "/vcd/progressive_design.v && vvp -n " + vvp + " >/dev/null")
+                        .c_str()),
+        0);
+    ASSERT_EQ(oskwave({"import", vcd, "-o", wdb}).code, 0);
+    const std::string imported = readFile(wdb);
+    const auto stamp = fs::last_write_time(wdb);
+
+    const std::string png = kDir + "/early.png";
+    // Each command twice: on the dump, read up to its end, and on the whole import.
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", "--vcd", vcd, "--from", "0ns", "--to", "3us", "--cursor", "2us", "-o", png},
+        {"render", "--db", vcd, "--from", "1us", "--to", "25us", "-s", "count", "lfsr", "level",
+         "wrapped", "-o", png},
+        {"value", vcd, "lfsr", "1234ns"},
+        {"value", vcd, "level", "7us", "--radix", "unsigned"},
+        {"edges", vcd, "count", "--from", "1us", "--to", "2us"},
+        {"edges", vcd, "wrapped", "--to", "30us"},
+    };
+    for (std::vector<std::string> command : commands) {
+        SCOPED_TRACE(command[0] + " " + command[2]);
+        const Result early = oskwave(command);
+        ASSERT_EQ(early.code, 0) << early.err;
+        const std::string picture = readFile(png);
+        for (std::string& arg : command)
+            if (arg == vcd)
+                arg = wdb;
+        if (command[1] == "--vcd")
+            command[1] = "--db";
+        const Result whole = oskwave(command);
+        ASSERT_EQ(whole.code, 0) << whole.err;
+        EXPECT_EQ(early.out, whole.out);
+        EXPECT_FALSE(early.out.empty());
+        EXPECT_EQ(picture, readFile(png));
+    }
+    EXPECT_EQ(readFile(wdb), imported);
+    EXPECT_EQ(fs::last_write_time(wdb), stamp);
+    const std::string temporary =
+        (fs::temp_directory_path() / ("oskwave-" + std::to_string(::getpid()) + ".wdb")).string();
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+}  // namespace
