@@ -47,8 +47,8 @@ ImportJob::ImportJob(const QString& dump, const QString& wdb, QStatusBar* status
     connect(m_work.get(), &Work::finished, this, [this] {
         m_timer->stop();
         poll();  // the last of the values, and the design of a short dump
-        m_bar->hide();
-        m_cancel->hide();
+        // Gone from the status bar, which takes its own height again.
+        dropWidgets();
         Q_EMIT finished();
     });
     QTimer::singleShot(0, this, &ImportJob::poll);
@@ -58,8 +58,19 @@ ImportJob::~ImportJob() {
     if (m_run)
         m_run->cancel();
     m_work.reset();
-    m_bar->deleteLater();
-    m_cancel->deleteLater();
+    dropWidgets();
+}
+
+void ImportJob::dropWidgets() {
+    for (QWidget* widget : {static_cast<QWidget*>(m_bar), static_cast<QWidget*>(m_cancel)}) {
+        if (!widget)
+            continue;
+        if (auto* status = qobject_cast<QStatusBar*>(widget->parentWidget()))
+            status->removeWidget(widget);
+        widget->deleteLater();
+    }
+    m_bar = nullptr;
+    m_cancel = nullptr;
 }
 
 bool ImportJob::isCancelled() const {
@@ -79,14 +90,15 @@ std::unique_ptr<Tolvan::ImportRun> ImportJob::takeRun() {
 void ImportJob::cancel() {
     if (m_run)
         m_run->cancel();
-    m_cancel->setEnabled(false);
+    if (m_cancel)
+        m_cancel->setEnabled(false);
 }
 
 // Hands the design over once it is read, and follows the values.
 void ImportJob::poll() {
     if (!m_run)
         return;
-    if (const uint64_t total = m_run->bytesTotal())
+    if (const uint64_t total = m_run->bytesTotal(); total && m_bar)
         m_bar->setValue(static_cast<int>(std::min(m_run->bytesDone(), total) * kSteps / total));
     if (!m_growing)
         return;

@@ -58,6 +58,8 @@ Q_SIGNALS:
 
 private:
     void poll();
+    // Takes the progress bar and Cancel off the status bar.
+    void dropWidgets();
 
     QString m_dump;
     QString m_wdb;
@@ -65,7 +67,7 @@ private:
     Osk_Model::LiveDatabase* m_database = nullptr;
     bool m_growing;
     int64_t m_shownTime = -1;  // the latest time last announced
-    QProgressBar* m_bar;       // on the status bar until this job goes
+    QProgressBar* m_bar;       // on the status bar until the import ends
     QPushButton* m_cancel;     // likewise
     QTimer* m_timer;           // owned by this job
     std::unique_ptr<Work> m_work;
