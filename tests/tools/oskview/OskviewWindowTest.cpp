@@ -16,8 +16,8 @@
 #include <Osk_Model/WVVBus.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
-#include <Tolvan/WdbWriter.h>
 #include <Tolvan/Import.h>
+#include <Tolvan/WdbWriter.h>
 #include <WaveView.h>
 
 #include <QAction>
