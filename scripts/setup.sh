@@ -10,7 +10,7 @@ shift || true
 packages=(
     build-essential cmake pkg-config ccache
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libxerces-c-dev libboost-thread-dev libboost-filesystem-dev
+    libxerces-c-dev libboost-filesystem-dev
     tcl8.6-dev libzstd-dev
     libcairo2-dev libpango1.0-dev libcli11-dev
     iverilog verilator ghdl gtkwave
