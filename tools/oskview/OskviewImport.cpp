@@ -28,7 +28,8 @@ constexpr int kFrameMs = 100;
 ImportJob::ImportJob(const QString& dump, const QString& wdb, QStatusBar* status, bool growing)
     : m_dump(dump)
     , m_wdb(wdb)
-    , m_growing(growing) {
+    , m_growing(growing)
+    , m_status(status) {
     m_bar = new QProgressBar(status);
     m_bar->setRange(0, kSteps);
     m_bar->setFormat(tr("Importing %1: %p%").arg(QFileInfo(dump).fileName()));
@@ -65,8 +66,9 @@ void ImportJob::dropWidgets() {
     for (QWidget* widget : {static_cast<QWidget*>(m_bar), static_cast<QWidget*>(m_cancel)}) {
         if (!widget)
             continue;
-        if (auto* status = qobject_cast<QStatusBar*>(widget->parentWidget()))
-            status->removeWidget(widget);
+        if (m_status)
+            m_status->removeWidget(widget);
+        widget->hide();
         widget->deleteLater();
     }
     m_bar = nullptr;

@@ -5,6 +5,7 @@
 // status bar. At the end the database reads the result file.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -66,10 +67,11 @@ private:
     std::unique_ptr<Tolvan::ImportRun> m_run;
     Osk_Model::LiveDatabase* m_database = nullptr;
     bool m_growing;
-    int64_t m_shownTime = -1;  // the latest time last announced
-    QProgressBar* m_bar;       // on the status bar until the import ends
-    QPushButton* m_cancel;     // likewise
-    QTimer* m_timer;           // owned by this job
+    QPointer<QStatusBar> m_status;  // the window's: it may go first
+    int64_t m_shownTime = -1;       // the latest time last announced
+    QProgressBar* m_bar;            // on the status bar until the import ends
+    QPushButton* m_cancel;          // likewise
+    QTimer* m_timer;                // owned by this job
     std::unique_ptr<Work> m_work;
 };
 
