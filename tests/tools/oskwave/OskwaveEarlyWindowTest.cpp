@@ -2,7 +2,7 @@
 // only as far as that end, and what is printed or drawn is byte for byte what
 // the whole import gives. An earlier import of the dump stays as it is.
 
-#include "OskwaveCommands.h"
+#include "OskwaveRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,12 @@
 
 #include <unistd.h>
 
-using namespace Oskwave;
+using OskTest::oskwave;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kDir = OSK_TEST_BINARY_DIR;
-
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result oskwave(std::vector<std::string> args) {
-    args.insert(args.begin(), "oskwave");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const Streams streams{in, out, err, false, false};
-    const int code = run(static_cast<int>(argv.size()), argv.data(), streams);
-    return {code, out.str(), err.str()};
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +52,7 @@ TEST(OskwaveEarlyWindowTest, ReadsADumpUpToTheEndAskedAndPrintsWhatTheWholeImpor
     };
     for (std::vector<std::string> command : commands) {
         SCOPED_TRACE(command[0] + " " + command[2]);
-        const Result early = oskwave(command);
+        const OskTest::OskwaveResult early = oskwave(command);
         ASSERT_EQ(early.code, 0) << early.err;
         const std::string picture = readFile(png);
         for (std::string& arg : command)
@@ -78,7 +60,7 @@ TEST(OskwaveEarlyWindowTest, ReadsADumpUpToTheEndAskedAndPrintsWhatTheWholeImpor
                 arg = wdb;
         if (command[1] == "--vcd")
             command[1] = "--db";
-        const Result whole = oskwave(command);
+        const OskTest::OskwaveResult whole = oskwave(command);
         ASSERT_EQ(whole.code, 0) << whole.err;
         EXPECT_EQ(early.out, whole.out);
         EXPECT_FALSE(early.out.empty());
