@@ -67,6 +67,8 @@ void WaveArea::setModel(Osk_Model::Model* model) {
     m_firstRow = 0;
     m_cursor = -1;
     m_fitted = false;
+    m_fitEnd = -1;
+    m_cursorFromFit = false;
     refresh();
 }
 
@@ -140,11 +142,34 @@ void WaveArea::changed(bool edited) {
 void WaveArea::zoomFit() {
     m_zoom.fit(dataEnd(), waveWidth());
     m_fitSpan = dataEnd();
+    m_fitEnd = dataEnd();
     m_start = 0;
     m_fitted = true;
-    if (m_cursor < 0)
+    if (m_cursor < 0) {
         setCursorTime(dataEnd() / 2);
+        m_cursorFromFit = true;
+    }
     changed(false);
+}
+
+void WaveArea::followGrowth() {
+    if (m_model->getLatestTime() <= 0)
+        return;
+    if (!m_fitted) {  // the first data: the view shows all of them
+        zoomFit();
+        return;
+    }
+    // Later only a view that still shows all of the data, as fitted, and only
+    // when there is more of it: a zoom, a scroll or a saved view stays.
+    if (m_fitEnd < 0 || m_start != 0 || m_fitSpan != m_fitEnd || dataEnd() <= m_fitEnd)
+        return;
+    m_zoom.fit(dataEnd(), waveWidth());
+    m_fitSpan = dataEnd();
+    m_fitEnd = dataEnd();
+    if (m_cursorFromFit) {
+        setCursorTime(dataEnd() / 2);
+        m_cursorFromFit = true;
+    }
 }
 
 void WaveArea::zoomAt(int x, bool in) {
@@ -193,6 +218,7 @@ void WaveArea::zoomToRange(int64_t from, int64_t to) {
         return;
     m_zoom.fit(to - from, waveWidth());
     m_fitSpan = to - from;
+    m_fitEnd = -1;
     m_start = from;
     clampStart();
     changed(false);
@@ -211,6 +237,7 @@ void WaveArea::scrollRows(int rows) {
 }
 
 void WaveArea::setCursorTime(int64_t time) {
+    m_cursorFromFit = false;
     m_cursor = std::clamp<int64_t>(time, 0, dataEnd());
     viewport()->update();
     Q_EMIT cursorMoved(m_cursor);
@@ -386,6 +413,7 @@ void WaveArea::restoreState(const Osk_Model::Configuration& configuration) {
     if (number("start", start) && number("end", end) && end > start && start >= 0) {
         m_zoom.fit(end - start, waveWidth());
         m_fitSpan = end - start;
+        m_fitEnd = -1;
         m_start = start;
         m_fitted = true;
     }
@@ -455,8 +483,7 @@ void WaveArea::refresh() {
                      [this](const WaveView::Row& row) { return row.object == m_current; }))
         m_current = nullptr;
     m_firstRow = std::clamp(m_firstRow, 0, std::max(0, static_cast<int>(rows.size()) - 1));
-    if (!m_fitted && m_model->getLatestTime() > 0)
-        zoomFit();
+    followGrowth();
     changed(false);
 }
 
@@ -468,6 +495,7 @@ void WaveArea::requestRepaint() {
     QTimer::singleShot(static_cast<int>(wait), this, [this] {
         m_repaintPending = false;
         modelChanged();  // the data grew
+        followGrowth();
         updateScrollBars();
         viewport()->update();
     });

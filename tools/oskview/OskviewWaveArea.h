@@ -135,6 +135,8 @@ private:
     void clampStart();
     void updateScrollBars();
     void changed(bool edited);
+    // Fits the view again when it shows all of the data and the data grew.
+    void followGrowth();
 
     Osk_Model::Model* m_model;  // not owned; never null
     Overlay m_overlay;
@@ -145,6 +147,11 @@ private:
     Tolvan::Radix m_radix = Tolvan::RadixHexadecimal;
     bool m_fitted = false;
     int64_t m_fitSpan = 0;  // the time the zoom was fitted to; 0 for a rung of the ladder
+    // The end of the data when "zoom to fit" last fitted the view to all of
+    // it, -1 after any other zoom: a view still showing all of the data
+    // follows it as it grows.
+    int64_t m_fitEnd = -1;
+    bool m_cursorFromFit = false;  // placed by the fit, not by the user
     Osk_Model::WVDataObject* m_current = nullptr;  // not owned
     int m_anchorRow = -1;                          // of a shift-click selection
     Drag m_drag = Drag::None;

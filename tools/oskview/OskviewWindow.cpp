@@ -731,11 +731,13 @@ void Window::importFinished() {
         Q_EMIT loaded(false);
         return;
     }
-    // The database reads the result file now; the import's data stay until
-    // it closes, as objects of its reader may still be held.
+    // The database reads the result file now: the rows are bound to its
+    // reader again and the design browser is filled from it here, so nothing
+    // holds the import's objects any more and its data go.
     m_status->setText(tr("Imported %1").arg(job->dump()));
     fillScopes();  // the scopes of the file's reader
     m_area->refresh();
+    m_importData.reset();
     Q_EMIT loaded(true);
 }
 

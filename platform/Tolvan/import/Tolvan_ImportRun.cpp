@@ -6,6 +6,10 @@
 #include <chrono>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Tolvan {
 
 ImportRun::ImportRun(const std::string& dump, const std::string& wdb)
@@ -18,6 +22,14 @@ ImportRun::~ImportRun() {
     cancel();
     if (m_thread.joinable())
         m_thread.join();
+    // A huge import leaves tens of megabytes of freed buffers in the
+    // allocator's pools of its threads. Once this run's data are gone too,
+    // they go back to the system: a viewer keeps running long after.
+    m_reader.store(nullptr, std::memory_order_release);
+    m_shared.reset();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void ImportRun::wait() {

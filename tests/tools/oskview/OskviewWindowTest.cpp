@@ -635,7 +635,16 @@ TEST_F(OskviewWindowTest, DrawsTheRowsOfAnImportStillRunning) {
     EXPECT_EQ(window->scopeTree()->topLevelItem(0)->text(0), QStringLiteral("progressive_tb"));
     const int64_t early = latest();
     EXPECT_LT(early, 300000 * kNs);
+    // The view fitted to what was read follows the data as they grow.
+    const auto showsAll = [&] {
+        const auto shown = area->layoutView();
+        return shown->getStart() == 0 && std::llabs(shown->getEnd() - latest()) <= latest() / 10;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(showsAll, 20000));
+    feed(bytes.size() / 3, bytes.size() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latest() > early && showsAll(); }, 20000));
     // The rows show the values read: count steps every 10 ns from 5 ns.
+    // The user's zoom stays while the data grow.
     area->zoomToRange(0, 2000 * kNs);
     auto view = area->layoutView();
     ASSERT_NE(row(*view, "count"), nullptr);
@@ -645,12 +654,14 @@ TEST_F(OskviewWindowTest, DrawsTheRowsOfAnImportStillRunning) {
     EXPECT_EQ(row(*view, "count")->value, "0064");
     EXPECT_TRUE(window->isBusy());
 
-    feed(bytes.size() / 3, bytes.size());
+    feed(bytes.size() / 2, bytes.size());
     ::close(fd);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(latest(), 300000 * kNs);
     view = area->layoutView();
+    EXPECT_EQ(view->getStart(), 0);
+    EXPECT_LE(view->getEnd(), 2100 * kNs);
     ASSERT_NE(row(*view, "count"), nullptr);
     EXPECT_EQ(row(*view, "count")->value, "0064");
     const std::string oneShot = dir() + "/piped_oneshot.wdb";
