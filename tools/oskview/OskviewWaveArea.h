@@ -151,7 +151,7 @@ private:
     // it, -1 after any other zoom: a view still showing all of the data
     // follows it as it grows.
     int64_t m_fitEnd = -1;
-    bool m_cursorFromFit = false;  // placed by the fit, not by the user
+    bool m_cursorFromFit = false;                  // placed by the fit, not by the user
     Osk_Model::WVDataObject* m_current = nullptr;  // not owned
     int m_anchorRow = -1;                          // of a shift-click selection
     Drag m_drag = Drag::None;
