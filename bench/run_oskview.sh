@@ -53,6 +53,24 @@ done
 # with rows, to the whole import, the CPU time and peak memory of the window
 # over the whole import, against `oskwave import` alone; then
 # `oskwave render --to 10us` of the dump. The results made are removed.
+# Peak memory is given twice: the peak resident set, which counts the pages
+# of shared libraries read (Qt's alone are about 15 MB), and the peak of the
+# process's private memory (its anonymous pages: what it allocated), sampled
+# every 10 ms.
+# private_peak PARENT: the private peak of PARENT's child, in KB, once it ends.
+private_peak() {
+    local parent=$1 pid="" peak=0 kb
+    while [ -z "$pid" ] && kill -0 "$parent" 2>/dev/null; do
+        pid=$(pgrep -P "$parent" | head -1 || true)
+    done
+    while [ -n "$pid" ]; do
+        kb=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+        [ -n "$kb" ] || break
+        [ "$kb" -gt "$peak" ] && peak=$kb
+        sleep 0.01
+    done
+    echo "$peak"
+}
 first_corpus=${ENGINE_CORPUS_DIR:-"$data/corpus"}
 fresh="$data/first-screen"
 mkdir -p "$fresh"
@@ -66,6 +84,8 @@ for name in ${OSKVIEW_FIRST_SCREEN:-wide_icarus wide_verilator wide_ghdl}; do
     /usr/bin/time -f "%U %S %M" -o "$fresh/time.txt" \
         "$build/tools/oskview/oskview" --timing "$link" >"$log" 2>/dev/null &
     pid=$!
+    private_peak "$pid" >"$fresh/private.txt" &
+    sampler=$!
     until grep -q "opened after" "$log" 2>/dev/null; do
         sleep 0.2
         kill -0 "$pid" 2>/dev/null || break
@@ -73,18 +93,25 @@ for name in ${OSKVIEW_FIRST_SCREEN:-wide_icarus wide_verilator wide_ghdl}; do
     # The window's process is the child of time; ending it lets time report.
     pkill -TERM -P "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    wait "$sampler"
+    wp=$(cat "$fresh/private.txt")
     first=$(sed -n 's/.*on screen after \([0-9]*\) ms.*/\1/p' "$log")
     whole=$(sed -n 's/.*opened after \([0-9]*\) ms.*/\1/p' "$log")
     read -r wu ws wm < <(tail -1 "$fresh/time.txt")
-    read -r au as am < <(/usr/bin/time -f "%U %S %M" "$build/tools/oskwave/oskwave" import \
-        "$link" -o "$fresh/alone.wdb" 2>&1 >/dev/null | tail -1)
+    /usr/bin/time -f "%U %S %M" -o "$fresh/time.txt" "$build/tools/oskwave/oskwave" import \
+        "$link" -o "$fresh/alone.wdb" >/dev/null &
+    pid=$!
+    ap=$(private_peak "$pid")
+    wait "$pid"
+    read -r au as am < <(tail -1 "$fresh/time.txt")
     same=$(cmp -s "${link%.vcd}.wdb" "$fresh/alone.wdb" && echo "the same" || echo "DIFFERENT")
     render=$( { /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KB" "$build/tools/oskwave/oskwave" \
         render --vcd "$link" --from 0ns --to 10us -o "$fresh/early.png" >/dev/null; } 2>&1 | tail -1)
     echo "run_oskview: $name: first screen after $first ms, whole import after $whole ms" \
         "($(uptime | sed 's/.*load average: //') load)"
-    echo "run_oskview: $name: window over the import $(echo "$wu + $ws" | bc) s CPU, $wm KB peak;" \
-        "oskwave import alone $(echo "$au + $as" | bc) s CPU, $am KB peak; results $same"
+    echo "run_oskview: $name: window over the import $(echo "$wu + $ws" | bc) s CPU," \
+        "$wm KB peak, $wp KB private; oskwave import alone $(echo "$au + $as" | bc) s CPU," \
+        "$am KB peak, $ap KB private ($(echo "scale=2; $wp / $ap" | bc)x); results $same"
     echo "run_oskview: $name: oskwave render --to 10us: $render"
     rm -f "${link%.vcd}.wdb" "$fresh/alone.wdb" "$link"
 done

@@ -490,7 +490,10 @@ void WaveArea::refresh() {
 void WaveArea::requestRepaint() {
     if (m_repaintPending)
         return;
-    const qint64 wait = std::max<qint64>(0, kRepaintGapMs - m_sinceRepaint.elapsed());
+    // Painting a view of growing data takes the readers' lock from the writer
+    // feeding them: the view repaints at most a tenth of the time.
+    const qint64 gap = std::max<qint64>(kRepaintGapMs, 10 * m_lastPaintMs);
+    const qint64 wait = std::max<qint64>(0, gap - m_sinceRepaint.elapsed());
     m_repaintPending = true;
     QTimer::singleShot(static_cast<int>(wait), this, [this] {
         m_repaintPending = false;
@@ -560,7 +563,8 @@ void WaveArea::paintEvent(QPaintEvent*) {
         // The data went away under the view (a database closed): nothing to draw.
     }
     m_sinceRepaint.restart();
-    Q_EMIT painted(timer.elapsed());
+    m_lastPaintMs = timer.elapsed();
+    Q_EMIT painted(m_lastPaintMs);
 }
 
 void WaveArea::setOverlay(Overlay overlay) {

@@ -161,6 +161,7 @@ private:
     int m_grabOffset = 0;                       // pixels from the dragged marker to the mouse
     bool m_updatingBars = false;
     QElapsedTimer m_sinceRepaint;
+    qint64 m_lastPaintMs = 0;  // how long the last repaint took
     bool m_repaintPending = false;
     uint64_t m_generation = 0;  // counts changes of the model shown
     mutable ViewKey m_viewKey;
