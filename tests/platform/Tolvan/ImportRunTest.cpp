@@ -10,15 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "PipeFeeder.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Tolvan;
 namespace fs = std::filesystem;
@@ -81,23 +79,15 @@ TEST(ImportRunTest, ShowsThePipedDumpAsItIsWrittenAndEndsWithTheOneShotResult) {
     const std::string oneShot = scratch("oneshot.wdb");
     importDump(icarusVcd(), oneShot);
 
-    const std::string fifo = scratch("piped.vcd"), wdb = scratch("piped.wdb");
-    fs::remove(fifo);
+    const std::string wdb = scratch("piped.wdb");
     fs::remove(wdb);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ImportRun run(fifo, wdb);
-    const int fd = ::open(fifo.c_str(), O_WRONLY);  // once the import opens it
-    ASSERT_GE(fd, 0);
-    const auto feed = [&](size_t from, size_t to) {
-        for (size_t at = from; at < to;) {
-            const ssize_t n = ::write(fd, bytes.data() + at, to - at);
-            ASSERT_GT(n, 0);
-            at += static_cast<size_t>(n);
-        }
-    };
+    OskTest::PipeFeeder pipe(scratch("piped.vcd"));
+    ASSERT_TRUE(pipe.made());
+    ImportRun run(pipe.path(), wdb);
+    ASSERT_TRUE(pipe.open());  // once the import opens it
     // The declarations and the first third of the values.
     const size_t third = bytes.size() / 3;
-    feed(0, third);
+    ASSERT_TRUE(pipe.write(bytes, 0, third));
     ASSERT_TRUE(eventually([&] { return run.getReader() && run.getLatestTime() > 0; }));
     EXPECT_FALSE(run.isDone());
     const IReader& reader = *run.getReader();
@@ -111,15 +101,14 @@ TEST(ImportRunTest, ShowsThePipedDumpAsItIsWrittenAndEndsWithTheOneShotResult) {
     ASSERT_GT(counted.size(), 100u);
     EXPECT_EQ(counted[100].time, 995 * ns);
 
-    feed(third, bytes.size());
-    ::close(fd);
+    ASSERT_TRUE(pipe.write(bytes, third, bytes.size()));
+    pipe.close();
     run.wait();
     ASSERT_EQ(run.getOutcome(), ImportRun::Outcome::Imported) << run.error();
     EXPECT_EQ(run.getLatestTime(), 300000 * ns);
     EXPECT_GT(run.getLatestTime(), early);
     EXPECT_EQ(reader.getLatestTime(), 300000 * ns);  // readable after the end
     EXPECT_EQ(readFile(wdb), readFile(oneShot));
-    fs::remove(fifo);
 }
 
 // FST and GHW dumps go the same way (from files: they are not written in

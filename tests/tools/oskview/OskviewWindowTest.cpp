@@ -8,6 +8,7 @@
 #include "OskviewWaveArea.h"
 
 #include "OskviewFixture.h"
+#include "PipeFeeder.h"
 
 #include <Osk_Model/Configuration.h>
 #include <Osk_Model/Marker.h>
@@ -45,8 +46,6 @@
 #include <set>
 #include <sstream>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -613,21 +612,13 @@ TEST_F(OskviewWindowTest, DrawsTheRowsOfAnImportStillRunning) {
     if (!std::filesystem::exists(vcd))
         simulate(std::string(OSK_TEST_DATA_DIR) + "/vcd/progressive_design.v", vcd);
     const std::string bytes = fileText(vcd);
-    const std::string fifo = dir() + "/piped.vcd", wdb = dir() + "/piped.wdb";
-    std::filesystem::remove(fifo);
+    const std::string wdb = dir() + "/piped.wdb";
     std::filesystem::remove(wdb);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_TRUE(window->openPath(QString::fromStdString(fifo)));
-    const int fd = ::open(fifo.c_str(), O_WRONLY);  // once the import opens it
-    ASSERT_GE(fd, 0);
-    const auto feed = [&](size_t from, size_t to) {
-        for (size_t at = from; at < to;) {
-            const ssize_t n = ::write(fd, bytes.data() + at, to - at);
-            ASSERT_GT(n, 0);
-            at += static_cast<size_t>(n);
-        }
-    };
-    feed(0, bytes.size() / 3);
+    OskTest::PipeFeeder pipe(dir() + "/piped.vcd");
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(window->openPath(QString::fromStdString(pipe.path())));
+    ASSERT_TRUE(pipe.open());  // once the import opens it
+    ASSERT_TRUE(pipe.write(bytes, 0, bytes.size() / 3));
     const auto latest = [&] { return window->model().getLatestTime(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames().size() >= 3 && latest() > 0; }, 20000));
     EXPECT_TRUE(window->isBusy());
@@ -641,7 +632,7 @@ TEST_F(OskviewWindowTest, DrawsTheRowsOfAnImportStillRunning) {
         return shown->getStart() == 0 && std::llabs(shown->getEnd() - latest()) <= latest() / 10;
     };
     EXPECT_TRUE(QTest::qWaitFor(showsAll, 20000));
-    feed(bytes.size() / 3, bytes.size() / 2);
+    ASSERT_TRUE(pipe.write(bytes, bytes.size() / 3, bytes.size() / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return latest() > early && showsAll(); }, 20000));
     // The rows show the values read: count steps every 10 ns from 5 ns.
     // The user's zoom stays while the data grow.
@@ -654,8 +645,8 @@ TEST_F(OskviewWindowTest, DrawsTheRowsOfAnImportStillRunning) {
     EXPECT_EQ(row(*view, "count")->value, "0064");
     EXPECT_TRUE(window->isBusy());
 
-    feed(bytes.size() / 2, bytes.size());
-    ::close(fd);
+    ASSERT_TRUE(pipe.write(bytes, bytes.size() / 2, bytes.size()));
+    pipe.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 20000));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(latest(), 300000 * kNs);
@@ -667,7 +658,6 @@ TEST_F(OskviewWindowTest, DrawsTheRowsOfAnImportStillRunning) {
     const std::string oneShot = dir() + "/piped_oneshot.wdb";
     Tolvan::importDump(vcd, oneShot);
     EXPECT_EQ(fileText(wdb), fileText(oneShot));
-    std::filesystem::remove(fifo);
 }
 
 // A configuration of 10^5 rows shows its progress and can be cancelled: the
