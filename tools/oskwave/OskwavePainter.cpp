@@ -7,11 +7,15 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using Osk_Model::WVColor;
 using Osk_Model::WVPoint;
@@ -67,6 +71,59 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
     if (!file->isOpen() || std::fwrite(data, 1, length, file->stream()) != length)
         return CAIRO_STATUS_WRITE_ERROR;
     return CAIRO_STATUS_SUCCESS;
+}
+
+// libpng's errors come back to writePng by a long jump; its message waits in
+// the buffer given as the error pointer.
+constexpr std::size_t kPngMessage = 256;
+void pngError(png_structp png, png_const_charp message) {
+    if (auto* text = static_cast<char*>(png_get_error_ptr(png)))
+        std::snprintf(text, kPngMessage, "%s", message);
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {
+}
+
+// Writes the picture of an RGB24 surface. A wave picture is mostly runs of one
+// colour: zlib's level 3 without row filters gives a file about as small as
+// cairo's own writer (level 6 with filters tried on every row) in a third of
+// the time, which counts for a design of a thousand rows. Nothing between the
+// jump's target and its sources needs a destructor: `row` is the caller's.
+bool writePng(std::FILE* out, const unsigned char* data, int width, int height, int stride,
+              unsigned char* row, char* message) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 3);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        // A pixel of the surface is 0xXXRRGGBB in the machine's own order.
+        const auto* pixels =
+            reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(pixels[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 }  // namespace
@@ -127,8 +184,22 @@ bool CairoPainter::finish(std::string& reason) {
             reason = std::strerror(errno);
             return false;
         }
-        status = cairo_surface_write_to_png_stream(m_surface, writeToFile, &file);
-        if (status == CAIRO_STATUS_SUCCESS && !file.commit())
+        const unsigned char* data = cairo_image_surface_get_data(m_surface);
+        if (!data) {  // a picture too large to be made
+            reason = cairo_status_to_string(cairo_surface_status(m_surface));
+            return false;
+        }
+        const int width = cairo_image_surface_get_width(m_surface);
+        std::vector<unsigned char> row(3 * static_cast<std::size_t>(width));
+        char message[kPngMessage] = "";
+        errno = 0;
+        if (!writePng(file.stream(), data, width, cairo_image_surface_get_height(m_surface),
+                      cairo_image_surface_get_stride(m_surface), row.data(), message) ||
+            std::fflush(file.stream()) != 0 || std::ferror(file.stream())) {
+            reason = message[0] ? message : std::strerror(errno ? errno : EIO);
+            return false;
+        }
+        if (!file.commit())
             status = CAIRO_STATUS_WRITE_ERROR;
     } else {
         if (m_openError != 0) {
