@@ -65,6 +65,7 @@ public:
         log("rect " + xy(x, y) + " " + xy(w, h) + " " + colorText(c) + " m" + std::to_string(mode));
     }
     bool isFillEnabled() const override { return fill; }
+    int getValueCharWidth() const override { return charWidth; }
     Osk_Common::StringArray getColors() const override {
         Osk_Common::StringArray colors;
         for (int i = 0; i <= 16; ++i)
@@ -75,6 +76,7 @@ public:
 
     mutable std::vector<std::string> calls;
     bool fill = false;
+    int charWidth = 0;
 
 private:
     static std::string xy(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
@@ -283,6 +285,32 @@ TEST_F(RenderTest, BusSegments) {
     EXPECT_EQ(spanning[0], std::string("line 0,3 16,3 ") + kSignal + " w1 s1");
     EXPECT_EQ(spanning[1], std::string("line 0,17 16,17 ") + kSignal + " w1 s1");
     EXPECT_EQ(spanning[2], "textrect 0,3 16,14 '2' 4,4,4,255");
+}
+
+TEST_F(RenderTest, BusTextsAreReadForSegmentsWithRoomForACharacterOnly) {
+    open({{"v", {{0, "0001"}, {20, "0010"}, {30, "0011"}, {45, "X0Z1"}}, 4}});
+    const auto all = render("v", 5, 60);
+    painter.charWidth = 7;
+    const auto some = render("v", 5, 60);
+    // The same calls, but the text of a segment narrower than one character
+    // (15 to 25) is not read; the value held from before the window is.
+    ASSERT_EQ(some.size(), all.size());
+    auto textOf = [](const std::string& call) {
+        const std::size_t open = call.find('\'');
+        return call.substr(open + 1, call.rfind('\'') - open - 1);
+    };
+    std::vector<std::string> allTexts, someTexts;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].rfind("textrect ", 0) != 0) {
+            EXPECT_EQ(some[i], all[i]);
+            continue;
+        }
+        EXPECT_EQ(some[i].substr(0, some[i].find('\'')), all[i].substr(0, all[i].find('\'')));
+        allTexts.push_back(textOf(all[i]));
+        someTexts.push_back(textOf(some[i]));
+    }
+    EXPECT_EQ(allTexts, (std::vector<std::string>{"1", "2", "3", "X"}));
+    EXPECT_EQ(someTexts, (std::vector<std::string>{"1", "", "3", "X"}));
 }
 
 TEST_F(RenderTest, DividerRow) {

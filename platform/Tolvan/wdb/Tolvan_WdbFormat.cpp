@@ -246,6 +246,12 @@ void formatStored(const Design& design, uint32_t type, const uint8_t* data, size
         StreamDesc enc;
         encodingOf(design, type, enc);
         const size_t width = std::min<size_t>(enc.width, size * 2);
+        if (format.withoutText) {
+            // Only what the shape of a segment needs: its summary state.
+            out.setString(std::string(),
+                          width ? summaryOfMask(summaryMaskOf(data, width)) : SummaryKnown);
+            return;
+        }
         const int radix = radixFor(t, format.radix);
         std::string hex;
         if (radix == RadixHexadecimal && !format.reversed &&

@@ -67,6 +67,12 @@ TEST(ValueFormatTest, FormatsVectorsInEveryRadix) {
         int summary = 0;
         EXPECT_EQ(format(8, c.bits, c.format, &summary), c.text);
         EXPECT_EQ(summary, c.summary);
+        // Without its text, a value keeps its summary state.
+        ValueFormat bare = c.format;
+        bare.withoutText = true;
+        summary = 0;
+        EXPECT_EQ(format(8, c.bits, bare, &summary), "");
+        EXPECT_EQ(summary, c.summary);
     }
 }
 
@@ -78,4 +84,25 @@ TEST(ValueFormatTest, FormatsWideVectors) {
     EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixHexadecimal, 0, false)),
               std::string(25, 'F'));
     EXPECT_EQ(format(100, "1", ValueFormat(RadixOctal, 0, false)), std::string(33, '0') + "1");
+}
+
+TEST(ValueFormatTest, WideVectorsWithoutTextKeepTheirSummaryState) {
+    ValueFormat bare(RadixHexadecimal, 0, false);
+    bare.withoutText = true;
+    const struct {
+        std::string bits;
+        int summary;
+    } cases[] = {
+        {std::string(99, '1') + "0", SummaryKnown},
+        {std::string(98, '0') + "Z1", SummaryHighImpedance},
+        {"X" + std::string(99, '1'), SummaryUnknown},
+        {std::string(50, 'U') + std::string(50, 'Z'), SummaryUninitialized},
+        {std::string(99, 'H') + "-", SummaryWeak},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        int summary = 0;
+        EXPECT_EQ(format(100, c.bits.c_str(), bare, &summary), "");
+        EXPECT_EQ(summary, c.summary);
+    }
 }
