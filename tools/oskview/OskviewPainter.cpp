@@ -39,7 +39,7 @@ QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
 
 void QtPainter::setPen(const WVColor& color, int width, int style) const {
     // Most lines of a picture share a pen: it is made again only when it changes.
-    const QRgb rgba = qcolor(color).rgba();
+    const QRgb rgba = qRgba(color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
     const std::vector<double>* dashes = &dashesOf(style);
     width = width >= 2 ? 2 : 0;  // 0: a cosmetic one-pixel line, the fastest
     if (m_pen.valid && m_pen.rgba == rgba && m_pen.width == width && m_pen.dashes == dashes)
