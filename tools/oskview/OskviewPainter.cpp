@@ -1,9 +1,13 @@
 #include "OskviewPainter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygon>
+#include <QStaticText>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 using Osk_Model::WVColor;
 using Osk_Model::WVPoint;
@@ -14,6 +18,36 @@ namespace {
 
 QColor qcolor(const WVColor& c) {
     return QColor(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha());
+}
+
+// Texts laid out once and kept between repaints: the names, values and
+// ruler labels of a window are mostly the same from one repaint to the next,
+// and laying a text out costs more than drawing it. The view's font is the
+// only one, so a text and its weight tell a layout.
+class LaidOutTexts {
+public:
+    const QStaticText& get(const char* text, bool bold) {
+        auto& texts = bold ? m_bold : m_plain;
+        if (texts.size() >= kMaxTexts)
+            texts.clear();  // a window scrolled through many values
+        auto [at, added] = texts.try_emplace(text);
+        if (added) {
+            at->second.setText(QString::fromUtf8(text));
+            at->second.setTextFormat(Qt::PlainText);
+            at->second.setPerformanceHint(QStaticText::AggressiveCaching);
+        }
+        return at->second;
+    }
+
+private:
+    static constexpr std::size_t kMaxTexts = 4096;
+    std::unordered_map<std::string, QStaticText> m_plain;
+    std::unordered_map<std::string, QStaticText> m_bold;
+};
+
+LaidOutTexts& laidOutTexts() {
+    thread_local LaidOutTexts texts;
+    return texts;
 }
 
 }  // namespace
@@ -31,7 +65,8 @@ QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
     , m_font(viewFont())
     , m_bold(m_font)
     , m_metrics(m_font)
-    , m_charWidth(std::max(1, m_metrics.horizontalAdvance(QLatin1Char('0')))) {
+    , m_charWidth(std::max(1, m_metrics.horizontalAdvance(QLatin1Char('0'))))
+    , m_ascent(QFontMetricsF(m_font).ascent()) {
     m_bold.setBold(true);
     if (m_painter)
         m_painter->setFont(m_font);
@@ -103,9 +138,10 @@ void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& co
     if (bold)
         m_painter->setFont(m_bold);
     setTextPen(color);
-    m_painter->drawText(originX() + x,
-                        originY() + y + (m_metrics.ascent() - m_metrics.descent()) / 2,
-                        QString::fromUtf8(text));
+    // The baseline as for drawText; a laid-out text is placed by its top.
+    const int baseline = originY() + y + (m_metrics.ascent() - m_metrics.descent()) / 2;
+    m_painter->drawStaticText(QPointF(originX() + x, baseline - m_ascent),
+                              laidOutTexts().get(text, bold));
     if (bold)
         m_painter->setFont(m_font);
 }

@@ -46,6 +46,7 @@ private:
     QFont m_bold;
     QFontMetrics m_metrics;
     int m_charWidth;
+    qreal m_ascent;  // exact, as a laid-out text's first line has it
     // The line pen last given to the painter.
     struct Pen {
         bool valid = false;
