@@ -104,14 +104,16 @@ void QtPainter::polyline(const std::vector<WVPoint>& points, bool closed, const 
                          int width, int style) const {
     if (!m_painter || points.size() < 2)
         return;
-    QPolygon polygon(static_cast<int>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i)
-        polygon.setPoint(static_cast<int>(i), originX() + points[i].x, originY() + points[i].y);
+    // One polygon for every call: a bus zoomed out has thousands of outlines.
+    m_polygon.resize(static_cast<qsizetype>(points.size()));
+    QPoint* out = m_polygon.data();
+    for (const WVPoint& p : points)
+        *out++ = QPoint(originX() + p.x, originY() + p.y);
     setPen(color, width, style);
     if (closed)
-        m_painter->drawPolygon(polygon);
+        m_painter->drawPolygon(m_polygon);
     else
-        m_painter->drawPolyline(polygon);
+        m_painter->drawPolyline(m_polygon);
 }
 
 void QtPainter::drawPolyline(const std::vector<WVPoint>& points, const WVColor& color, int width,

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPolygon>
 
 class QPainter;
 
@@ -55,6 +56,7 @@ private:
         const std::vector<double>* dashes = nullptr;
     };
     mutable Pen m_pen;
+    mutable QPolygon m_polygon;  // the points of the last outline
 };
 
 }  // namespace Oskview
