@@ -157,6 +157,18 @@ void QtPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int m
         QColor fill = qcolor(color);
         fill.setAlpha(110);
         m_painter->fillRect(rect, fill);
+        if (color.getAlpha() == 255 && dashesOf(1).empty()) {
+            // A solid outline is four filled edges, the same pixels as a
+            // stroke around the rectangle (which covers one more column and
+            // row), drawn much faster: a bus zoomed out is mostly boxes.
+            const int l = rect.left(), t = rect.top(), r = l + rect.width(), b = t + rect.height();
+            const QColor edge = qcolor(color);
+            m_painter->fillRect(QRect(l, t, r - l + 1, 1), edge);
+            m_painter->fillRect(QRect(l, b, r - l + 1, 1), edge);
+            m_painter->fillRect(QRect(l, t + 1, 1, b - t - 1), edge);
+            m_painter->fillRect(QRect(r, t + 1, 1, b - t - 1), edge);
+            return;
+        }
         setPen(color, 1, 1);
         m_painter->setBrush(Qt::NoBrush);
         m_painter->drawRect(rect);
