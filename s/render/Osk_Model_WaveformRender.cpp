@@ -391,6 +391,21 @@ void WaveformRender::drawBus(WVDataObject& obj) {
     s.model->getTransitions(&obj, s.start, s.end, resolution, format, transitions);
     if (transitions.empty())
         return;
+    if (format.withoutText) {
+        // Where many segments have room for a character (the text of a
+        // segment leaves 8 pixels or so to its outline), one query with the
+        // texts costs less than one a segment: the same changes come again.
+        std::size_t wide = 0;
+        for (std::size_t i = 1; i < transitions.size(); ++i)
+            if (column(transitions[i].time) - column(transitions[i - 1].time) - 8 >= charWidth)
+                ++wide;
+        if (4 * wide > transitions.size()) {
+            format.withoutText = false;
+            s.model->getTransitions(&obj, s.start, s.end, resolution, format, transitions);
+            if (transitions.empty())
+                return;
+        }
+    }
     const RowStyle style = rowStyle(obj, s.colors, s.bold);
     const int h = style.height;
     const WVColor textColor = style.plainColor(kTextColor);

@@ -288,29 +288,54 @@ TEST_F(RenderTest, BusSegments) {
 }
 
 TEST_F(RenderTest, BusTextsAreReadForSegmentsWithRoomForACharacterOnly) {
-    open({{"v", {{0, "0001"}, {20, "0010"}, {30, "0011"}, {45, "X0Z1"}}, 4}});
-    const auto all = render("v", 5, 60);
-    painter.charWidth = 7;
-    const auto some = render("v", 5, 60);
-    // The same calls, but the text of a segment narrower than one character
-    // (15 to 25) is not read; the value held from before the window is.
-    ASSERT_EQ(some.size(), all.size());
+    // A painter that tells its character width gets the same calls, but the
+    // text of a segment narrower than a character is read only when most
+    // segments are wide: then all texts come in one query.
+    open({{"few",
+           {{0, "0001"},
+            {20, "0010"},
+            {30, "0011"},
+            {40, "0100"},
+            {50, "0101"},
+            {60, "0110"},
+            {70, "0111"},
+            {80, "X0Z1"}},
+           4},
+          {"most", {{0, "0001"}, {20, "0010"}, {30, "0011"}, {45, "X0Z1"}}, 4}});
+    const struct {
+        const char* name;
+        int64_t endNs;
+        std::vector<std::string> texts;  // of the segments, without the width
+        std::vector<std::string> withWidth;
+    } cases[] = {
+        // Only the first segment (held from before the window) and the last are wide.
+        {"few", 100, {"1", "2", "3", "4", "5", "6", "7", "X"}, {"1", "", "", "", "", "", "", "X"}},
+        {"most", 60, {"1", "2", "3", "X"}, {"1", "2", "3", "X"}},
+    };
     auto textOf = [](const std::string& call) {
         const std::size_t open = call.find('\'');
         return call.substr(open + 1, call.rfind('\'') - open - 1);
     };
-    std::vector<std::string> allTexts, someTexts;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i].rfind("textrect ", 0) != 0) {
-            EXPECT_EQ(some[i], all[i]);
-            continue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        painter.charWidth = 0;
+        const auto all = render(c.name, 5, c.endNs);
+        painter.charWidth = 7;
+        const auto some = render(c.name, 5, c.endNs);
+        ASSERT_EQ(some.size(), all.size());
+        std::vector<std::string> allTexts, someTexts;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i].rfind("textrect ", 0) != 0) {
+                EXPECT_EQ(some[i], all[i]);
+                continue;
+            }
+            EXPECT_EQ(some[i].substr(0, some[i].find('\'')), all[i].substr(0, all[i].find('\'')));
+            allTexts.push_back(textOf(all[i]));
+            someTexts.push_back(textOf(some[i]));
         }
-        EXPECT_EQ(some[i].substr(0, some[i].find('\'')), all[i].substr(0, all[i].find('\'')));
-        allTexts.push_back(textOf(all[i]));
-        someTexts.push_back(textOf(some[i]));
+        EXPECT_EQ(allTexts, c.texts);
+        EXPECT_EQ(someTexts, c.withWidth);
     }
-    EXPECT_EQ(allTexts, (std::vector<std::string>{"1", "2", "3", "X"}));
-    EXPECT_EQ(someTexts, (std::vector<std::string>{"1", "", "3", "X"}));
 }
 
 TEST_F(RenderTest, DividerRow) {
