@@ -1,10 +1,10 @@
 // oskview's repaint of a large trace: a 40-row wave area 2000 pixels wide,
 // laid out and painted into a QImage through the window's painter, fully
 // zoomed out, at one nanosecond per pixel and fully zoomed in (the middle of
-// the trace). The trace is the import of a VCD made by bench/run_oskview.sh
-// (OSKVIEW_BENCH_WDB names the result file). With OSKVIEW_BENCH_PICTURES set
-// to a folder, the last picture of each zoom is written there as a PNG, so
-// that a change to the drawing can be checked to leave the pictures alone.
+// the trace), then at every rung of the zoom ladder in between. The trace is the import of a VCD
+// made by bench/run_oskview.sh (OSKVIEW_BENCH_WDB names the result file). With
+// OSKVIEW_BENCH_PICTURES set to a folder, the last picture of each zoom is written there as a PNG,
+// so that a change to the drawing can be checked to leave the pictures alone.
 
 #include "OskviewDialogs.h"
 #include "OskviewPainter.h"
@@ -23,8 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -65,8 +67,9 @@ struct Trace {
     }
 };
 
-// zoomIn: 0 the whole trace, 1 one nanosecond per pixel, 2 the finest zoom.
-void repaint(benchmark::State& state, int zoomIn, const char* name) {
+// A window of the trace: fitted to all of it from its start (no zoom
+// given), else at the zoom given from the middle of the trace.
+void repaint(benchmark::State& state, const Osk_Model::ZoomLevel* zoom, const std::string& name) {
     if (!wdbPath()) {
         state.SkipWithError("OSKVIEW_BENCH_WDB is not set: run bench/run_oskview.sh");
         return;
@@ -81,12 +84,11 @@ void repaint(benchmark::State& state, int zoomIn, const char* name) {
     options.hasFrom = true;
     options.hasCursor = true;
     options.cursor = latest / 2;
-    if (zoomIn == 0) {
+    if (!zoom) {
         options.zoom.fit(latest, kWaveWidth);
         options.from = 0;
     } else {
-        options.zoom =
-            zoomIn == 1 ? Osk_Model::ZoomLevel(1, 6, 1) : Osk_Model::ZoomLevel(1, 3, 100);
+        options.zoom = *zoom;
         options.from = latest / 2;
     }
     options.height = Waveview::WaveView::kRulerHeight + kRows * 20 + 1;
@@ -99,23 +101,61 @@ void repaint(benchmark::State& state, int zoomIn, const char* name) {
         state.counters["rows"] = static_cast<double>(view.getRows().size());
     }
     if (const char* folder = std::getenv("OSKVIEW_BENCH_PICTURES"))
-        image.save(QString::fromLocal8Bit(folder) + "/repaint_" + name + ".png");
+        image.save(QString::fromLocal8Bit(folder) + "/repaint_" + QString::fromStdString(name) +
+                   ".png");
 }
 
 void BM_RepaintZoomedOut(benchmark::State& state) {
-    repaint(state, 0, "zoomed_out");
+    repaint(state, nullptr, "zoomed_out");
 }
 BENCHMARK(BM_RepaintZoomedOut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RepaintNanosecondPerPixel(benchmark::State& state) {
-    repaint(state, 1, "ns_per_pixel");
+    const Osk_Model::ZoomLevel zoom(1, 6, 1);
+    repaint(state, &zoom, "ns_per_pixel");
 }
 BENCHMARK(BM_RepaintNanosecondPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RepaintZoomedIn(benchmark::State& state) {
-    repaint(state, 2, "zoomed_in");
+    const Osk_Model::ZoomLevel zoom(1, 3, 100);
+    repaint(state, &zoom, "zoomed_in");
 }
 BENCHMARK(BM_RepaintZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The time of a pixel as a name: "20fs", "5ns".
+std::string perPixelName(double femtoseconds) {
+    static const char* const kUnits[] = {"fs", "ps", "ns", "us", "ms", "s"};
+    int unit = 0;
+    for (; unit < 5 && femtoseconds >= 1000; ++unit)
+        femtoseconds /= 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g%s", femtoseconds, kUnits[unit]);
+    return text;
+}
+
+// Every rung of the zoom ladder from the finest to the first whose window
+// holds the whole trace, each a benchmark of its own (BM_RepaintRung/<time
+// of a pixel>): where a bus's segments just make room for their text is
+// somewhere between.
+void registerRungs() {
+    if (!wdbPath())
+        return;
+    int64_t latest = 0;
+    {
+        Trace trace(wdbPath());
+        latest = trace.model->getLatestTime();
+    }
+    for (Osk_Model::ZoomLevel zoom(1, 3, 100); !zoom.isMax(); ++zoom) {
+        const std::string name = "rung_" + perPixelName(zoom.getTimeUnitsPerPixel());
+        benchmark::RegisterBenchmark(
+            ("BM_RepaintRung/" + name.substr(5)).c_str(),
+            [zoom, name](benchmark::State& state) { repaint(state, &zoom, name); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        if (zoom.getTimeUnitsPerPixel() * kWaveWidth >= static_cast<double>(latest))
+            break;
+    }
+}
 
 }  // namespace
 
@@ -124,6 +164,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerRungs();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

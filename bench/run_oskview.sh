@@ -3,7 +3,8 @@
 # Verilog from the corpus's "wide" design (bench/corpus/make_corpus.sh),
 # imports it with `oskwave import` into the result file beside it (the one
 # oskview reuses when it opens that VCD), times the repaint of a 40-row,
-# 2000-pixel wave area zoomed out and in, then the time from start until the
+# 2000-pixel wave area zoomed out, at 1 ns a pixel, zoomed in and at every
+# rung of the zoom ladder between, then the time from start until the
 # window of that file is on screen (offscreen platform), opened as the result
 # file and as the VCD whose import is reused.
 # Usage: bench/run_oskview.sh [BUILD_DIR] [SIZE_MB]   (SIZE_MB: 1000 by default)

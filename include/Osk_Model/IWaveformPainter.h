@@ -31,6 +31,12 @@ public:
     // A value's text, inside a bus segment.
     virtual void drawTextInRect(int x, int y, int w, int h, const char* text,
                                 const WVColor& color) const = 0;
+    // The width in pixels of every character of a value's text, when
+    // drawTextInRect shows whole characters of a monospaced font only: a
+    // segment narrower than one character shows none, and the renderer reads
+    // the texts of the wider segments alone (most of a zoomed-out bus is too
+    // narrow). 0, the default: every segment is given its text.
+    virtual int getValueCharWidth() const { return 0; }
     virtual void drawText(int x, int y, const char* text, const WVColor& color) const = 0;
     // mode 1: background and the area under a line; mode 2: value boxes.
     virtual void drawRect(int x, int y, int w, int h, const WVColor& color, int mode) const = 0;

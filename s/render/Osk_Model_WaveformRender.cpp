@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace Osk_Model {
@@ -139,17 +140,24 @@ struct RowStyle {
     }
 };
 
-RowStyle rowStyle(const WVDataObject& obj, const IWaveformPainter& painter, bool bold) {
+// The painter's colour list, read once for all the rows a renderer draws.
+std::vector<WVColor> colorsOf(const IWaveformPainter& painter) {
+    const Osk_Common::StringArray texts = painter.getColors();
+    std::vector<WVColor> colors;
+    colors.reserve(static_cast<std::size_t>(texts.getSize()));
+    for (const StringBase& text : texts)
+        colors.emplace_back(text.c_str());
+    return colors;
+}
+
+RowStyle rowStyle(const WVDataObject& obj, const std::vector<WVColor>& colors, bool bold) {
     RowStyle style;
     int32_t height = 0;
     const StringBase cell = obj.getPropertyValue("CellHeight");
     if (cell.ConvertToINT32(cell.GetFullRange(), height))
         style.height = height;
     style.width = bold ? 2 : 1;
-    const Osk_Common::StringArray texts = painter.getColors();
-    style.colors.reserve(static_cast<std::size_t>(texts.getSize()));
-    for (const StringBase& text : texts)
-        style.colors.emplace_back(text.c_str());
+    style.colors = colors;
     if (obj.getPropertyValue("UseCustomSignalColor", "false") == "true") {
         style.custom = true;
         style.customColor.setValue(obj.getPropertyValue("CustomSignalColor", "").c_str());
@@ -190,6 +198,7 @@ struct WaveformRender::Settings {
     int64_t start;
     int64_t end;
     bool bold;
+    std::vector<WVColor> colors = colorsOf(painter);
 };
 
 WaveformRender::WaveformRender(const IWaveformPainter& painter, const ZoomLevel& zoom,
@@ -271,7 +280,7 @@ void WaveformRender::visitWVLogic(WVLogic& obj) {
                             transitions);
     if (transitions.empty())
         return;
-    const RowStyle style = rowStyle(obj, s.painter, s.bold);
+    const RowStyle style = rowStyle(obj, s.colors, s.bold);
     const int h = style.height;
     if (isEvent(obj)) {
         // An event holds no level: each trigger is a mark of its own, an arrow
@@ -370,12 +379,34 @@ void WaveformRender::drawBus(WVDataObject& obj) {
     Tolvan::ValueFormat format = obj.getValueFormat();
     if (format.radix == Tolvan::RadixDefault)
         format.radix = isInteger(obj) ? Tolvan::RadixSignedDecimal : s.painter.getDefaultRadix();
+    // A painter that tells the width of a character gets the text of the
+    // segments with room for one only: the values come without their text,
+    // and those segments' texts are read afterwards (a wide vector's text is
+    // long, and a zoomed-out bus has thousands of segments).
+    const int charWidth = s.painter.getValueCharWidth();
+    const Tolvan::ValueFormat textFormat = format;
+    format.withoutText = charWidth > 0;
     std::vector<Tolvan::Transition> transitions;
     const auto resolution = static_cast<int64_t>(8 * s.zoom.getTimeUnitsPerPixel());
     s.model->getTransitions(&obj, s.start, s.end, resolution, format, transitions);
     if (transitions.empty())
         return;
-    const RowStyle style = rowStyle(obj, s.painter, s.bold);
+    if (format.withoutText) {
+        // Where many segments have room for a character (the text of a
+        // segment leaves 8 pixels or so to its outline), one query with the
+        // texts costs less than one a segment: the same changes come again.
+        std::size_t wide = 0;
+        for (std::size_t i = 1; i < transitions.size(); ++i)
+            if (column(transitions[i].time) - column(transitions[i - 1].time) - 8 >= charWidth)
+                ++wide;
+        if (4 * wide > transitions.size()) {
+            format.withoutText = false;
+            s.model->getTransitions(&obj, s.start, s.end, resolution, format, transitions);
+            if (transitions.empty())
+                return;
+        }
+    }
+    const RowStyle style = rowStyle(obj, s.colors, s.bold);
     const int h = style.height;
     const WVColor textColor = style.plainColor(kTextColor);
 
@@ -411,11 +442,28 @@ void WaveformRender::drawBus(WVDataObject& obj) {
         return t.time >= s.start ? Closed : OpenLeft;
     };
 
+    // The text of a segment with `room` pixels for it.
+    static const std::string kNoText;
+    std::vector<Tolvan::Transition> lookup;
+    auto textOf = [&](const Tolvan::Transition& t, int room) -> const std::string& {
+        if (t.value.getKind() != Tolvan::Value::String)
+            return kNoText;
+        if (!format.withoutText || !t.value.getString().empty())
+            return t.value.getString();
+        if (room < charWidth)
+            return kNoText;
+        s.model->getTransitions(&obj, t.time, t.time + 1, 0, textFormat, lookup);
+        return !lookup.empty() && lookup[0].value.getKind() == Tolvan::Value::String
+                   ? lookup[0].value.getString()
+                   : kNoText;
+    };
+
     // One list of points for every outline of the row: a zoomed-out bus has
     // thousands of segments.
     std::vector<WVPoint> points;
     points.reserve(6);
-    auto draw = [&](Shape shape, const Tolvan::Value& value, int x1, int x2) {
+    auto draw = [&](Shape shape, const Tolvan::Transition& t, int x1, int x2) {
+        const Tolvan::Value& value = t.value;
         WVColor color = style.plainColor(kSignalColor);
         int lineStyle = 1;
         switch (value.getSummaryState()) {
@@ -440,8 +488,6 @@ void WaveformRender::drawBus(WVDataObject& obj) {
         }
         if (style.custom)
             color = style.customColor;
-        const char* text =
-            value.getKind() == Tolvan::Value::String ? value.getString().c_str() : "";
         const int w = style.width;
         switch (shape) {
         case Closed:
@@ -452,26 +498,29 @@ void WaveformRender::drawBus(WVDataObject& obj) {
                            {x2, h / 2},
                            {x2 - 4, h - 3}});
             s.painter.drawPolygon(points, color, w, lineStyle);
-            s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 8, h - 6, text, textColor);
+            s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 8, h - 6, textOf(t, x2 - x1 - 8).c_str(),
+                                     textColor);
             break;
         case OpenRight:
             points.assign({{x2, h - 3}, {x1 + 4, h - 3}, {x1, h / 2}, {x1 + 4, 3}, {x2, 3}});
             s.painter.drawPolyline(points, color, w, lineStyle);
-            s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 6, h - 6, text, textColor);
+            s.painter.drawTextInRect(x1 + 4, 3, x2 - x1 - 6, h - 6, textOf(t, x2 - x1 - 6).c_str(),
+                                     textColor);
             break;
         case OpenBoth:
             if (x1 < 0)
                 x1 = 0;
             s.painter.drawLine(x1, 3, x2, 3, color, w, lineStyle);
             s.painter.drawLine(x1, h - 3, x2, h - 3, color, w, lineStyle);
-            s.painter.drawTextInRect(x1, 3, x2 - x1, h - 6, text, textColor);
+            s.painter.drawTextInRect(x1, 3, x2 - x1, h - 6, textOf(t, x2 - x1).c_str(), textColor);
             break;
         case OpenLeft:
             if (x1 < 0)
                 x1 = 0;
             points.assign({{x1, 3}, {x2 - 4, 3}, {x2, h / 2}, {x2 - 4, h - 3}, {x1, h - 3}});
             s.painter.drawPolyline(points, color, w, lineStyle);
-            s.painter.drawTextInRect(x1, 3, x2 - x1 - 8, h - 6, text, textColor);
+            s.painter.drawTextInRect(x1, 3, x2 - x1 - 8, h - 6, textOf(t, x2 - x1 - 8).c_str(),
+                                     textColor);
             break;
         case BoxShape:
             // Values closer than a pixel still leave a mark.
@@ -488,13 +537,13 @@ void WaveformRender::drawBus(WVDataObject& obj) {
             continue;
         const Shape shape = classify(transitions[i - 1], &transitions[i]);
         const int x = column(transitions[i].time);
-        draw(shape, transitions[i - 1].value, column(transitions[i - 1].time), x);
+        draw(shape, transitions[i - 1], column(transitions[i - 1].time), x);
         xPrevious = x;
     }
     const int xEnd = column(s.end);
     if (xPrevious < xEnd) {
         const Tolvan::Transition& last = transitions.back();
-        draw(classify(last, nullptr), last.value, xPrevious, xEnd);
+        draw(classify(last, nullptr), last, xPrevious, xEnd);
     }
 }
 

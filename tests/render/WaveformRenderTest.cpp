@@ -65,6 +65,7 @@ public:
         log("rect " + xy(x, y) + " " + xy(w, h) + " " + colorText(c) + " m" + std::to_string(mode));
     }
     bool isFillEnabled() const override { return fill; }
+    int getValueCharWidth() const override { return charWidth; }
     Osk_Common::StringArray getColors() const override {
         Osk_Common::StringArray colors;
         for (int i = 0; i <= 16; ++i)
@@ -75,6 +76,7 @@ public:
 
     mutable std::vector<std::string> calls;
     bool fill = false;
+    int charWidth = 0;
 
 private:
     static std::string xy(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
@@ -283,6 +285,57 @@ TEST_F(RenderTest, BusSegments) {
     EXPECT_EQ(spanning[0], std::string("line 0,3 16,3 ") + kSignal + " w1 s1");
     EXPECT_EQ(spanning[1], std::string("line 0,17 16,17 ") + kSignal + " w1 s1");
     EXPECT_EQ(spanning[2], "textrect 0,3 16,14 '2' 4,4,4,255");
+}
+
+TEST_F(RenderTest, BusTextsAreReadForSegmentsWithRoomForACharacterOnly) {
+    // A painter that tells its character width gets the same calls, but the
+    // text of a segment narrower than a character is read only when most
+    // segments are wide: then all texts come in one query.
+    open({{"few",
+           {{0, "0001"},
+            {20, "0010"},
+            {30, "0011"},
+            {40, "0100"},
+            {50, "0101"},
+            {60, "0110"},
+            {70, "0111"},
+            {80, "X0Z1"}},
+           4},
+          {"most", {{0, "0001"}, {20, "0010"}, {30, "0011"}, {45, "X0Z1"}}, 4}});
+    const struct {
+        const char* name;
+        int64_t endNs;
+        std::vector<std::string> texts;  // of the segments, without the width
+        std::vector<std::string> withWidth;
+    } cases[] = {
+        // Only the first segment (held from before the window) and the last are wide.
+        {"few", 100, {"1", "2", "3", "4", "5", "6", "7", "X"}, {"1", "", "", "", "", "", "", "X"}},
+        {"most", 60, {"1", "2", "3", "X"}, {"1", "2", "3", "X"}},
+    };
+    auto textOf = [](const std::string& call) {
+        const std::size_t open = call.find('\'');
+        return call.substr(open + 1, call.rfind('\'') - open - 1);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        painter.charWidth = 0;
+        const auto all = render(c.name, 5, c.endNs);
+        painter.charWidth = 7;
+        const auto some = render(c.name, 5, c.endNs);
+        ASSERT_EQ(some.size(), all.size());
+        std::vector<std::string> allTexts, someTexts;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i].rfind("textrect ", 0) != 0) {
+                EXPECT_EQ(some[i], all[i]);
+                continue;
+            }
+            EXPECT_EQ(some[i].substr(0, some[i].find('\'')), all[i].substr(0, all[i].find('\'')));
+            allTexts.push_back(textOf(all[i]));
+            someTexts.push_back(textOf(some[i]));
+        }
+        EXPECT_EQ(allTexts, c.texts);
+        EXPECT_EQ(someTexts, c.withWidth);
+    }
 }
 
 TEST_F(RenderTest, DividerRow) {

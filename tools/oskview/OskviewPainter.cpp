@@ -1,9 +1,13 @@
 #include "OskviewPainter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygon>
+#include <QStaticText>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 using Osk_Model::WVColor;
 using Osk_Model::WVPoint;
@@ -14,6 +18,36 @@ namespace {
 
 QColor qcolor(const WVColor& c) {
     return QColor(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha());
+}
+
+// Texts laid out once and kept between repaints: the names, values and
+// ruler labels of a window are mostly the same from one repaint to the next,
+// and laying a text out costs more than drawing it. The view's font is the
+// only one, so a text and its weight tell a layout.
+class LaidOutTexts {
+public:
+    const QStaticText& get(const char* text, bool bold) {
+        auto& texts = bold ? m_bold : m_plain;
+        if (texts.size() >= kMaxTexts)
+            texts.clear();  // a window scrolled through many values
+        auto [at, added] = texts.try_emplace(text);
+        if (added) {
+            at->second.setText(QString::fromUtf8(text));
+            at->second.setTextFormat(Qt::PlainText);
+            at->second.setPerformanceHint(QStaticText::AggressiveCaching);
+        }
+        return at->second;
+    }
+
+private:
+    static constexpr std::size_t kMaxTexts = 4096;
+    std::unordered_map<std::string, QStaticText> m_plain;
+    std::unordered_map<std::string, QStaticText> m_bold;
+};
+
+LaidOutTexts& laidOutTexts() {
+    thread_local LaidOutTexts texts;
+    return texts;
 }
 
 }  // namespace
@@ -31,7 +65,8 @@ QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
     , m_font(viewFont())
     , m_bold(m_font)
     , m_metrics(m_font)
-    , m_charWidth(std::max(1, m_metrics.horizontalAdvance(QLatin1Char('0')))) {
+    , m_charWidth(std::max(1, m_metrics.horizontalAdvance(QLatin1Char('0'))))
+    , m_ascent(QFontMetricsF(m_font).ascent()) {
     m_bold.setBold(true);
     if (m_painter)
         m_painter->setFont(m_font);
@@ -39,7 +74,7 @@ QtPainter::QtPainter(QPainter* painter, Tolvan::Radix defaultRadix)
 
 void QtPainter::setPen(const WVColor& color, int width, int style) const {
     // Most lines of a picture share a pen: it is made again only when it changes.
-    const QRgb rgba = qcolor(color).rgba();
+    const QRgb rgba = qRgba(color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
     const std::vector<double>* dashes = &dashesOf(style);
     width = width >= 2 ? 2 : 0;  // 0: a cosmetic one-pixel line, the fastest
     if (m_pen.valid && m_pen.rgba == rgba && m_pen.width == width && m_pen.dashes == dashes)
@@ -69,14 +104,16 @@ void QtPainter::polyline(const std::vector<WVPoint>& points, bool closed, const 
                          int width, int style) const {
     if (!m_painter || points.size() < 2)
         return;
-    QPolygon polygon(static_cast<int>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i)
-        polygon.setPoint(static_cast<int>(i), originX() + points[i].x, originY() + points[i].y);
+    // One polygon for every call: a bus zoomed out has thousands of outlines.
+    m_polygon.resize(static_cast<qsizetype>(points.size()));
+    QPoint* out = m_polygon.data();
+    for (const WVPoint& p : points)
+        *out++ = QPoint(originX() + p.x, originY() + p.y);
     setPen(color, width, style);
     if (closed)
-        m_painter->drawPolygon(polygon);
+        m_painter->drawPolygon(m_polygon);
     else
-        m_painter->drawPolyline(polygon);
+        m_painter->drawPolyline(m_polygon);
 }
 
 void QtPainter::drawPolyline(const std::vector<WVPoint>& points, const WVColor& color, int width,
@@ -103,9 +140,10 @@ void QtPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& co
     if (bold)
         m_painter->setFont(m_bold);
     setTextPen(color);
-    m_painter->drawText(originX() + x,
-                        originY() + y + (m_metrics.ascent() - m_metrics.descent()) / 2,
-                        QString::fromUtf8(text));
+    // The baseline as for drawText; a laid-out text is placed by its top.
+    const int baseline = originY() + y + (m_metrics.ascent() - m_metrics.descent()) / 2;
+    m_painter->drawStaticText(QPointF(originX() + x, baseline - m_ascent),
+                              laidOutTexts().get(text, bold));
     if (bold)
         m_painter->setFont(m_font);
 }
@@ -119,6 +157,18 @@ void QtPainter::drawRect(int x, int y, int w, int h, const WVColor& color, int m
         QColor fill = qcolor(color);
         fill.setAlpha(110);
         m_painter->fillRect(rect, fill);
+        if (color.getAlpha() == 255 && dashesOf(1).empty()) {
+            // A solid outline is four filled edges, the same pixels as a
+            // stroke around the rectangle (which covers one more column and
+            // row), drawn much faster: a bus zoomed out is mostly boxes.
+            const int l = rect.left(), t = rect.top(), r = l + rect.width(), b = t + rect.height();
+            const QColor edge = qcolor(color);
+            m_painter->fillRect(QRect(l, t, r - l + 1, 1), edge);
+            m_painter->fillRect(QRect(l, b, r - l + 1, 1), edge);
+            m_painter->fillRect(QRect(l, t + 1, 1, b - t - 1), edge);
+            m_painter->fillRect(QRect(r, t + 1, 1, b - t - 1), edge);
+            return;
+        }
         setPen(color, 1, 1);
         m_painter->setBrush(Qt::NoBrush);
         m_painter->drawRect(rect);

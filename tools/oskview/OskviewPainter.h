@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPolygon>
 
 class QPainter;
 
@@ -46,6 +47,7 @@ private:
     QFont m_bold;
     QFontMetrics m_metrics;
     int m_charWidth;
+    qreal m_ascent;  // exact, as a laid-out text's first line has it
     // The line pen last given to the painter.
     struct Pen {
         bool valid = false;
@@ -54,6 +56,7 @@ private:
         const std::vector<double>* dashes = nullptr;
     };
     mutable Pen m_pen;
+    mutable QPolygon m_polygon;  // the points of the last outline
 };
 
 }  // namespace Oskview

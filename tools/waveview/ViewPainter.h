@@ -42,6 +42,7 @@ public:
     // two characters shows none (one, for a value of one character).
     void drawTextInRect(int x, int y, int w, int h, const char* text,
                         const Osk_Model::WVColor& color) const override;
+    int getValueCharWidth() const override { return charWidth(); }
 
     // Clip every later call to this rectangle of the picture (absolute pixels);
     // a negative width removes the clip.

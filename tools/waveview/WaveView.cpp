@@ -44,6 +44,10 @@ constexpr char kCollapsed[] = "\xE2\x96\xB8 ";  // a small triangle pointing rig
 
 // The ruler's ticks and labels on the view's painter; in grid mode, only a
 // faint line through the rows at each label, so that grid and labels agree.
+// The ticks are drawn by flush(), all at once: a ruler zoomed in has one at
+// every pixel, and neighbouring ticks share their common part as one
+// rectangle (all are of one colour, so the order they are drawn in is no
+// matter).
 class RulerPainter : public Osk_Model::IRulerFeaturePainter {
 public:
     RulerPainter(const ViewPainter& painter, const WaveView& view, bool grid, int top, int bottom)
@@ -51,7 +55,10 @@ public:
         , m_view(view)
         , m_grid(grid)
         , m_top(top)
-        , m_bottom(bottom) {}
+        , m_bottom(bottom) {
+        if (!grid)
+            m_lengths.assign(static_cast<std::size_t>(std::max(view.getWaveWidth(), 0)), 0);
+    }
     // A label is drawn only where it fits whole.
 
     int getLabelWidth(int64_t time) const override {
@@ -65,11 +72,36 @@ public:
         }
         static const int kLength[] = {3, 5, 7, 10};
         const int length = kLength[std::clamp(kind, 0, 3)];
-        m_painter.drawLine(x, m_bottom - length, x, m_bottom - 1, Palette::kRuler, 1, 1);
+        // Ticks outside the wave area are clipped away.
+        if (x >= 0 && x < static_cast<int>(m_lengths.size()))
+            m_lengths[static_cast<std::size_t>(x)] =
+                std::max(m_lengths[static_cast<std::size_t>(x)], length);
+    }
+    // A tick of length n covers the n pixels above the bottom.
+    void flush() const {
+        const std::size_t n = m_lengths.size();
+        for (std::size_t x = 0; x < n;) {
+            if (m_lengths[x] == 0) {
+                ++x;
+                continue;
+            }
+            std::size_t end = x;
+            int shortest = m_lengths[x];
+            for (; end < n && m_lengths[end] > 0; ++end)
+                shortest = std::min(shortest, m_lengths[end]);
+            m_painter.drawRect(static_cast<int>(x), m_bottom - shortest, static_cast<int>(end - x),
+                               shortest, Palette::kRuler, 1);
+            for (; x < end; ++x)
+                if (m_lengths[x] > shortest)
+                    m_painter.drawRect(static_cast<int>(x), m_bottom - m_lengths[x], 1,
+                                       m_lengths[x] - shortest, Palette::kRuler, 1);
+        }
     }
     void drawLabel(int x, int64_t time, int, int) const override {
+        if (m_grid)
+            return;
         const std::string text = m_view.formatTime(time, 0);
-        if (m_grid || x + 3 + m_painter.getTextWidth(text.c_str()) > m_view.getWaveWidth())
+        if (x + 3 + m_painter.getTextWidth(text.c_str()) > m_view.getWaveWidth())
             return;
         m_painter.drawTextMiddle(x + 3, m_top + 9, text.c_str(), Palette::kRuler, false);
     }
@@ -80,6 +112,7 @@ private:
     bool m_grid;
     int m_top;
     int m_bottom;
+    mutable std::vector<int> m_lengths;  // of the tick at each column; 0 for none
 };
 
 // "/" at the front: the pattern is for the full name; else for the last name.
@@ -559,8 +592,9 @@ void WaveView::paintHeader(const ViewPainter& painter) const {
                            Palette::kCursor, false);
     painter.setClip(m_waveX, 0, m_waveWidth, kRulerHeight);
     painter.setRowOrigin(m_waveX, 0);
-    Osk_Model::Ruler(kRulerGap).paint(RulerPainter(painter, *this, false, 2, kRulerHeight - 1),
-                                      m_zoom, m_waveWidth, m_start);
+    const RulerPainter ruler(painter, *this, false, 2, kRulerHeight - 1);
+    Osk_Model::Ruler(kRulerGap).paint(ruler, m_zoom, m_waveWidth, m_start);
+    ruler.flush();
 }
 
 void WaveView::paintMarkers(const ViewPainter& painter) const {

@@ -112,14 +112,27 @@ bool binaryHex(const uint8_t* packed, size_t width, std::string& out) {
     static const char kDigits[] = "0123456789ABCDEF";
     out.resize((width + 3) / 4);
     size_t pos = 0;
-    for (size_t k = 0; k < out.size(); ++k) {
-        const size_t len = k == 0 && width % 4 ? width % 4 : 4;  // the leftmost may be short
-        unsigned v = 0;
-        for (size_t i = 0; i < len; ++i)
-            v = (v << 1) | (nibbleAt(packed, pos + i) & 1u);
-        out[k] = kDigits[v];
-        pos += len;
+    size_t k = 0;
+    auto nibbleDigits = [&](size_t end) {
+        for (; k < end; ++k) {
+            const size_t len = k == 0 && width % 4 ? width % 4 : 4;  // the leftmost may be short
+            unsigned v = 0;
+            for (size_t i = 0; i < len; ++i)
+                v = (v << 1) | (nibbleAt(packed, pos + i) & 1u);
+            out[k] = kDigits[v];
+            pos += len;
+        }
+    };
+    nibbleDigits(width % 4 ? 1 : 0);
+    if (pos % 2 == 0) {
+        // Every later digit is two whole bytes: its bits are the low bits of
+        // the bytes' nibbles, the low nibble first.
+        for (const uint8_t* p = packed + pos / 2; k < out.size(); ++k, p += 2)
+            out[k] = kDigits[(p[0] & 1u) << 3 | (p[0] >> 4 & 1u) << 2 | (p[1] & 1u) << 1 |
+                             (p[1] >> 4 & 1u)];
+        return true;
     }
+    nibbleDigits(out.size());
     return true;
 }
 
@@ -246,6 +259,12 @@ void formatStored(const Design& design, uint32_t type, const uint8_t* data, size
         StreamDesc enc;
         encodingOf(design, type, enc);
         const size_t width = std::min<size_t>(enc.width, size * 2);
+        if (format.withoutText) {
+            // Only what the shape of a segment needs: its summary state.
+            out.setString(std::string(),
+                          width ? summaryOfMask(summaryMaskOf(data, width)) : SummaryKnown);
+            return;
+        }
         const int radix = radixFor(t, format.radix);
         std::string hex;
         if (radix == RadixHexadecimal && !format.reversed &&

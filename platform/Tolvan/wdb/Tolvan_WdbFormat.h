@@ -12,6 +12,8 @@
 // bits are the same letter ("Z", "U", ...), else "X". Reversed order mirrors
 // the elements (bits of a vector) before formatting; with a maximum element
 // count m, a longer value shows its first m elements followed by "...".
+// Asked for without text (ValueFormat::withoutText), a vector or an integer
+// comes back as an empty text with its summary state.
 
 #include "wdb/Tolvan_WdbDesign.h"
 

@@ -25,6 +25,11 @@ struct ValueFormat {
     int radix = 0;
     uint16_t maxElements = 0;  // at most this many elements shown; 0: no limit
     bool reversed = false;     // elements in reversed order
+    // The caller reads the texts of few values, if any (a picture zoomed out
+    // has no room for most): a reader may then hand out values of vectors
+    // and integers as text kind with their summary state but an empty text,
+    // and the caller asks again, without this, for the texts it shows.
+    bool withoutText = false;
 
     ValueFormat() = default;
     ValueFormat(int r, uint16_t max, bool rev)

@@ -67,6 +67,12 @@ TEST(ValueFormatTest, FormatsVectorsInEveryRadix) {
         int summary = 0;
         EXPECT_EQ(format(8, c.bits, c.format, &summary), c.text);
         EXPECT_EQ(summary, c.summary);
+        // Without its text, a value keeps its summary state.
+        ValueFormat bare = c.format;
+        bare.withoutText = true;
+        summary = 0;
+        EXPECT_EQ(format(8, c.bits, bare, &summary), "");
+        EXPECT_EQ(summary, c.summary);
     }
 }
 
@@ -78,4 +84,50 @@ TEST(ValueFormatTest, FormatsWideVectors) {
     EXPECT_EQ(format(100, ones.c_str(), ValueFormat(RadixHexadecimal, 0, false)),
               std::string(25, 'F'));
     EXPECT_EQ(format(100, "1", ValueFormat(RadixOctal, 0, false)), std::string(33, '0') + "1");
+    // Widths of every remainder by four: the leftmost digit is short.
+    const struct {
+        unsigned width;
+        const char* bits;
+        const char* hex;
+    } mixed[] = {
+        {102,
+         "101000100001100010000100001100100010000111111100001111100101011001111100110011111011001"
+         "001001110011101",
+         "2886210C887F0F959F33EC939D"},
+        {101,
+         "111100000000101100111001111101100001001000001000101111001111100011100010010110101000100"
+         "11001110111100",
+         "1E01673EC241179F1C4B5133BC"},
+        {103,
+         "001010101100101011011100000010110000001000101011100111000100000100110000100100110111010"
+         "1010111001001001",
+         "15656E058115CE209849BAAE49"},
+        {64, "0101001100011110110101110111000001100101110110100101001000101011",
+         "531ED77065DA522B"},
+    };
+    for (const auto& m : mixed) {
+        SCOPED_TRACE(m.width);
+        EXPECT_EQ(format(m.width, m.bits, ValueFormat(RadixHexadecimal, 0, false)), m.hex);
+    }
+}
+
+TEST(ValueFormatTest, WideVectorsWithoutTextKeepTheirSummaryState) {
+    ValueFormat bare(RadixHexadecimal, 0, false);
+    bare.withoutText = true;
+    const struct {
+        std::string bits;
+        int summary;
+    } cases[] = {
+        {std::string(99, '1') + "0", SummaryKnown},
+        {std::string(98, '0') + "Z1", SummaryHighImpedance},
+        {"X" + std::string(99, '1'), SummaryUnknown},
+        {std::string(50, 'U') + std::string(50, 'Z'), SummaryUninitialized},
+        {std::string(99, 'H') + "-", SummaryWeak},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        int summary = 0;
+        EXPECT_EQ(format(100, c.bits.c_str(), bare, &summary), "");
+        EXPECT_EQ(summary, c.summary);
+    }
 }
