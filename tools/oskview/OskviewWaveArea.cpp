@@ -517,13 +517,15 @@ void WaveArea::updateScrollBars() {
         kBarSteps)));
     h->setSingleStep(std::max(1, h->pageStep() / 10));
     h->setValue(last > 0 ? static_cast<int>(static_cast<double>(m_start) / last * kBarSteps) : 0);
+    // Rows scroll until the last one shows whole; rows that all show whole
+    // need no bar.
     const int total = static_cast<int>(view->getRows().size());
-    int shown = 0;
+    int whole = 0;
     for (const WaveView::Row& row : view->getRows())
-        shown += view->isRowShown(row) ? 1 : 0;
+        whole += view->isRowWhole(row) ? 1 : 0;
     QScrollBar* v = verticalScrollBar();
-    v->setRange(0, std::max(0, total - std::max(1, shown - 1)));
-    v->setPageStep(std::max(1, shown));
+    v->setRange(0, std::max(0, total - std::max(1, whole)));
+    v->setPageStep(std::max(1, whole));
     v->setValue(m_firstRow);
     m_updatingBars = false;
 }

@@ -541,8 +541,13 @@ void Window::openSample() {
 
 // A design opens with the top scopes' own signals, not every traced one (a
 // real design has thousands): the clock, reset and ports of the bench. With
-// none there, the rows stay empty and the design browser has the focus.
+// none there, the rows stay empty and the design browser has the focus. A
+// script builds its own view: then there are no opening rows.
 void Window::addOpeningView() {
+    if (!m_openingRows) {
+        m_area->refresh();
+        return;
+    }
     QStringList names;
     Tolvan::IReader* reader = designReader();
     const Tolvan::IScope* root = reader ? reader->getTopScope() : nullptr;

@@ -57,6 +57,8 @@ public:
     // A result file, a VCD (imported in a worker thread: see isBusy) or a
     // configuration. False, with a message box, when it cannot be opened.
     bool openPath(const QString& path);
+    // Without, a dump or result file opens with no rows: a script builds the view.
+    void setOpeningRows(bool on) { m_openingRows = on; }
     void openSample();
     // Saves the configuration (atomically); false with a message box.
     bool saveConfiguration(const QString& path);
@@ -202,6 +204,7 @@ private:
     // The data of an import whose database is shown but not converted (a
     // cancelled or failed one): gone after the database closes.
     std::unique_ptr<Tolvan::ImportRun> m_importData;
+    bool m_openingRows = true;  // a design opens with its top scopes' signals
     QString m_lastFailure;
     QString m_findText;  // the value searched for last
     QString m_path;

@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
     }
+    // A script builds its own view: the files it is given open without rows.
+    window.setOpeningRows(script.isEmpty());
     if (parser.isSet(QStringLiteral("sample")))
         window.openSample();
     // The last dump shows while it is imported; what comes after a dump (another

@@ -98,6 +98,10 @@ public:
     bool isRowShown(const Row& row) const {
         return row.y + row.height > m_rowsTop && row.y < m_rowsBottom;
     }
+    // Shown from its top to its bottom.
+    bool isRowWhole(const Row& row) const {
+        return row.y >= m_rowsTop && row.y + row.height <= m_rowsBottom;
+    }
     // The index of the row shown at picture height y; -1 for none.
     int rowAt(int y) const;
     // The time at picture column x (the wave area starts at getWaveX()).

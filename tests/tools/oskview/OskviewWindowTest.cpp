@@ -940,6 +940,13 @@ TEST_F(OskviewWindowTest, AScriptBuildsAViewWhoseSavedFileGivesTheSamePicture) {
     const std::string picture = fileText(first);
     EXPECT_GT(picture.size(), 1000u);
     EXPECT_TRUE(picture == fileText(second)) << "the reopened view is another picture";
+    // The script's rows only: the dump opened without its opening rows.
+    const std::string saved = fileText(wcfg);
+    std::size_t counts = 0;
+    for (std::size_t at = saved.find("/count\" type="); at != std::string::npos;
+         at = saved.find("/count\" type=", at + 1))
+        ++counts;
+    EXPECT_EQ(counts, 1u) << saved;
 }
 
 TEST_F(OskviewWindowTest, AScriptErrorNamesItsLineAndExitsWithOne) {
