@@ -53,6 +53,10 @@ void ImportRun::run() {
         writer->setLatestTime(time);
         m_latest.store(time, std::memory_order_release);
     };
+    hooks.waiting = [&] {  // a pipe's writer is silent: a cancel goes through
+        if (m_cancel.load(std::memory_order_relaxed))
+            throw Cancelled();
+    };
     const auto progress = [&](uint64_t done, uint64_t total) {
         m_done.store(done, std::memory_order_relaxed);
         m_total.store(total, std::memory_order_relaxed);

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -29,13 +31,26 @@ constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the d
 constexpr size_t kChunkSize = 1u << 19;        // bytes of value changes parsed as one part
 constexpr size_t kInFlight = 4;                // parts read ahead of the writer, at most
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
+constexpr int kWaitMs = 100;                   // a pipe's wait between calls of `waiting`
 
 // Reads a file in large pieces; `used` bytes at the front of the buffer are
-// kept from the previous read.
-bool readMore(int fd, const std::string& name, Buffer<char>& buffer, size_t& used) {
+// kept from the previous read. A pipe with nothing in it is waited on a tenth
+// of a second at a time, telling `waiting` (which may throw) in between: a
+// writer that stalls cannot hold a cancel back.
+bool readMore(int fd, const std::string& name, Buffer<char>& buffer, size_t& used,
+              const std::function<void()>& waiting) {
     if (used == buffer.size())
         buffer.resize(buffer.size() * 2);
     for (;;) {
+        if (waiting) {
+            pollfd ready{fd, POLLIN, 0};
+            const int n = ::poll(&ready, 1, kWaitMs);
+            if (n == 0)
+                waiting();
+            if (n == 0 || (n < 0 && errno == EINTR))
+                continue;
+            // Data, the end, or an error that the read tells.
+        }
         ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
@@ -50,9 +65,10 @@ bool readMore(int fd, const std::string& name, Buffer<char>& buffer, size_t& use
 // is left in its buffer after $enddefinitions starts the value changes.
 class Tokenizer {
 public:
-    Tokenizer(int fd, const std::string& name)
+    Tokenizer(int fd, const std::string& name, const std::function<void()>& waiting)
         : m_fd(fd)
         , m_name(name)
+        , m_waiting(waiting)
         , m_buffer(kHeaderBuffer) {}
 
     // False at the end of the input.
@@ -102,12 +118,13 @@ private:
         if (m_end == m_buffer.size() && m_buffer.size() >= kMaxToken)
             fail("a token longer than " + std::to_string(kMaxToken) + " bytes");
         const size_t before = m_end;
-        m_eof = !readMore(m_fd, m_name, m_buffer, m_end);
+        m_eof = !readMore(m_fd, m_name, m_buffer, m_end, m_waiting);
         m_read += m_end - before;
     }
 
     int m_fd;
     std::string m_name;
+    const std::function<void()>& m_waiting;  // the import's hook
     Buffer<char> m_buffer;
     size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
@@ -125,7 +142,7 @@ public:
              uint64_t total, unsigned threads, const ImportHooks& hooks)
         : m_fd(fd)
         , m_name(name)
-        , m_in(fd, name)
+        , m_in(fd, name, hooks.waiting)
         , m_out(out)
         , m_progress(progress)
         , m_total(total)
@@ -219,7 +236,7 @@ private:
         for (;;) {
             while (!m_readEof && used < limit) {
                 const size_t before = used;
-                m_readEof = !readMore(m_fd, m_name, p.text, used);
+                m_readEof = !readMore(m_fd, m_name, p.text, used, m_hooks.waiting);
                 m_bytes += used - before;
             }
             const size_t end = std::min(used, limit);

@@ -20,6 +20,10 @@ struct ImportHooks {
     // in: called after each piece of the dump is applied. Values at `time` may
     // still follow in the next piece.
     std::function<void(int64_t time)> reached;
+    // The dump is a pipe with nothing to read yet: called about every tenth
+    // of a second while the import waits for its writer, on whichever thread
+    // reads. It may throw to stop the import (a cancel).
+    std::function<void()> waiting;
     // Values after this time (femtoseconds) are not needed: the import stops
     // reading once the values it has appended pass it, and the result holds
     // everything up to it (a dump is written in time order).

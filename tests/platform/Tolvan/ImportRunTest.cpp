@@ -161,6 +161,24 @@ TEST(ImportRunTest, CancelledOrFailedLeavesNoResult) {
             EXPECT_NE(signal(*run.getReader(), "/progressive_tb/clk"), nullptr);
         }
     }
+    // A pipe whose writer stalls, in the declarations and then in the values
+    // (it stays open), does not hold the cancel back.
+    const std::string bytes = readFile(icarusVcd());
+    for (const std::size_t fed : {std::size_t{200}, bytes.size() / 2}) {
+        SCOPED_TRACE(fed);
+        std::ofstream(wdb) << "earlier";
+        OskTest::PipeFeeder pipe(scratch("stalled.vcd"));
+        ASSERT_TRUE(pipe.made());
+        ImportRun run(pipe.path(), wdb);
+        ASSERT_TRUE(pipe.open());
+        ASSERT_TRUE(pipe.write(bytes, 0, fed));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        run.cancel();
+        run.wait();
+        EXPECT_EQ(run.getOutcome(), ImportRun::Outcome::Cancelled);
+        EXPECT_EQ(readFile(wdb), "earlier");
+    }
+
     const std::string bad = scratch("bad.vcd");
     std::ofstream(bad) << "$timescale 1ns $end\n$scope module t $end\n$var wire 1 ! a $end\n"
                           "$upscope $end\n$enddefinitions $end\n#0\n1?\n";
