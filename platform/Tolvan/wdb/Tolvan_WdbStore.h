@@ -53,8 +53,10 @@ public:
     // appending them one by one, for a fraction of the cost.
     void appendRun(uint32_t stream, const int64_t* times, const uint8_t* values, size_t count);
     // Runs of many streams under one lock, faster than one by one.
+    // With `inOrder`, the result is that of appending them in the order of
+    // Run::order: blocks sealed meanwhile go to the file in that order.
     using Run = WdbWriter::Run;
-    void appendRuns(const Run* runs, size_t count);
+    void appendRuns(const Run* runs, size_t count, bool inOrder = false);
     // From now on values equal to the previous one are kept (events).
     void keepRepeats(uint32_t stream);
     // Holds the data lock for the calling thread across many appends.
@@ -111,7 +113,8 @@ private:
                          size_t count);
     void replaceLast(StreamData& s, const StreamDesc& desc, const uint8_t* value, size_t size);
     // Hands the open block to the sealing threads.
-    void sealLocked(uint32_t stream);
+    // `reopen` false: no open block follows (the result is being finished).
+    void sealLocked(uint32_t stream, bool reopen = true);
     // Writes the sealed blocks that are ready, in the order they were sealed;
     // with `all`, waits for every one. Also waits while too much is in flight.
     void collectLocked(bool all);
@@ -126,6 +129,8 @@ private:
     // The file offset of a block's stored bytes: those of an equal block
     // written before, or where they are written now.
     uint64_t placeBlock(const char* bytes, size_t size, uint64_t checksum);
+    void keepWritten(const char* bytes, size_t size, uint64_t offset);
+    bool sameAsWritten(const char* bytes, size_t size, uint64_t offset) const;
     void openTemp();
     std::string nameTemp();
 
@@ -152,14 +157,26 @@ private:
         uint32_t size;
     };
     std::unordered_map<uint64_t, Placed> m_placed;
+    std::unique_ptr<char[]> m_written;  // the file's last bytes, in a ring
     mutable BlockCache m_cache;
     bool m_finished = false;
     uint32_t m_blockTransitions = kBlockTransitions;  // a block is sealed when it has this many
 
     // Sealing. The jobs in seal order, until written (with the data lock).
     std::deque<std::shared_ptr<SealJob>> m_sealed;
+    // Runs appended out of their order: the jobs sealed meanwhile, with the
+    // order of the run that sealed them, go to m_sealed once the runs end.
+    struct OrderedSeal {
+        uint64_t order;
+        std::shared_ptr<SealJob> job;
+    };
+    void releaseOrderedSeals();
+    bool m_ordering = false;
+    uint64_t m_sealOrder = 0;
+    std::vector<OrderedSeal> m_orderedSeals;
     size_t m_sealedBytes = 0;
     std::vector<std::shared_ptr<DecodedBlock>> m_spare;  // written blocks, to fill again
+    size_t m_spareBytes = 0;                             // their memory
     std::vector<std::thread> m_sealThreads;
     Osk_Common::Mutex m_sealMutex;       // protects the queue, the stop flag and SealJob::done
     std::condition_variable m_sealWork;  // a job queued, or stop
