@@ -85,6 +85,79 @@ void ValueApplier::apply(Part& p) {
               m_state.inComment ? "missing $end after $comment"
                                 : "value '" + quote(m_state.pending) + "' without identifier code");
     m_line += p.newlines;
+    ++m_parts;
+}
+
+bool ValueApplier::followsCleanly(const Part& p, const ParseState& state, int64_t time) {
+    return !p.tooLong && !p.failed && !p.hasText && p.start == state && p.backwards == SIZE_MAX &&
+           (p.times.empty() || p.times.front().time >= time) && !(p.last && !p.end.clean());
+}
+
+void ValueApplier::apply(Part* const* parts, size_t count) {
+    for (size_t i = 0; i < count;) {
+        ParseState state = m_state;
+        int64_t time = m_time;
+        size_t end = i;
+        for (; end < count && followsCleanly(*parts[end], state, time); ++end) {
+            state = parts[end]->end;
+            if (!parts[end]->times.empty())
+                time = parts[end]->times.back().time;
+        }
+        if (end - i < 2) {
+            apply(*parts[i]);
+            ++i;
+        } else {
+            applyTogether(parts + i, end - i);
+            i = end;
+        }
+    }
+}
+
+// Each signal's runs of the parts, one part after the other, then the next
+// signal's: the order of codes within each part, merged. What the runs seal is
+// ordered by part, then code, as when the parts are applied one by one.
+void ValueApplier::applyTogether(Part* const* parts, size_t count) {
+    if (!m_batch)
+        m_batch = std::make_unique<WdbWriter::Batch>(m_out);
+    for (size_t k = 0; k < count; ++k) {
+        Part& p = *parts[k];
+        for (const Part::Run& r : p.runs) {
+            int64_t* t = p.runTimes.data() + r.first;
+            for (uint32_t i = 0; i < r.count && t[i] == kBeforeFirstMark; ++i)
+                t[i] = m_time;
+        }
+        if (!p.times.empty())
+            m_time = p.times.back().time;
+    }
+    m_next.assign(count, 0);
+    for (;;) {
+        uint32_t code = UINT32_MAX;
+        for (size_t k = 0; k < count; ++k)
+            if (m_next[k] < parts[k]->runs.size())
+                code = std::min(code, parts[k]->runs[m_next[k]].code);
+        if (code == UINT32_MAX)
+            break;
+        const Code& c = m_ctx.codes.at(code);
+        for (size_t k = 0; k < count; ++k) {
+            Part& p = *parts[k];
+            if (m_next[k] == p.runs.size() || p.runs[m_next[k]].code != code)
+                continue;
+            const Part::Run& r = p.runs[m_next[k]++];
+            m_runs.push_back({c.signal, r.count, p.runTimes.data() + r.first,
+                              p.runValues.data() + r.offset, (m_parts + k) << 32 | code});
+            m_transitions += r.count;
+        }
+    }
+    m_out.appendRunsInOrder(m_runs);
+    m_runs.clear();
+    for (size_t k = 0; k < count; ++k)
+        m_line += parts[k]->newlines;
+    m_state = parts[count - 1]->end;
+    m_parts += count;
+    if (m_transitions >= m_batchEnd) {  // readers are let in between parts
+        m_batch.reset();
+        m_batchEnd = m_transitions + kBatchTransitions;
+    }
 }
 
 void ValueApplier::timeBackwards(const Part& p, size_t mark) const {
