@@ -102,11 +102,6 @@ public:
         m_changed.notify_all();
         return item;
     }
-    // Whether take() would return at once (an item, the end or the failure).
-    bool ready() {
-        Osk_Common::LockGuard lock(m_mutex);
-        return (!m_ready.empty() && m_ready.front()) || m_taken == m_end;
-    }
     // An item taken and done with, to be filled again.
     void giveBack(std::unique_ptr<Item> item) {
         Osk_Common::LockGuard lock(m_mutex);

@@ -28,8 +28,6 @@ namespace {
 constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the declarations
 constexpr size_t kChunkSize = 1u << 19;        // bytes of value changes parsed as one part
 constexpr size_t kInFlight = 4;                // parts read ahead of the writer, at most
-constexpr size_t kTogether = 2;                // parts applied together, at most
-constexpr size_t kInFlightTogether = 4;        // read ahead of those
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
 
 // Reads a file in large pieces; `used` bytes at the front of the buffer are
@@ -265,17 +263,6 @@ private:
     // The one in-order step: a parsed part goes to the writer.
     void apply(Part& p) {
         m_values->apply(p);
-        reached(p);
-    }
-    // Parts that follow one another.
-    void applyGroup(const std::vector<Part*>& group) {
-        if (group.empty())
-            return;
-        m_values->apply(group.data(), group.size());
-        reached(*group.back());
-    }
-    // Progress and the time reached, after `p` is applied.
-    void reached(const Part& p) {
         if (m_progress && p.offset + p.text.size() >= m_nextProgress) {
             m_progress(std::min(p.offset + p.text.size(), m_total), m_total);
             m_nextProgress = p.offset + p.text.size() + kProgressStep;
@@ -301,21 +288,15 @@ private:
     }
 
     // Worker threads read parts in turn and parse them; this thread applies
-    // them in file order. A few parts wait at most, which bounds memory.
+    // them in file order. At most kInFlight parts wait, which bounds memory.
     void valuesInParallel() {
-        // Parts are applied a few at a time: each signal's values of them go
-        // to the writer together. Those waiting to be applied bound the parts
-        // read ahead then. An import that stops at a time takes them one at a
-        // time, so as to read no further than it must.
-        const bool stops = m_hooks.stopAfter != ImportHooks().stopAfter;
-        const size_t together = stops ? 1 : kTogether;
-        OrderedPipeline<Part> parts(stops ? kInFlight : kInFlightTogether);
+        OrderedPipeline<Part> parts(kInFlight);
         Osk_Common::Mutex readMutex;  // one worker reads the file at a time
         parts.start(m_threads, [&] {
             Parser parser(m_values->context());
             Sorter sorter;
             // What the parse makes and the sort uses up stays with the worker:
-            // parts wait, several at a time, with their sorted values only.
+            // parts wait with their sorted values only.
             Buffer<Op> ops;
             Buffer<uint8_t> data;
             for (;;) {
@@ -350,38 +331,13 @@ private:
                 parts.deliver(place, std::move(part));
             }
         });
-        std::vector<std::unique_ptr<Part>> taken;
-        std::vector<Part*> group;
-        const auto applyTaken = [&] {
-            group.clear();
-            for (const std::unique_ptr<Part>& p : taken)
-                group.push_back(p.get());
-            applyGroup(group);
-            for (std::unique_ptr<Part>& p : taken) {
-                p->ops.clear();
-                parts.giveBack(std::move(p));
-            }
-            taken.clear();
-        };
-        for (;;) {
-            std::unique_ptr<Part> part;
-            try {
-                part = parts.take();
-            } catch (...) {
-                applyTaken();  // the values before the failure first
-                throw;
-            }
-            if (!part)
-                break;
-            taken.push_back(std::move(part));
-            // A part not yet parsed is not waited for: what is read shows.
-            if (taken.size() < together && !taken.back()->last && parts.ready())
-                continue;
-            applyTaken();
+        while (std::unique_ptr<Part> part = parts.take()) {
+            apply(*part);
             if (passedStop())
-                return;
+                break;
+            part->ops.clear();
+            parts.giveBack(std::move(part));
         }
-        applyTaken();
     }
 
     int m_fd;

@@ -57,7 +57,6 @@ struct Part {
     uint64_t offset = 0;   // of the part in the file
     bool last = false;     // the end of the file
     bool tooLong = false;  // reading stopped at a token too long to take
-    bool hasText = false;  // values of string variables among the parse results
     // Parse results.
     ParseState start;
     Buffer<Op> ops;
@@ -157,7 +156,6 @@ public:
         } trim{p, m_op};
         p.data.clear();
         p.times.clear();
-        p.hasText = false;
         p.failed = false;
         p.error.clear();
         const char* const base = p.text.data();
@@ -352,7 +350,6 @@ private:
                 return false;
             }
             *m_op++ = {m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())};
-            p.hasText = true;
             const uint32_t len = static_cast<uint32_t>(n - 1);
             p.data.insert(p.data.end(), reinterpret_cast<const uint8_t*>(&len),
                           reinterpret_cast<const uint8_t*>(&len) + 4);
@@ -592,10 +589,6 @@ public:
     // Appends a part's values. A part parsed from a clean start where the one before
     // ended in the middle of a command is parsed again first.
     void apply(Part& p);
-    // Appends parts that follow one another, the same as one by one. Those that
-    // follow on cleanly are appended together, signal by signal: with thousands
-    // of signals, each signal's data is fetched from memory once, not once a part.
-    void apply(Part* const* parts, size_t count);
     // Lets readers of the writer in: the writer's lock is held from the first apply on.
     void release() { m_batch.reset(); }
 
@@ -604,10 +597,6 @@ public:
 
 private:
     uint64_t lineOf(const Part& p, size_t offset) const;
-    // Whether a part follows the state and time of the parts before with
-    // nothing to report and nothing but runs to append.
-    static bool followsCleanly(const Part& p, const ParseState& state, int64_t time);
-    void applyTogether(Part* const* parts, size_t count);
     [[noreturn]] void timeBackwards(const Part& p, size_t mark) const;
 
     std::string m_name;
@@ -619,8 +608,6 @@ private:
     std::vector<WdbWriter::Run> m_runs;
     uint64_t m_batchEnd;
     uint64_t m_transitions = 0;
-    uint64_t m_parts = 0;        // applied: their order orders what they seal
-    std::vector<size_t> m_next;  // applyTogether: each part's next run
     int64_t m_time = 0;
     uint64_t m_line;     // of the start of the next part to apply
     ParseState m_state;  // at the end of the parts applied

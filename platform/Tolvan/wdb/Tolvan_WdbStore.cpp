@@ -394,21 +394,10 @@ void Store::appendRun(uint32_t stream, const int64_t* times, const uint8_t* valu
     appendRunLocked(stream, times, values, count);
 }
 
-void Store::appendRuns(const Run* runs, size_t count, bool inOrder) {
+void Store::appendRuns(const Run* runs, size_t count) {
     auto lock = appendLock();
     for (size_t i = 0; i < count; ++i)
         checkRun(runs[i].signal);
-    // Blocks are written in the order they are sealed: runs out of their
-    // order keep what they seal until the end, then hand it on sorted.
-    struct Ordering {
-        Store& store;
-        bool on;
-        ~Ordering() {
-            if (on)
-                store.releaseOrderedSeals();
-        }
-    } ordering{*this, inOrder};
-    m_ordering = inOrder;
     // With thousands of streams each run starts with waits for memory: its
     // stream, its open block, the ends of the block's vectors. They are
     // fetched a few runs ahead, each step from what the step before fetched.
@@ -429,7 +418,6 @@ void Store::appendRuns(const Run* runs, size_t count, bool inOrder) {
             __builtin_prefetch(o.times.data() + o.times.size(), 1);
             __builtin_prefetch(o.data.data() + o.data.size(), 1);
         }
-        m_sealOrder = runs[i].order;
         appendRunLocked(runs[i].signal, runs[i].times, runs[i].values, runs[i].count);
     }
 }
@@ -606,12 +594,8 @@ void Store::sealLocked(uint32_t stream, bool reopen) {
         for (unsigned i = 0; i < threads; ++i)
             m_sealThreads.emplace_back([this] { sealThread(); });
     }
-    if (m_ordering) {
-        m_orderedSeals.push_back({m_sealOrder, job});
-    } else {
-        m_sealedBytes += job->bytes;
-        m_sealed.push_back(job);
-    }
+    m_sealedBytes += job->bytes;
+    m_sealed.push_back(job);
     bool wake;
     {
         Osk_Common::LockGuard lock(m_sealMutex);
@@ -626,17 +610,6 @@ void Store::sealLocked(uint32_t stream, bool reopen) {
     if (wake)
         m_sealWork.notify_one();
     collectLocked(false);
-}
-
-void Store::releaseOrderedSeals() {
-    m_ordering = false;
-    std::stable_sort(m_orderedSeals.begin(), m_orderedSeals.end(),
-                     [](const OrderedSeal& a, const OrderedSeal& b) { return a.order < b.order; });
-    for (OrderedSeal& o : m_orderedSeals) {
-        m_sealedBytes += o.job->bytes;
-        m_sealed.push_back(std::move(o.job));
-    }
-    m_orderedSeals.clear();
 }
 
 namespace {

@@ -53,10 +53,8 @@ public:
     // appending them one by one, for a fraction of the cost.
     void appendRun(uint32_t stream, const int64_t* times, const uint8_t* values, size_t count);
     // Runs of many streams under one lock, faster than one by one.
-    // With `inOrder`, the result is that of appending them in the order of
-    // Run::order: blocks sealed meanwhile go to the file in that order.
     using Run = WdbWriter::Run;
-    void appendRuns(const Run* runs, size_t count, bool inOrder = false);
+    void appendRuns(const Run* runs, size_t count);
     // From now on values equal to the previous one are kept (events).
     void keepRepeats(uint32_t stream);
     // Holds the data lock for the calling thread across many appends.
@@ -164,16 +162,6 @@ private:
 
     // Sealing. The jobs in seal order, until written (with the data lock).
     std::deque<std::shared_ptr<SealJob>> m_sealed;
-    // Runs appended out of their order: the jobs sealed meanwhile, with the
-    // order of the run that sealed them, go to m_sealed once the runs end.
-    struct OrderedSeal {
-        uint64_t order;
-        std::shared_ptr<SealJob> job;
-    };
-    void releaseOrderedSeals();
-    bool m_ordering = false;
-    uint64_t m_sealOrder = 0;
-    std::vector<OrderedSeal> m_orderedSeals;
     size_t m_sealedBytes = 0;
     std::vector<std::shared_ptr<DecodedBlock>> m_spare;  // written blocks, to fill again
     size_t m_spareBytes = 0;                             // their memory

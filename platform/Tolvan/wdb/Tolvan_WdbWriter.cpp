@@ -289,12 +289,6 @@ void WdbWriter::appendRuns(const std::vector<Run>& runs) {
     m_store->appendRuns(runs.data(), runs.size());
 }
 
-void WdbWriter::appendRunsInOrder(const std::vector<Run>& runs) {
-    if (!m_prepared)
-        prepare();
-    m_store->appendRuns(runs.data(), runs.size(), true);
-}
-
 void WdbWriter::keepRepeats(SignalId signal) {
     prepare();
     m_store->keepRepeats(signal);

@@ -102,14 +102,8 @@ public:
         uint32_t count;
         const int64_t* times;
         const uint8_t* values;
-        uint64_t order = 0;  // for appendRunsInOrder
     };
     void appendRuns(const std::vector<Run>& runs);
-    // The same result, to the byte, as appending the runs in the order of
-    // their `order` (equal ones as given), for less: the runs of a signal
-    // may come together, its data fetched once. A signal's runs must be
-    // given in that order too.
-    void appendRunsInOrder(const std::vector<Run>& runs);
     // Integers and vectors from a number (two's complement, low bits).
     void appendNumber(SignalId signal, int64_t time, uint64_t value);
     void appendReal(SignalId signal, int64_t time, double value);

@@ -99,29 +99,5 @@ TEST(OrderedPipelineTest, AConsumerThatGivesUpStopsTheProducers) {
     EXPECT_EQ(running.load(), 0);  // every producer has returned and been joined
 }
 
-// ready() tells whether take() would wait: the next place, not a later one,
-// decides, and the end counts as ready.
-TEST(OrderedPipelineTest, ReadyWhenTheNextPlaceIsFilledOrTheSequenceEnded) {
-    OrderedPipeline<Item> pipeline(4);
-    uint64_t first, second;
-    std::unique_ptr<Item> a, b;
-    ASSERT_TRUE(pipeline.claim(first, a));
-    ASSERT_TRUE(pipeline.claim(second, b));
-    EXPECT_FALSE(pipeline.ready());
-    pipeline.deliver(second, std::move(b));
-    EXPECT_FALSE(pipeline.ready());  // the first is still being made
-    pipeline.deliver(first, std::move(a));
-    EXPECT_TRUE(pipeline.ready());
-    ASSERT_NE(pipeline.take(), nullptr);
-    ASSERT_NE(pipeline.take(), nullptr);
-    EXPECT_FALSE(pipeline.ready());
-    uint64_t last;
-    std::unique_ptr<Item> c;
-    ASSERT_TRUE(pipeline.claim(last, c));
-    pipeline.end(last);
-    EXPECT_TRUE(pipeline.ready());
-    EXPECT_EQ(pipeline.take(), nullptr);
-}
-
 }  // namespace
 }  // namespace Tolvan

@@ -465,9 +465,7 @@ TEST(VcdImportTest, ParallelImportWritesTheSameFile) {
 // Thousands of signals, each filling several blocks during the import: their
 // values go signal by signal within each part, so where the parts are cut
 // must depend on the file alone, not on how its reads come. From a pipe they
-// come in small pieces. Parsed on threads, parts are applied several at a
-// time, each signal's values of them together: the blocks they fill go to the
-// file in the order of a part-by-part import all the same.
+// come in small pieces. Parsed on threads or in order, they give one file.
 TEST(VcdImportTest, ImportFromAPipeWritesTheSameFile) {
     if (!have("verilator"))
         GTEST_SKIP() << "verilator is not installed";

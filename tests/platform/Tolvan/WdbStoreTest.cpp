@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -228,9 +227,7 @@ TEST(WdbStoreTest, EqualTypesAreOne) {
 
 // Runs of values give the file that appending the same values one by one, in
 // the same order, gives: repeats dropped (kept for events), a second value at
-// one time replacing the first, blocks cut at the same transitions. Runs given
-// signal by signal with their order give it too: the blocks they seal go to
-// the file in that order.
+// one time replacing the first, blocks cut at the same transitions.
 TEST(WdbStoreTest, RunsAppendAsValuesOneByOne) {
     struct Signal {
         WdbWriter::SignalId id;
@@ -301,9 +298,6 @@ TEST(WdbStoreTest, RunsAppendAsValuesOneByOne) {
                 }
             } else if (how == 1) {
                 w.appendRun(s.id, r.times.data(), r.values.data(), r.times.size());
-            } else if (how == 3) {
-                batch.push_back({s.id, static_cast<uint32_t>(r.times.size()), r.times.data(),
-                                 r.values.data(), static_cast<uint64_t>(&r - runs.data())});
             } else {
                 batch.push_back(
                     {s.id, static_cast<uint32_t>(r.times.size()), r.times.data(), r.values.data()});
@@ -313,16 +307,7 @@ TEST(WdbStoreTest, RunsAppendAsValuesOneByOne) {
                 }
             }
         }
-        if (how == 3) {
-            // Every run of a signal, then the next signal's.
-            std::stable_sort(batch.begin(), batch.end(),
-                             [](const WdbWriter::Run& a, const WdbWriter::Run& b) {
-                                 return a.signal < b.signal;
-                             });
-            w.appendRunsInOrder(batch);
-        } else {
-            w.appendRuns(batch);
-        }
+        w.appendRuns(batch);
         w.finish();
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -330,7 +315,6 @@ TEST(WdbStoreTest, RunsAppendAsValuesOneByOne) {
     const std::string single = write(scratch("store_runs_0.wdb"), 0);
     EXPECT_EQ(write(scratch("store_runs_1.wdb"), 1), single);
     EXPECT_EQ(write(scratch("store_runs_2.wdb"), 2), single);
-    EXPECT_EQ(write(scratch("store_runs_3.wdb"), 3), single);
     StaticSimClient file(scratch("store_runs_1.wdb"));
     EXPECT_GT(timesOf(*file.getReader(), "/top/word", INT64_MAX).size(), 4096u);
 
