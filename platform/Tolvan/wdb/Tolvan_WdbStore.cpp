@@ -1007,17 +1007,25 @@ void Store::finish() {
         openTemp();
     const uint64_t dataOffset = kHeaderSize;
     // The open blocks are sealed and none opened after them: thousands of
-    // streams would take fresh memory for nothing.
-    try {
-        for (uint32_t i = 0; i < m_streams.size(); ++i)
-            sealLocked(i, false);
-        collectLocked(true);
-    } catch (...) {
-        for (uint32_t i = 0; i < m_streams.size(); ++i)
-            if (!m_streams[i].open)
-                newOpenBlock(i);
-        throw;
-    }
+    // streams would take fresh memory for nothing. When the result cannot be
+    // written, appends may go on: the streams get open blocks again.
+    struct Reopen {
+        Store& store;
+        bool done = false;
+        ~Reopen() {
+            if (done)
+                return;
+            try {
+                for (uint32_t i = 0; i < store.m_streams.size(); ++i)
+                    if (!store.m_streams[i].open)
+                        store.newOpenBlock(i);
+            } catch (...) {
+            }
+        }
+    } reopen{*this};
+    for (uint32_t i = 0; i < m_streams.size(); ++i)
+        sealLocked(i, false);
+    collectLocked(true);
     stopSealing();
     // Blocks kept in memory go to the file now; their index entries get file
     // offsets. Spilled ones are there: their entries are used as they are.
@@ -1097,33 +1105,15 @@ void Store::finish() {
     writeAll(m_fd, streamTable.data(), streamTable.size(), m_fileEnd, m_tempPath);
     m_fileEnd += streamTable.size();
     // The hierarchy is names mostly: compressed, it takes a fraction.
+    Design written = m_design;
+    written.streams.clear();
+    for (uint32_t i : kept)
+        written.streams.push_back(m_design.streams[i]);
+    for (VarDesc& v : written.vars)
+        if (v.stream != kNone)
+            v.stream = streamOf[v.stream];
     std::string plainHierarchy, hierarchy;
-    {
-        // The design as written, its streams those kept: changed in place and
-        // put back, as a copy of thousands of signals takes megabytes.
-        std::vector<StreamDesc> streams;
-        for (uint32_t i : kept)
-            streams.push_back(m_design.streams[i]);
-        std::vector<uint32_t> varStreams;
-        varStreams.reserve(m_design.vars.size());
-        for (const VarDesc& v : m_design.vars)
-            varStreams.push_back(v.stream);
-        struct PutBack {
-            Design& design;
-            std::vector<StreamDesc>& streams;
-            const std::vector<uint32_t>& varStreams;
-            ~PutBack() {
-                design.streams.swap(streams);
-                for (size_t i = 0; i < varStreams.size(); ++i)
-                    design.vars[i].stream = varStreams[i];
-            }
-        } putBack{m_design, streams, varStreams};
-        m_design.streams.swap(streams);
-        for (VarDesc& v : m_design.vars)
-            if (v.stream != kNone)
-                v.stream = streamOf[v.stream];
-        m_design.serialize(plainHierarchy);
-    }
+    written.serialize(plainHierarchy);
     compressBlock(plainHierarchy, hierarchy);
     const uint64_t hierarchyRawSize =
         hierarchy.size() < plainHierarchy.size() ? plainHierarchy.size() : 0;
@@ -1168,6 +1158,7 @@ void Store::finish() {
     if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         throw ioError("Cannot rename the result to", m_path);
     m_finished = true;
+    reopen.done = true;
     m_spill = true;  // the blocks are read back from the file from now on
     for (uint32_t i = 0; i < m_streams.size(); ++i) {
         if (!copies.empty())
