@@ -312,6 +312,10 @@ private:
         parts.start(m_threads, [&] {
             Parser parser(m_values->context());
             Sorter sorter;
+            // What the parse makes and the sort uses up stays with the worker:
+            // parts wait with their sorted values only.
+            Buffer<Op> ops;
+            Buffer<uint8_t> data;
             for (;;) {
                 uint64_t place;
                 std::unique_ptr<Part> part;
@@ -331,8 +335,12 @@ private:
                 }
                 try {
                     part->start = ParseState();
+                    part->ops.swap(ops);
+                    part->data.swap(data);
                     parser.parse(*part);
                     sorter.sort(*part, m_values->codes());
+                    part->ops.swap(ops);
+                    part->data.swap(data);
                 } catch (...) {
                     parts.fail(place, std::current_exception());
                     return;

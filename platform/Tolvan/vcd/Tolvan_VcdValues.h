@@ -507,7 +507,16 @@ public:
         }
         if (pending != kTimeOp)
             m_offset[pending] += static_cast<uint32_t>(dataEnd - pendingAt);
-        std::sort(m_touched.begin(), m_touched.end());
+        if (m_touched.size() * 16 < codes) {
+            std::sort(m_touched.begin(), m_touched.end());
+        } else {
+            // Most codes are in the part (a mesh of small cells): a pass over
+            // them all costs less than the sort.
+            m_touched.clear();
+            for (uint32_t code = 0; code < codes; ++code)
+                if (m_position[code])
+                    m_touched.push_back(code);
+        }
         uint32_t first = 0, offset = 0;
         for (uint32_t code : m_touched) {
             const uint32_t count = m_position[code], bytes = m_offset[code];

@@ -19,8 +19,10 @@ namespace {
 constexpr size_t kCacheBytes = 64u << 20;
 // Sealed blocks waiting for the sealing threads: beyond this the producer waits.
 constexpr size_t kSealingBytes = 8u << 20;
-// Written blocks kept to be filled again: no allocation, no fresh pages.
-constexpr size_t kSpareBlocks = 64;
+// Written blocks kept to be filled again: no allocation, no fresh pages. A
+// mesh of small cells seals thousands of small blocks at about the same time:
+// the bound is on their bytes, not their number.
+constexpr size_t kSpareBytes = 2u << 20;
 // Sleeping sealing threads are woken when this many blocks or bytes wait.
 constexpr size_t kWakeBlocks = 16;
 // Blocks of at least eight times this many values choose their form on a sample.
@@ -30,6 +32,10 @@ constexpr size_t kWakeBytes = 1u << 20;
 // a block is cut at to keep to it.
 constexpr size_t kOpenBlocksBytes = 32u << 20;
 constexpr uint32_t kFewestBlockTransitions = 256;
+// The index of a finished result is written in pieces of about this size.
+constexpr size_t kIndexPiece = 1u << 20;
+// The last bytes written to the file, kept to compare equal blocks with.
+constexpr size_t kWrittenBytes = 1u << 20;
 // Blocks sealed lately kept by their encoded bytes, at most this much.
 constexpr size_t kRecentBytes = 8u << 20;
 
@@ -200,6 +206,7 @@ void Store::newOpenBlock(uint32_t stream) {
     if (!m_spare.empty()) {
         open = std::move(m_spare.back());
         m_spare.pop_back();
+        m_spareBytes -= open->memoryBytes();
         open->times.clear();
         open->data.clear();
         open->offsets.clear();
@@ -564,7 +571,7 @@ void Store::replaceLast(StreamData& s, const StreamDesc& desc, const uint8_t* va
     }
 }
 
-void Store::sealLocked(uint32_t stream) {
+void Store::sealLocked(uint32_t stream, bool reopen) {
     StreamData& s = m_streams[stream];
     if (!s.open || s.open->size() == 0)
         return;
@@ -578,7 +585,10 @@ void Store::sealLocked(uint32_t stream) {
     job->block = s.open;
     job->bytes = b.memoryBytes();
     s.sealing.push_back(s.open);
-    newOpenBlock(stream);
+    if (reopen)
+        newOpenBlock(stream);
+    else
+        s.open.reset();
     if (m_sealThreads.empty()) {
         const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < threads; ++i)
@@ -806,28 +816,54 @@ void Store::writeSealed(SealJob& job) {
     s.sealing.pop_front();
     ++s.written;
     // No reader holds the block: it is filled again.
-    if (job.block.use_count() == 1 && m_spare.size() < kSpareBlocks &&
-        job.block->data.capacity() <= 2 * kBlockBytes)
+    if (job.block.use_count() == 1 && job.block->data.capacity() <= 2 * kBlockBytes &&
+        m_spareBytes + job.block->memoryBytes() <= kSpareBytes) {
+        m_spareBytes += job.block->memoryBytes();
         m_spare.push_back(std::move(job.block));
+    }
 }
 
 uint64_t Store::placeBlock(const char* bytes, size_t size, uint64_t sum) {
     auto found = m_placed.find(sum);
-    if (found != m_placed.end() && found->second.size == size) {
-        // The same checksum is not yet the same bytes: they are compared.
-        thread_local std::string earlier;
-        earlier.resize(size);
-        if (::pread(m_fd, &earlier[0], size, static_cast<off_t>(found->second.offset)) ==
-                static_cast<ssize_t>(size) &&
-            std::memcmp(earlier.data(), bytes, size) == 0)
-            return found->second.offset;
-    }
+    if (found != m_placed.end() && found->second.size == size &&
+        sameAsWritten(bytes, size, found->second.offset))
+        return found->second.offset;
     const uint64_t offset = m_fileEnd;
     writeAll(m_fd, bytes, size, m_fileEnd, m_tempPath);
+    keepWritten(bytes, size, offset);
     m_fileEnd += size;
     if (found == m_placed.end())
         m_placed.emplace(sum, Placed{offset, static_cast<uint32_t>(size)});
     return offset;
+}
+
+// The ring holds the file's last kWrittenBytes bytes at their offsets modulo
+// its size: a block equal to a recent one (a mesh seals thousands of equal
+// blocks, cell after cell) is compared there, without a read.
+void Store::keepWritten(const char* bytes, size_t size, uint64_t offset) {
+    if (!m_written)
+        m_written.reset(new char[kWrittenBytes]);  // not cleared: pages are taken as it fills
+    if (size > kWrittenBytes)
+        return;
+    const size_t at = static_cast<size_t>(offset % kWrittenBytes);
+    const size_t first = std::min(size, kWrittenBytes - at);
+    std::memcpy(m_written.get() + at, bytes, first);
+    std::memcpy(m_written.get(), bytes + first, size - first);
+}
+
+bool Store::sameAsWritten(const char* bytes, size_t size, uint64_t offset) const {
+    // The same checksum is not yet the same bytes: they are compared.
+    if (m_written && size <= kWrittenBytes && offset + kWrittenBytes >= m_fileEnd) {
+        const size_t at = static_cast<size_t>(offset % kWrittenBytes);
+        const size_t first = std::min(size, kWrittenBytes - at);
+        return std::memcmp(m_written.get() + at, bytes, first) == 0 &&
+               std::memcmp(m_written.get(), bytes + first, size - first) == 0;
+    }
+    thread_local std::string earlier;
+    earlier.resize(size);
+    return ::pread(m_fd, &earlier[0], size, static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(size) &&
+           std::memcmp(earlier.data(), bytes, size) == 0;
 }
 
 void Store::stopSealing() {
@@ -970,21 +1006,39 @@ void Store::finish() {
     if (m_fd < 0)
         openTemp();
     const uint64_t dataOffset = kHeaderSize;
-    // Blocks kept in memory go to the file now; their index entries get file offsets.
+    // The open blocks are sealed and none opened after them: thousands of
+    // streams would take fresh memory for nothing. When the result cannot be
+    // written, appends may go on: the streams get open blocks again.
+    struct Reopen {
+        Store& store;
+        bool done = false;
+        ~Reopen() {
+            if (done)
+                return;
+            try {
+                for (uint32_t i = 0; i < store.m_streams.size(); ++i)
+                    if (!store.m_streams[i].open)
+                        store.newOpenBlock(i);
+            } catch (...) {
+            }
+        }
+    } reopen{*this};
     for (uint32_t i = 0; i < m_streams.size(); ++i)
-        sealLocked(i);
+        sealLocked(i, false);
     collectLocked(true);
     stopSealing();
-    std::vector<std::vector<BlockInfo>> entries(m_streams.size());
-    for (uint32_t i = 0; i < m_streams.size(); ++i) {
-        StreamData& s = m_streams[i];
-        entries[i] = s.infos;
-        if (!m_spill) {
-            for (size_t b = 0; b < s.infos.size(); ++b) {
-                const std::string& bytes = s.compressed[b];
-                entries[i][b].offset =
-                    placeBlock(bytes.data(), bytes.size(), entries[i][b].checksum);
-            }
+    // Blocks kept in memory go to the file now; their index entries get file
+    // offsets. Spilled ones are there: their entries are used as they are.
+    std::vector<std::vector<BlockInfo>> copies(m_spill ? 0 : m_streams.size());
+    const auto entriesOf = [&](uint32_t i) -> std::vector<BlockInfo>& {
+        return m_spill ? m_streams[i].infos : copies[i];
+    };
+    for (uint32_t i = 0; i < copies.size(); ++i) {
+        const StreamData& s = m_streams[i];
+        copies[i] = s.infos;
+        for (size_t b = 0; b < s.infos.size(); ++b) {
+            const std::string& bytes = s.compressed[b];
+            copies[i][b].offset = placeBlock(bytes.data(), bytes.size(), copies[i][b].checksum);
         }
     }
     // Streams whose blocks are all shared are one stream in the file: their
@@ -996,13 +1050,13 @@ void Store::finish() {
         for (uint32_t i = 0; i < m_streams.size(); ++i) {
             const StreamDesc& desc = m_design.streams[i];
             uint64_t key = (static_cast<uint64_t>(desc.encoding) << 32) ^ desc.width;
-            for (const BlockInfo& b : entries[i])
+            for (const BlockInfo& b : entriesOf(i))
                 key = key * 0x9E3779B97F4A7C15ull ^ b.offset ^ b.checksum;
             auto& same = byContent[key];
             auto match = std::find_if(same.begin(), same.end(), [&](uint32_t k) {
                 const StreamDesc& other = m_design.streams[kept[k]];
                 return other.encoding == desc.encoding && other.width == desc.width &&
-                       sameBlocks(entries[kept[k]], entries[i]);
+                       sameBlocks(entriesOf(kept[k]), entriesOf(i));
             });
             if (match != same.end()) {
                 streamOf[i] = *match;
@@ -1013,25 +1067,24 @@ void Store::finish() {
             kept.push_back(i);
         }
     }
-    Design written = m_design;
-    written.streams.clear();
-    for (uint32_t i : kept)
-        written.streams.push_back(m_design.streams[i]);
-    for (VarDesc& v : written.vars)
-        if (v.stream != kNone)
-            v.stream = streamOf[v.stream];
     const uint64_t dataSize = m_fileEnd - dataOffset;
     // Index: the entries of each stream in turn.
     const uint64_t indexOffset = m_fileEnd;
     std::string streamTable(kept.size() * kStreamEntrySize, '\0');
-    size_t indexEntries = 0;
-    for (uint32_t i : kept)
-        indexEntries += entries[i].size();
-    std::vector<uint8_t> index(indexEntries * kIndexEntrySize);  // written at once
-    size_t at = 0;
+    // Written a piece at a time: the index of a long run of thousands of
+    // streams is tens of megabytes.
+    std::vector<uint8_t> index;
+    uint64_t indexAt = indexOffset;  // of index[0] in the file
     for (size_t k = 0; k < kept.size(); ++k) {
-        const std::vector<BlockInfo>& list = entries[kept[k]];
-        uint8_t* const first = index.data() + at;
+        const std::vector<BlockInfo>& list = entriesOf(kept[k]);
+        if (!index.empty() && index.size() + list.size() * kIndexEntrySize > kIndexPiece) {
+            writeAll(m_fd, index.data(), index.size(), indexAt, m_tempPath);
+            indexAt += index.size();
+            index.clear();
+        }
+        size_t at = index.size();
+        index.resize(at + list.size() * kIndexEntrySize);
+        const size_t first = at;
         uint64_t transitions = 0;
         for (const BlockInfo& b : list) {
             putIndexEntry(b, index.data() + at);
@@ -1039,19 +1092,26 @@ void Store::finish() {
             transitions += b.count;
         }
         uint8_t* e = reinterpret_cast<uint8_t*>(&streamTable[k * kStreamEntrySize]);
-        putU64(e, indexOffset + static_cast<uint64_t>(first - index.data()));
+        putU64(e, indexAt + first);
         putU32(e + 8, static_cast<uint32_t>(list.size()));
         putU32(e + 12, 0);
         putU64(e + 16, transitions);
-        putU64(e + 24, checksum(first, list.size() * kIndexEntrySize));
+        putU64(e + 24, checksum(index.data() + first, list.size() * kIndexEntrySize));
     }
-    writeAll(m_fd, index.data(), index.size(), m_fileEnd, m_tempPath);
-    m_fileEnd += index.size();
+    writeAll(m_fd, index.data(), index.size(), indexAt, m_tempPath);
+    m_fileEnd = indexAt + index.size();
     const uint64_t indexSize = m_fileEnd - indexOffset;
     const uint64_t streamsOffset = m_fileEnd;
     writeAll(m_fd, streamTable.data(), streamTable.size(), m_fileEnd, m_tempPath);
     m_fileEnd += streamTable.size();
     // The hierarchy is names mostly: compressed, it takes a fraction.
+    Design written = m_design;
+    written.streams.clear();
+    for (uint32_t i : kept)
+        written.streams.push_back(m_design.streams[i]);
+    for (VarDesc& v : written.vars)
+        if (v.stream != kNone)
+            v.stream = streamOf[v.stream];
     std::string plainHierarchy, hierarchy;
     written.serialize(plainHierarchy);
     compressBlock(plainHierarchy, hierarchy);
@@ -1098,9 +1158,11 @@ void Store::finish() {
     if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         throw ioError("Cannot rename the result to", m_path);
     m_finished = true;
+    reopen.done = true;
     m_spill = true;  // the blocks are read back from the file from now on
     for (uint32_t i = 0; i < m_streams.size(); ++i) {
-        m_streams[i].infos = std::move(entries[i]);
+        if (!copies.empty())
+            m_streams[i].infos = std::move(copies[i]);
         m_streams[i].compressed.clear();
     }
 }

@@ -111,7 +111,8 @@ private:
                          size_t count);
     void replaceLast(StreamData& s, const StreamDesc& desc, const uint8_t* value, size_t size);
     // Hands the open block to the sealing threads.
-    void sealLocked(uint32_t stream);
+    // `reopen` false: no open block follows (the result is being finished).
+    void sealLocked(uint32_t stream, bool reopen = true);
     // Writes the sealed blocks that are ready, in the order they were sealed;
     // with `all`, waits for every one. Also waits while too much is in flight.
     void collectLocked(bool all);
@@ -126,6 +127,8 @@ private:
     // The file offset of a block's stored bytes: those of an equal block
     // written before, or where they are written now.
     uint64_t placeBlock(const char* bytes, size_t size, uint64_t checksum);
+    void keepWritten(const char* bytes, size_t size, uint64_t offset);
+    bool sameAsWritten(const char* bytes, size_t size, uint64_t offset) const;
     void openTemp();
     std::string nameTemp();
 
@@ -152,6 +155,7 @@ private:
         uint32_t size;
     };
     std::unordered_map<uint64_t, Placed> m_placed;
+    std::unique_ptr<char[]> m_written;  // the file's last bytes, in a ring
     mutable BlockCache m_cache;
     bool m_finished = false;
     uint32_t m_blockTransitions = kBlockTransitions;  // a block is sealed when it has this many
@@ -160,6 +164,7 @@ private:
     std::deque<std::shared_ptr<SealJob>> m_sealed;
     size_t m_sealedBytes = 0;
     std::vector<std::shared_ptr<DecodedBlock>> m_spare;  // written blocks, to fill again
+    size_t m_spareBytes = 0;                             // their memory
     std::vector<std::thread> m_sealThreads;
     Osk_Common::Mutex m_sealMutex;       // protects the queue, the stop flag and SealJob::done
     std::condition_variable m_sealWork;  // a job queued, or stop

@@ -465,7 +465,7 @@ TEST(VcdImportTest, ParallelImportWritesTheSameFile) {
 // Thousands of signals, each filling several blocks during the import: their
 // values go signal by signal within each part, so where the parts are cut
 // must depend on the file alone, not on how its reads come. From a pipe they
-// come in small pieces.
+// come in small pieces. Parsed on threads or in order, they give one file.
 TEST(VcdImportTest, ImportFromAPipeWritesTheSameFile) {
     if (!have("verilator"))
         GTEST_SKIP() << "verilator is not installed";
@@ -480,6 +480,8 @@ TEST(VcdImportTest, ImportFromAPipeWritesTheSameFile) {
         most = std::max(most, blocks);
     }
     ASSERT_GT(most, 2u);  // blocks were sealed while parts were applied
+    importVcd(vcd, scratch("mesh1.wdb"), VcdProgress(), 1);
+    EXPECT_TRUE(readAll(scratch("mesh1.wdb")) == readAll(scratch("mesh.wdb")));
     const std::string fifo = scratch("mesh.fifo");
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
