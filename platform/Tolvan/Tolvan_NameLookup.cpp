@@ -14,40 +14,28 @@ namespace {
 // Calls visit(signal, scopePath, depth) for every signal in design order: a
 // scope's signals, then its sub-scopes. scopePath is the scope's full name
 // ("/top/cpu"; empty for the unnamed root), depth 1 for a top module. One path
-// string grows and shrinks with the walk and a stack of our own stands for
-// recursion, so the cost follows the number of scopes and signals whatever the
+// string grows and shrinks with the walk, and the walk keeps a stack of its
+// own, so the cost follows the number of scopes and signals whatever the
 // depth: a design may nest scopes hundreds of thousands deep.
 template <class Visit> void forEachSignal(const IScope* root, Visit visit) {
     if (!root)
         return;
-    struct Frame {
-        const IScope* scope;
-        int next;         // the next child to enter
-        size_t pathSize;  // of the scope's full name
-    };
     std::string path;
     for (int i = 0; i < root->getNumSignals(); ++i)
         if (const IDataObj* signal = root->getSignal(i))
             visit(signal, path, 0);
-    std::vector<Frame> stack{{root, 0, 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.scope->getNumChildren()) {
-            stack.pop_back();
-            continue;
-        }
-        const IScope* child = top.scope->getChild(top.next++);
-        if (!child)
-            continue;
-        path.resize(top.pathSize);
+    std::vector<size_t> sizes{0};  // of the full name of the scope walked at each depth
+    walkScopes(root, [&](const IScope* child, int depth) {
+        path.resize(sizes[static_cast<size_t>(depth) - 1]);
         path += '/';
         path += child->getName().str();
-        const int depth = static_cast<int>(stack.size());
         for (int i = 0; i < child->getNumSignals(); ++i)
             if (const IDataObj* signal = child->getSignal(i))
                 visit(signal, path, depth);
-        stack.push_back({child, 0, path.size()});  // `top` is not used past this point
-    }
+        sizes.resize(static_cast<size_t>(depth) + 1);
+        sizes.back() = path.size();
+        return true;
+    });
 }
 
 // A signal, an element or a field that the reader has; not a scope.

@@ -237,8 +237,7 @@ void Model::addTracedObjects() {
     Tolvan::IReader* reader = db->getReader();
     if (const Tolvan::IScope* top = reader ? reader->getTopScope() : nullptr) {
         // At each scope: the traced signals of every child scope, then the
-        // child scopes themselves, in order. The walk keeps its own stack, so
-        // that no depth of design can overflow the thread's.
+        // child scopes themselves, in order.
         int count = 0;
         Configuration* configuration = m_imp->m_configuration.get();
         // Adds the traced signals of the children of `scope`; false at the limit.
@@ -258,26 +257,9 @@ void Model::addTracedObjects() {
             }
             return true;
         };
-        struct Visit {
-            const Tolvan::IScope* scope;
-            int next;  // the child to walk into next
-        };
-        std::vector<Visit> stack;
         if (addChildSignals(top))
-            stack.push_back({top, 0});
-        while (!stack.empty()) {
-            Visit& visit = stack.back();
-            if (visit.next >= visit.scope->getNumChildren()) {
-                stack.pop_back();
-                continue;
-            }
-            const Tolvan::IScope* child = visit.scope->getChild(visit.next++);
-            if (!child)
-                continue;
-            if (!addChildSignals(child))
-                break;
-            stack.push_back({child, 0});
-        }
+            Tolvan::walkScopes(
+                top, [&](const Tolvan::IScope* scope, int) { return addChildSignals(scope); });
     }
     m_imp->send(UpdateEvent());
 }

@@ -1028,26 +1028,18 @@ void Window::fillScopes() {
     Tolvan::IReader* reader = designReader();
     if (!reader || !reader->getTopScope())
         return;
-    // The tree is built with a stack of its own, each scope's children in order.
-    struct Fill {
-        const Tolvan::IScope* scope;
-        QTreeWidgetItem* item;  // null for the top scope
-        int next;               // the child to add next
-    };
-    std::vector<Fill> stack{{reader->getTopScope(), nullptr, 0}};
-    while (!stack.empty()) {
-        Fill& fill = stack.back();
-        if (fill.next >= fill.scope->getNumChildren()) {
-            stack.pop_back();
-            continue;
-        }
-        const Tolvan::IScope* child = fill.scope->getChild(fill.next++);
-        auto* item = fill.item ? new QTreeWidgetItem(fill.item) : new QTreeWidgetItem(m_scopes);
+    // Each scope's item goes under the last item made one level up.
+    std::vector<QTreeWidgetItem*> parents{nullptr};  // by depth
+    Tolvan::walkScopes(reader->getTopScope(), [&](const Tolvan::IScope* child, int depth) {
+        QTreeWidgetItem* parent = parents[static_cast<std::size_t>(depth) - 1];
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_scopes);
         item->setText(0, q(child->getName()));
         item->setText(1, q(child->getKind()));
         item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<const void*>(child)));
-        stack.push_back({child, item, 0});
-    }
+        parents.resize(static_cast<std::size_t>(depth) + 1);
+        parents.back() = item;
+        return true;
+    });
     m_scopes->expandToDepth(1);
     if (m_scopes->topLevelItemCount() > 0)
         m_scopes->setCurrentItem(m_scopes->topLevelItem(0));

@@ -170,11 +170,6 @@ void listScope(const Tolvan::IScope* top, std::ostream& out) {
             head += "(level " + std::to_string(depth) + ") ";
         out << std::left << std::setw(32) << (head + Kiv::printable(name)) << " " << what << "\n";
     };
-    struct Level {
-        const Tolvan::IScope* scope;
-        int next;  // the child scope to list next
-    };
-    std::vector<Level> stack{{top, 0}};
     auto signals = [&](const Tolvan::IScope* scope, std::size_t depth) {
         for (int i = 0; i < scope->getNumSignals(); ++i) {
             const Tolvan::IDataObj* obj = scope->getSignal(i);
@@ -182,18 +177,12 @@ void listScope(const Tolvan::IScope* top, std::ostream& out) {
         }
     };
     signals(top, 0);
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next >= level.scope->getNumChildren()) {
-            stack.pop_back();
-            continue;
-        }
-        const Tolvan::IScope* child = level.scope->getChild(level.next++);
-        const std::size_t depth = stack.size() - 1;
+    Tolvan::walkScopes(top, [&](const Tolvan::IScope* child, int level) {
+        const auto depth = static_cast<std::size_t>(level) - 1;
         line(depth, child->getName().str(), Kiv::printable(child->getKind().str()));
         signals(child, depth + 1);
-        stack.push_back({child, 0});
-    }
+        return true;
+    });
 }
 
 // ---- the commands ----

@@ -5,6 +5,8 @@
 
 #include <Kiv/StringBase.h>
 
+#include <vector>
+
 namespace Tolvan {
 
 class IType;
@@ -51,5 +53,31 @@ public:
     // "module", "task", "function", "begin", "fork", ...
     virtual Kiv::String getKind() const = 0;
 };
+
+// Walks the scopes below `top` depth first, each before its children, the
+// children in order, with a stack of its own: no depth of design overflows
+// the thread's. `visit(scope, depth)` sees every scope but `top` (its children
+// are at depth 1) and returns false to end the walk. Null children are
+// passed over.
+template <class Visit> void walkScopes(const IScope* top, Visit&& visit) {
+    struct Level {
+        const IScope* scope;
+        int next;  // the child to walk into next
+    };
+    std::vector<Level> stack{{top, 0}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.scope->getNumChildren()) {
+            stack.pop_back();
+            continue;
+        }
+        const IScope* child = level.scope->getChild(level.next++);
+        if (!child)
+            continue;
+        if (!visit(child, static_cast<int>(stack.size())))
+            return;
+        stack.push_back({child, 0});
+    }
+}
 
 }  // namespace Tolvan
