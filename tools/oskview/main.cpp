@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace {
@@ -86,21 +88,32 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("timing"))) {
         // The first screen is the first paint that shows the design: a dump
         // being imported shows it as soon as its declarations are read.
-        auto first = std::make_shared<bool>(true);
+        // The repaints until the file is open are those of a growing import.
+        struct Paints {
+            bool first = true;
+            int count = 0;
+            qint64 most = 0, total = 0;
+        };
+        auto paints = std::make_shared<Paints>();
         QObject::connect(window.waveArea(), &Oskview::WaveArea::painted, &window,
-                         [&started, &window, first](qint64 paint) {
-                             if (!*first || window.scopeTree()->topLevelItemCount() == 0)
+                         [&started, &window, paints](qint64 paint) {
+                             ++paints->count;
+                             paints->most = std::max(paints->most, paint);
+                             paints->total += paint;
+                             if (!paints->first || window.scopeTree()->topLevelItemCount() == 0)
                                  return;
-                             *first = false;
+                             paints->first = false;
                              std::printf(
                                  "oskview: window on screen after %lld ms (paint %lld ms)\n",
                                  static_cast<long long>(started.elapsed()),
                                  static_cast<long long>(paint));
                              std::fflush(stdout);
                          });
-        QObject::connect(&window, &Oskview::Window::loaded, &window, [&started](bool) {
-            std::printf("oskview: opened after %lld ms\n",
-                        static_cast<long long>(started.elapsed()));
+        QObject::connect(&window, &Oskview::Window::loaded, &window, [&started, paints](bool) {
+            std::printf("oskview: opened after %lld ms (%d paints, %lld ms in all, at most %lld)\n",
+                        static_cast<long long>(started.elapsed()), paints->count,
+                        static_cast<long long>(paints->total),
+                        static_cast<long long>(paints->most));
             std::fflush(stdout);
         });
     }

@@ -16,7 +16,12 @@ namespace Wdb {
 
 namespace {
 
-constexpr size_t kCacheBytes = 64u << 20;
+// Decoded blocks kept for the window's next repaint of growing data. Small: a
+// repaint of the whole run decodes more than any cache holds and fills it
+// with fresh pages at every paint (20 MB more memory and slower paints on a
+// 1 GB import of 512-bit vectors at 64 MB), while a zoomed-in screen reads a
+// block or two a row again, cheap to decode.
+constexpr size_t kCacheBytes = 1u << 20;
 // Sealed blocks waiting for the sealing threads: beyond this the producer waits.
 constexpr size_t kSealingBytes = 8u << 20;
 // Written blocks kept to be filled again: no allocation, no fresh pages. A
