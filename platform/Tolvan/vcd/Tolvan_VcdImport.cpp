@@ -27,9 +27,16 @@ using namespace Vcd;
 
 namespace {
 
-constexpr size_t kHeaderBuffer = 1u << 20;     // bytes read at a time for the declarations
-constexpr size_t kChunkSize = 1u << 19;        // bytes of value changes parsed as one part
-constexpr size_t kInFlight = 4;                // parts read ahead of the writer, at most
+constexpr size_t kHeaderBuffer = 1u << 20;  // bytes read at a time for the declarations
+// Bytes of value changes parsed as one part: at least kChunkSize, and
+// kChunkPerCode a code up to kLargestChunk. The writer's cost for a signal in
+// a part is mostly fixed (its stream, its block, their ends: waits for
+// memory), so with thousands of signals a part holds a few values of each.
+constexpr size_t kChunkSize = 1u << 19;
+constexpr size_t kChunkPerCode = 256;
+constexpr size_t kLargestChunk = 2u << 20;
+// Bytes of parts read ahead of the writer, at most, in two parts or more.
+constexpr size_t kInFlightBytes = 2u << 20;
 constexpr uint64_t kProgressStep = 16u << 20;  // bytes between progress calls
 constexpr int kWaitMs = 100;                   // a pipe's wait between calls of `waiting`
 
@@ -185,6 +192,8 @@ public:
         m_bytes = m_in.bytesRead();
         m_readOffset = m_bytes - m_carry.size();
         m_nextProgress = kProgressStep;
+        m_chunkSize = std::min(std::max(kChunkSize, kChunkPerCode * m_declarations.codes().size()),
+                               kLargestChunk);
         if (m_threads <= 1)
             valuesInOrder();
         else
@@ -222,12 +231,12 @@ private:
         if (m_readEof && m_carry.empty())
             return false;
         // A part is the file from its start up to the last line end (or other
-        // space) in its first kChunkSize bytes, however the reads come, so
+        // space) in its first m_chunkSize bytes, however the reads come, so
         // where parts are cut depends on the file alone, and so does the order
         // in which their values are appended. The part keeps its own buffer:
         // its room stays from part to part.
         size_t used = m_carry.size();
-        size_t limit = kChunkSize;  // the bytes the part may hold; doubled for a long token
+        size_t limit = m_chunkSize;  // the bytes the part may hold; doubled for a long token
         p.text.resize(std::max(used, limit));
         std::copy(m_carry.begin(), m_carry.end(), p.text.begin());
         m_carry.clear();
@@ -244,7 +253,7 @@ private:
                 cut = used;
                 break;
             }
-            const size_t from = end > kChunkSize / 2 ? end - kChunkSize / 2 : 0;
+            const size_t from = end > m_chunkSize / 2 ? end - m_chunkSize / 2 : 0;
             const void* nl = ::memrchr(p.text.data() + from, '\n', end - from);
             if (nl) {
                 cut = static_cast<size_t>(static_cast<const char*>(nl) - p.text.data()) + 1;
@@ -305,9 +314,9 @@ private:
     }
 
     // Worker threads read parts in turn and parse them; this thread applies
-    // them in file order. At most kInFlight parts wait, which bounds memory.
+    // them in file order. At most kInFlightBytes of parts wait, which bounds memory.
     void valuesInParallel() {
-        OrderedPipeline<Part> parts(kInFlight);
+        OrderedPipeline<Part> parts(std::max<size_t>(2, kInFlightBytes / m_chunkSize));
         Osk_Common::Mutex readMutex;  // one worker reads the file at a time
         parts.start(m_threads, [&] {
             Parser parser(m_values->context());
@@ -371,7 +380,8 @@ private:
     Buffer<char> m_carry;  // read after the last cut
     bool m_readEof = false;
     uint64_t m_readOffset = 0;  // of the next part in the file
-    uint64_t m_bytes = 0;       // read so far
+    size_t m_chunkSize = kChunkSize;
+    uint64_t m_bytes = 0;  // read so far
     uint64_t m_nextProgress = 0;
 };
 
