@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <png.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,7 @@ namespace {
 // A monospaced font: every character has the same width, so a text is measured
 // by counting, and bus values of equal length line up.
 constexpr char kFont[] = "DejaVu Sans Mono 8";
+constexpr std::size_t kHugePage = 2u << 20;
 
 std::string lowerExtension(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
@@ -140,9 +142,35 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
         m_openError = m_file->isOpen() ? 0 : errno;
     }
     switch (format) {
-    case Format::Png:
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    case Format::Png: {
+        // A picture of a thousand rows takes a hundred megabytes. Mapped in
+        // huge pages where the system gives them, it is faulted in 2 MB at a
+        // time, not 4 KB: a grid line down the picture touches every page,
+        // and faulting them one by one took a third of the drawing.
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+        const std::size_t bytes =
+            stride > 0 && height > 0 ? static_cast<std::size_t>(stride) * height : 0;
+        if (bytes >= kHugePage) {
+            const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            void* p =
+                ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+                ::madvise(p, mapped, MADV_HUGEPAGE);
+#endif
+                m_pixels = p;
+                m_pixelBytes = mapped;
+            }
+        }
+        // Both start cleared: black in RGB24.
+        m_surface =
+            m_pixels
+                ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(m_pixels),
+                                                      CAIRO_FORMAT_RGB24, width, height, stride)
+                : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        m_blank = true;
         break;
+    }
     case Format::Svg:
         m_surface = cairo_svg_surface_create_for_stream(writeToFile, m_file.get(), width, height);
         break;
@@ -172,6 +200,8 @@ CairoPainter::~CairoPainter() {
         cairo_destroy(m_cr);
     if (m_surface)
         cairo_surface_destroy(m_surface);
+    if (m_pixels)
+        ::munmap(m_pixels, m_pixelBytes);
 }
 
 bool CairoPainter::finish(std::string& reason) {
@@ -251,6 +281,7 @@ void CairoPainter::path(const std::vector<WVPoint>& points) const {
 
 void CairoPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, int width,
                             int style) const {
+    drawn();
     cairo_move_to(m_cr, originX() + x1 + 0.5, originY() + y1 + 0.5);
     cairo_line_to(m_cr, originX() + x2 + 0.5, originY() + y2 + 0.5);
     stroke(color, width, style);
@@ -258,6 +289,7 @@ void CairoPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color
 
 void CairoPainter::drawPolyline(const std::vector<WVPoint>& points, const WVColor& color, int width,
                                 int style) const {
+    drawn();
     if (points.size() < 2)
         return;
     path(points);
@@ -266,6 +298,7 @@ void CairoPainter::drawPolyline(const std::vector<WVPoint>& points, const WVColo
 
 void CairoPainter::drawPolygon(const std::vector<WVPoint>& points, const WVColor& color, int width,
                                int style) const {
+    drawn();
     if (points.size() < 2)
         return;
     path(points);
@@ -274,6 +307,7 @@ void CairoPainter::drawPolygon(const std::vector<WVPoint>& points, const WVColor
 }
 
 void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color) const {
+    drawn();
     if (!text || !*text)
         return;
     // Pango takes valid UTF-8 only; names and values from a file are shown as on a terminal.
@@ -286,6 +320,7 @@ void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color
 
 void CairoPainter::drawTextMiddle(int x, int y, const char* text, const WVColor& color,
                                   bool bold) const {
+    drawn();
     if (!text || !*text)
         return;
     PangoLayout* layout = bold ? m_boldLayout : m_layout;
@@ -302,6 +337,7 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
         return;
     setColor(color);
     if (mode == 2) {
+        drawn();
         // A value box: many values in too short a time; filled and outlined.
         cairo_rectangle(m_cr, originX() + x + 0.5, originY() + y + 0.5, std::max(w, 1),
                         std::max(h, 1));
@@ -314,7 +350,21 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
         stroke(color, 1, 1);
         return;
     }
-    cairo_rectangle(m_cr, originX() + x, originY() + y, std::max(w, 0), std::max(h, 0));
+    const std::array<int, 4> box{originX() + x, originY() + y, std::max(w, 0), std::max(h, 0)};
+    if (m_blank) {
+        const auto overlaps = [&box](const std::array<int, 4>& o) {
+            return box[0] < o[0] + o[2] && o[0] < box[0] + box[2] && box[1] < o[1] + o[3] &&
+                   o[1] < box[1] + box[3];
+        };
+        if (color.getRed() == 0 && color.getGreen() == 0 && color.getBlue() == 0 &&
+            color.getAlpha() == 255 && std::none_of(m_filled.begin(), m_filled.end(), overlaps))
+            return;  // black on black
+        if (m_filled.size() < 64)
+            m_filled.push_back(box);
+        else
+            drawn();
+    }
+    cairo_rectangle(m_cr, box[0], box[1], box[2], box[3]);
     cairo_fill(m_cr);
 }
 

@@ -4,8 +4,11 @@
 
 #include <ViewPainter.h>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -63,6 +66,12 @@ private:
     void setColor(const Osk_Model::WVColor& color) const;
     void stroke(const Osk_Model::WVColor& color, int width, int style) const;
     void path(const std::vector<Osk_Model::WVPoint>& points) const;
+    // Notes a drawing other than a plain rectangle: the surface is no longer
+    // black but where rectangles were filled.
+    void drawn() const {
+        m_blank = false;
+        m_filled.clear();
+    }
 
     Format m_format;
     std::string m_path;
@@ -73,6 +82,13 @@ private:
     int m_charWidth = 7;                         // pixels: of an average character
     std::unique_ptr<Kiv::ReplacingFile> m_file;  // SVG and PDF: where the page goes
     int m_openError = 0;                         // errno when m_file could not be opened
+    // A new image is black: until something else is drawn, the rectangles
+    // filled on it (x, y, w, h), so that black need not be filled again where
+    // none of them lies. A thousand-row picture is mostly black background.
+    void* m_pixels = nullptr;  // owned mapping under the PNG surface, when mapped
+    std::size_t m_pixelBytes = 0;
+    mutable bool m_blank = false;
+    mutable std::vector<std::array<int, 4>> m_filled;
 };
 
 }  // namespace Oskwave

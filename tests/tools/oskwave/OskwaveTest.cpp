@@ -18,6 +18,7 @@
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/WdbWriter.h>
 
+#include <cairo.h>
 #include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -823,4 +825,40 @@ TEST(OskwaveDeepTest, QueriesADesignNestedThousandsOfScopesDeep) {
     const Result render =
         oskwave({"render", "--db", wdb, "--signals", "deep", "-o", kDir + "/deep.png"});
     EXPECT_EQ(render.code, 0) << render.err;
+}
+
+// A new picture starts black, and black fills are left out where nothing else
+// was drawn; they must still cover what was. Large enough for the mapped pixels.
+TEST(OskwavePainterTest, BlackIsFilledOverWhatWasDrawnOnly) {
+    const std::string png = kDir + "/black.png";
+    {
+        CairoPainter painter(CairoPainter::Format::Png, png, 2400, 1000, Tolvan::RadixHexadecimal);
+        const Osk_Model::WVColor red(255, 0, 0, 255), green(0, 255, 0, 255), black(0, 0, 0, 255);
+        painter.drawRect(0, 0, 100, 100, red, 1);
+        painter.drawRect(50, 50, 100, 100, black, 1);    // over the red in part
+        painter.drawRect(2000, 900, 300, 90, black, 1);  // on black
+        painter.drawRect(700, 0, 10, 10, green, 1);
+        painter.drawLine(0, 500, 10, 500, green, 1, 0);  // from here on, every fill is made
+        painter.drawRect(700, 0, 10, 10, black, 1);
+        std::string reason;
+        ASSERT_TRUE(painter.finish(reason)) << reason;
+    }
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(image), 2400);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const auto pixel = [&](int x, int y) {
+        uint32_t p;
+        std::memcpy(&p, data + y * stride + 4 * x, 4);
+        return p & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(pixel(60, 60), 0u);
+    EXPECT_EQ(pixel(99, 99), 0u);
+    EXPECT_EQ(pixel(120, 120), 0u);
+    EXPECT_EQ(pixel(2100, 950), 0u);
+    EXPECT_EQ(pixel(705, 5), 0u);
+    EXPECT_EQ(pixel(5, 500), 0x00FF00u);
+    cairo_surface_destroy(image);
 }
