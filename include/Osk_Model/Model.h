@@ -39,6 +39,7 @@
 namespace Tolvan {
 class IConsole;
 class IDataObj;
+class IReader;
 }  // namespace Tolvan
 
 namespace Osk_Model {
@@ -139,6 +140,9 @@ public:
     WVDataObject* cloneWVObject(WVDataObject* obj) const;
     // Adds the traced objects of the automatic reference's design, 1000 at most.
     void addTracedObjects();
+    // The signals that addTracedObjects adds for a design, in its order: at
+    // each scope, the traced signals of its child scopes; 1000 at most.
+    static std::vector<const Tolvan::IDataObj*> tracedObjects(const Tolvan::IReader& reader);
 
     // Tree editing. `where`: 0 first child of ref, 1 after ref, -1 before ref;
     // a null ref appends to the configuration. False when ref takes no

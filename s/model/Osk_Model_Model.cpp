@@ -31,7 +31,7 @@ namespace {
 constexpr char kSourceFile[] = "Osk_Model_Model";
 constexpr char kRevision[] = "$Revision: 1.1 $";
 constexpr int kLineNoDatabase = 2;  // a bound object whose reference has no database
-constexpr int kTracedObjectLimit = 1000;
+constexpr std::size_t kTracedObjectLimit = 1000;
 
 // What a query needs of an object: its data object, database and reader.
 struct Resolved {
@@ -228,38 +228,44 @@ WVDataObject* Model::cloneWVObject(WVDataObject* obj) const {
     return copy;
 }
 
+std::vector<const Tolvan::IDataObj*> Model::tracedObjects(const Tolvan::IReader& reader) {
+    std::vector<const Tolvan::IDataObj*> found;
+    const Tolvan::IScope* top = reader.getTopScope();
+    if (!top)
+        return found;
+    // Adds the traced signals of the children of `scope`; false at the limit.
+    auto addChildSignals = [&](const Tolvan::IScope* scope) {
+        for (int c = 0; c < scope->getNumChildren(); ++c) {
+            const Tolvan::IScope* child = scope->getChild(c);
+            if (!child)
+                continue;
+            for (int s = 0; s < child->getNumSignals(); ++s) {
+                const Tolvan::IDataObj* data = child->getSignal(s);
+                if (!data || !data->isTraced())
+                    continue;
+                found.push_back(data);
+                if (found.size() >= kTracedObjectLimit)
+                    return false;
+            }
+        }
+        return true;
+    };
+    if (addChildSignals(top))
+        Tolvan::walkScopes(
+            top, [&](const Tolvan::IScope* scope, int) { return addChildSignals(scope); });
+    return found;
+}
+
 void Model::addTracedObjects() {
     // Without a database there is nothing to add and nothing to announce.
     IDbRef* ref = m_imp->m_references.getAutoDbRef();
     IDatabase* db = ref ? ref->getDatabase() : nullptr;
     if (!db)
         return;
-    Tolvan::IReader* reader = db->getReader();
-    if (const Tolvan::IScope* top = reader ? reader->getTopScope() : nullptr) {
-        // At each scope: the traced signals of every child scope, then the
-        // child scopes themselves, in order.
-        int count = 0;
+    if (const Tolvan::IReader* reader = db->getReader()) {
         Configuration* configuration = m_imp->m_configuration.get();
-        // Adds the traced signals of the children of `scope`; false at the limit.
-        auto addChildSignals = [&](const Tolvan::IScope* scope) {
-            for (int c = 0; c < scope->getNumChildren(); ++c) {
-                const Tolvan::IScope* child = scope->getChild(c);
-                if (!child)
-                    continue;
-                for (int s = 0; s < child->getNumSignals(); ++s) {
-                    const Tolvan::IDataObj* data = child->getSignal(s);
-                    if (!data || !data->isTraced())
-                        continue;
-                    m_imp->createChildWVObject(ref, data, configuration);
-                    if (++count >= kTracedObjectLimit)
-                        return false;
-                }
-            }
-            return true;
-        };
-        if (addChildSignals(top))
-            Tolvan::walkScopes(
-                top, [&](const Tolvan::IScope* scope, int) { return addChildSignals(scope); });
+        for (const Tolvan::IDataObj* data : tracedObjects(*reader))
+            m_imp->createChildWVObject(ref, data, configuration);
     }
     m_imp->send(UpdateEvent());
 }

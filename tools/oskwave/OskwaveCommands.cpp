@@ -18,6 +18,7 @@
 #include <Osk_Model/WVDivider.h>
 #include <Osk_Model/WVGroup.h>
 #include <Osk_Model/ZoomLevel.h>
+#include <SignalNames.h>
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
@@ -76,16 +77,17 @@ std::pair<int64_t, std::string> parseMarker(const std::string& text) {
 
 // Imports with a progress bar when the error stream is a terminal.
 // With `stopAfter`, the dump is read only as far as the values up to that time.
+// With `keep`, only the values of what it picks are kept (see Session).
 void importWithProgress(const std::string& vcd, const std::string& wdb, const Streams& s,
-                        int64_t stopAfter = kWholeRun) {
+                        int64_t stopAfter = kWholeRun, const Session::Keep& keep = {}) {
     if (!s.progress) {
-        Session::importDump(vcd, wdb, Progress(), stopAfter);
+        Session::importDump(vcd, wdb, Progress(), stopAfter, keep);
         return;
     }
     ProgressBar bar(s.err, "importing " + std::filesystem::path(vcd).filename().string());
     try {
         Session::importDump(
-            vcd, wdb, [&bar](uint64_t done, uint64_t total) { bar(done, total); }, stopAfter);
+            vcd, wdb, [&bar](uint64_t done, uint64_t total) { bar(done, total); }, stopAfter, keep);
     } catch (...) {
         bar.end();
         throw;
@@ -112,15 +114,16 @@ private:
 };
 
 // A result file, or a dump given directly (always with `dump`: --vcd): imported
-// into a temporary file, no further than `stopAfter` (an earlier import of the
-// dump, if any, stays as it is).
+// into a temporary file, no further than `stopAfter` and with the values of
+// what `keep` picks only (an earlier import of the dump, if any, stays as it is).
 void openResultOrDump(Session& session, const std::string& path, int64_t stopAfter,
-                      const TemporaryFile& temporary, const Streams& s, bool dump = false) {
+                      const TemporaryFile& temporary, const Streams& s, const Session::Keep& keep,
+                      bool dump = false) {
     if (!dump && !Tolvan::isDump(path)) {
         session.openDatabase(path);
         return;
     }
-    importWithProgress(path, temporary.path(), s, stopAfter);
+    importWithProgress(path, temporary.path(), s, stopAfter, keep);
     session.openDatabase(temporary.path());
     // The reader holds the file mapped: its name can go now, so that a killed run
     // leaves nothing in the temporary folder.
@@ -129,9 +132,10 @@ void openResultOrDump(Session& session, const std::string& path, int64_t stopAft
 }
 
 void openData(Session& session, const std::string& db, const std::string& vcd, int64_t stopAfter,
-              const TemporaryFile& temporary, const Streams& s) {
+              const TemporaryFile& temporary, const Streams& s, const Session::Keep& keep) {
     if (!vcd.empty() || !db.empty()) {
-        openResultOrDump(session, vcd.empty() ? db : vcd, stopAfter, temporary, s, !vcd.empty());
+        openResultOrDump(session, vcd.empty() ? db : vcd, stopAfter, temporary, s, keep,
+                         !vcd.empty());
     } else {
         session.openSample();
     }
@@ -185,6 +189,17 @@ void listScope(const Tolvan::IScope* top, std::ostream& out) {
     });
 }
 
+// Of a dump imported for a query, the values of its signal only.
+Session::Keep keepSignal(const std::string& name) {
+    return [name](const Tolvan::IReader& reader) {
+        try {
+            return std::vector<const Tolvan::IDataObj*>{Waveview::findSignal(reader, name)};
+        } catch (const Error&) {
+            return std::vector<const Tolvan::IDataObj*>();  // told after the import
+        }
+    };
+}
+
 // ---- the commands ----
 
 int render(const RenderArgs& a, const Streams& s, bool announceSample) {
@@ -218,12 +233,25 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
     int64_t needed = kWholeRun;
     if (options.hasTo)
         needed = options.hasCursor ? std::max(options.to, options.cursor) : options.to;
+    // Of a dump imported here, the values of the rows drawn only: the signals
+    // named, else the traced ones. A configuration's rows are its own.
+    Session::Keep keep;
+    if (a.wcfg.empty())
+        keep = [&a](const Tolvan::IReader& reader) {
+            if (a.signals.empty())
+                return Osk_Model::Model::tracedObjects(reader);
+            try {
+                return Session::findSignals(reader, a.signals);
+            } catch (const Error&) {
+                return std::vector<const Tolvan::IDataObj*>();  // told after the import
+            }
+        };
     TemporaryFile temporary;
     Session session(s.in, s.err, s.interactive);
     if (!a.wcfg.empty() && a.db.empty() && a.vcd.empty())
         session.readConfiguration(a.wcfg);  // opens the file's own database
     else
-        openData(session, a.db, a.vcd, needed, temporary, s);
+        openData(session, a.db, a.vcd, needed, temporary, s, keep);
     if (!a.wcfg.empty() && (!a.db.empty() || !a.vcd.empty()))
         session.readConfiguration(a.wcfg);
     Osk_Model::Model& model = session.getModel();
@@ -305,7 +333,7 @@ int value(const QueryArgs& a, const Streams& s) {
     const int64_t time = parseTime(a.time, "TIME");
     TemporaryFile temporary;
     Session session(s.in, s.err, s.interactive);
-    openResultOrDump(session, a.db, time, temporary, s);
+    openResultOrDump(session, a.db, time, temporary, s, keepSignal(a.signal));
     const Tolvan::IDataObj* data = session.findSignal(a.signal);
     std::vector<Osk_Model::WVDataObject*> objects = session.addSignals({data});
     if (objects.empty())
@@ -336,7 +364,7 @@ int edges(const QueryArgs& a, const Streams& s) {
     TemporaryFile temporary;
     Session session(s.in, s.err, s.interactive);
     openResultOrDump(session, a.db, a.to.empty() ? kWholeRun : parseTime(a.to, "--to"), temporary,
-                     s);
+                     s, keepSignal(a.signal));
     const Tolvan::IDataObj* data = session.findSignal(a.signal);
     Osk_Model::Model& model = session.getModel();
     const int64_t latest = model.getLatestTime();

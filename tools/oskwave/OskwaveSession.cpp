@@ -14,6 +14,7 @@
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
+#include <Tolvan/WdbWriter.h>
 
 #include <algorithm>
 #include <cctype>
@@ -98,9 +99,15 @@ Session::DumpFormat Session::formatOf(const std::string& path) {
 }
 
 void Session::importDump(const std::string& dumpPath, const std::string& wdbPath,
-                         const Progress& progress, int64_t stopAfter) {
+                         const Progress& progress, int64_t stopAfter, const Keep& keep) {
     Tolvan::ImportHooks hooks;
     hooks.stopAfter = stopAfter;
+    if (keep)
+        hooks.declared = [&keep](Tolvan::WdbWriter& out) {
+            const std::vector<const Tolvan::IDataObj*> objects = keep(*out.getReader());
+            if (!objects.empty())
+                out.keepValuesOf(objects);
+        };
     try {
         Tolvan::importDump(dumpPath, wdbPath, progress, hooks);
     } catch (const Tolvan::ImportError& e) {
@@ -135,12 +142,17 @@ Tolvan::IReader* Session::getReader() const {
 
 std::vector<const Tolvan::IDataObj*>
 Session::findSignals(const std::vector<std::string>& patterns) const {
-    std::vector<const Tolvan::IDataObj*> found;
     Tolvan::IReader* reader = getReader();
     if (!reader)
         throw Error("no database is open");
+    return findSignals(*reader, patterns);
+}
+
+std::vector<const Tolvan::IDataObj*>
+Session::findSignals(const Tolvan::IReader& reader, const std::vector<std::string>& patterns) {
+    std::vector<const Tolvan::IDataObj*> found;
     for (const std::string& pattern : patterns)
-        for (const Tolvan::IDataObj* obj : Waveview::findSignals(*reader, pattern))
+        for (const Tolvan::IDataObj* obj : Waveview::findSignals(reader, pattern))
             if (std::find(found.begin(), found.end(), obj) == found.end())
                 found.push_back(obj);
     return found;

@@ -55,9 +55,14 @@ public:
     // Imports a VCD, FST or GHW dump into a result file; Error with the
     // importer's message. With `stopAfter`, the result ends soon after that
     // time: the dump is read no further than needed for the values up to it.
+    // With `keep`, only the values of the objects it picks from the design
+    // just declared are kept (none picked: all); the result serves what was
+    // picked only.
+    using Keep = std::function<std::vector<const Tolvan::IDataObj*>(const Tolvan::IReader&)>;
     static void importDump(const std::string& dumpPath, const std::string& wdbPath,
                            const Progress& progress,
-                           int64_t stopAfter = std::numeric_limits<int64_t>::max());
+                           int64_t stopAfter = std::numeric_limits<int64_t>::max(),
+                           const Keep& keep = Keep());
 
     // Reads a ".wcfg" into the model; Error with the reader's text. When no
     // database is open, the file's own database is opened.
@@ -69,6 +74,8 @@ public:
     // Error when a pattern matches nothing.
     std::vector<const Tolvan::IDataObj*>
     findSignals(const std::vector<std::string>& patterns) const;
+    static std::vector<const Tolvan::IDataObj*>
+    findSignals(const Tolvan::IReader& reader, const std::vector<std::string>& patterns);
     // One signal by its full name, or by its last name: the one of that name
     // nearest to the top of the design. Error when none or several are.
     const Tolvan::IDataObj* findSignal(const std::string& name) const;

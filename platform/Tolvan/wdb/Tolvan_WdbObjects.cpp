@@ -96,6 +96,9 @@ bool ObjCore::lendBits(std::vector<Member>&, std::vector<const IDataObj*>&) cons
     return false;
 }
 
+void ObjCore::addStreams(std::vector<uint32_t>&) const {
+}
+
 // ---------------------------------------------------------------- scopes
 
 const ScopeDesc& ScopeObj::desc() const {
@@ -214,6 +217,21 @@ int64_t VarObj<Base>::edge(const Query& query, int64_t time, Direction dir) cons
     return query.elementsEdge(v.children, time, dir);
 }
 
+// A compound without a stream of its own reads its elements': records nest,
+// so the walk keeps a stack.
+template <class Base> void VarObj<Base>::addStreams(std::vector<uint32_t>& streams) const {
+    const Design& design = m_reader.design();
+    std::vector<uint32_t> pending{m_var};
+    while (!pending.empty()) {
+        const VarDesc& v = design.vars[pending.back()];
+        pending.pop_back();
+        if (v.stream != kNone)
+            streams.push_back(v.stream);
+        else
+            pending.insert(pending.end(), v.children.rbegin(), v.children.rend());
+    }
+}
+
 template class VarObj<IDataObj>;
 template class VarObj<ICompoundDataObj>;
 
@@ -321,6 +339,10 @@ bool BitObj::lendBits(std::vector<Member>& members, std::vector<const IDataObj*>
     return true;
 }
 
+void BitObj::addStreams(std::vector<uint32_t>& streams) const {
+    streams.push_back(m_members[0].stream);
+}
+
 // ---------------------------------------------------------------- virtual buses
 
 std::unique_ptr<BusObj> BusObj::make(const Reader& reader,
@@ -371,6 +393,11 @@ bool BusObj::lendBits(std::vector<Member>& members, std::vector<const IDataObj*>
     members.insert(members.end(), m_members.begin(), m_members.end());
     bits.insert(bits.end(), m_bits.begin(), m_bits.end());
     return true;
+}
+
+void BusObj::addStreams(std::vector<uint32_t>& streams) const {
+    for (const Member& m : m_members)
+        streams.push_back(m.stream);
 }
 
 }  // namespace Wdb

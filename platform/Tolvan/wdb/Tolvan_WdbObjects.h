@@ -45,6 +45,8 @@ public:
     // Adds the bits this object gives a virtual bus and their bit objects;
     // false when it has none to give (non-logic signals, scopes).
     virtual bool lendBits(std::vector<Member>& members, std::vector<const IDataObj*>& bits) const;
+    // Adds the streams this object's data are read from (none for a scope).
+    virtual void addStreams(std::vector<uint32_t>& streams) const;
 
 protected:
     const Reader& m_reader;
@@ -119,6 +121,7 @@ public:
     void value(const Query& query, int64_t time, const ValueFormat& format,
                Value& out) const override;
     int64_t edge(const Query& query, int64_t time, Direction dir) const override;
+    void addStreams(std::vector<uint32_t>& streams) const override;
 
 protected:
     const VarDesc& desc() const;
@@ -175,6 +178,7 @@ public:
                Value& out) const override;
     int64_t edge(const Query& query, int64_t time, Direction dir) const override;
     bool lendBits(std::vector<Member>& members, std::vector<const IDataObj*>& bits) const override;
+    void addStreams(std::vector<uint32_t>& streams) const override;
 
 private:
     std::string bitPart(bool reversed) const;
@@ -215,6 +219,7 @@ public:
                Value& out) const override;
     int64_t edge(const Query& query, int64_t time, Direction dir) const override;
     bool lendBits(std::vector<Member>& members, std::vector<const IDataObj*>& bits) const override;
+    void addStreams(std::vector<uint32_t>& streams) const override;
 
 private:
     explicit BusObj(const Reader& reader)

@@ -290,6 +290,18 @@ void Store::keepRepeats(uint32_t stream) {
     m_streams[stream].keepRepeats = true;
 }
 
+void Store::keepOnly(const std::vector<uint32_t>& streams) {
+    auto lock = appendLock();
+    if (m_streams.size() != m_design.streams.size())
+        throw std::logic_error("the hierarchy is not prepared");
+    m_dropped.assign(m_streams.size(), 1);
+    for (uint32_t stream : streams) {
+        if (stream >= m_dropped.size())
+            throw std::invalid_argument("no such stream");
+        m_dropped[stream] = 0;
+    }
+}
+
 void Store::appendBytes(uint32_t stream, int64_t time, const void* data, size_t size) {
     if (stream >= m_design.streams.size())
         throw std::invalid_argument("no such stream");
@@ -320,6 +332,8 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
         throw std::logic_error("the result is already written");
     if (m_streams.size() != m_design.streams.size())
         throw std::logic_error("the hierarchy is not prepared");
+    if (!m_dropped.empty() && m_dropped[stream])
+        return;
     StreamData& s = m_streams[stream];
     const StreamDesc& desc = m_design.streams[stream];
     DecodedBlock& b = *s.open;
@@ -403,6 +417,14 @@ void Store::appendRuns(const Run* runs, size_t count) {
     auto lock = appendLock();
     for (size_t i = 0; i < count; ++i)
         checkRun(runs[i].signal);
+    std::vector<Run> kept;  // when only some streams are kept: their runs
+    if (!m_dropped.empty()) {
+        for (size_t i = 0; i < count; ++i)
+            if (!m_dropped[runs[i].signal])
+                kept.push_back(runs[i]);
+        runs = kept.data();
+        count = kept.size();
+    }
     // With thousands of streams each run starts with waits for memory: its
     // stream, its open block, the ends of the block's vectors. They are
     // fetched a few runs ahead, each step from what the step before fetched.
@@ -429,6 +451,8 @@ void Store::appendRuns(const Run* runs, size_t count) {
 
 void Store::appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t* values,
                             size_t count) {
+    if (!m_dropped.empty() && m_dropped[stream])
+        return;
     const StreamDesc& desc = m_design.streams[stream];
     const size_t size = desc.encoding == Encoding::Bits ? (desc.width + 1) / 2 : 8;
     const bool bits = desc.encoding == Encoding::Bits;

@@ -57,6 +57,9 @@ public:
     void appendRuns(const Run* runs, size_t count);
     // From now on values equal to the previous one are kept (events).
     void keepRepeats(uint32_t stream);
+    // From now on the values of these streams only are kept; the others'
+    // are dropped as they come.
+    void keepOnly(const std::vector<uint32_t>& streams);
     // Holds the data lock for the calling thread across many appends.
     void beginBatch();
     void endBatch();
@@ -140,6 +143,7 @@ private:
     Design m_design;
     std::unordered_map<std::string, uint32_t> m_typeIndex;  // a type's fields to its index
     std::vector<StreamData> m_streams;
+    std::vector<uint8_t> m_dropped;    // by stream, once keepOnly is called; empty: none
     std::atomic<int64_t> m_latest{0};  // the latest time: set, or of the last transition
     std::string m_path;
     bool m_spill;

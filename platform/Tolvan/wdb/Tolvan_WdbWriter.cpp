@@ -1,5 +1,6 @@
 #include <Tolvan/WdbWriter.h>
 
+#include "wdb/Tolvan_WdbObjects.h"
 #include "wdb/Tolvan_WdbReader.h"
 #include "wdb/Tolvan_WdbStore.h"
 
@@ -292,6 +293,18 @@ void WdbWriter::appendRuns(const std::vector<Run>& runs) {
 void WdbWriter::keepRepeats(SignalId signal) {
     prepare();
     m_store->keepRepeats(signal);
+}
+
+void WdbWriter::keepValuesOf(const std::vector<const IDataObj*>& objects) {
+    prepare();
+    std::vector<uint32_t> streams;
+    for (const IDataObj* object : objects) {
+        const auto* core = dynamic_cast<const Wdb::ObjCore*>(object);
+        if (!core || &core->reader().design() != &m_store->design())
+            return;  // not ours: nothing can be left out
+        core->addStreams(streams);
+    }
+    m_store->keepOnly(streams);
 }
 
 WdbWriter::Batch::Batch(WdbWriter& writer)

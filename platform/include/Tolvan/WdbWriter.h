@@ -27,6 +27,7 @@
 
 namespace Tolvan {
 
+class IDataObj;
 class IReader;
 namespace Wdb {
 class Store;
@@ -76,6 +77,12 @@ public:
     // Keeps every value appended to `signal`, repeats included (events: each
     // trigger is a transition). Two values at the same time still make one.
     void keepRepeats(SignalId signal);
+    // From now on only the values of these objects (of this writer's readers:
+    // signals, their elements and bits, virtual buses) are kept; the others'
+    // are dropped as they come. A picture or a query of a few signals reads a
+    // huge dump once without keeping the rest. An object of another reader
+    // keeps every value.
+    void keepValuesOf(const std::vector<const IDataObj*>& objects);
 
     // Transitions, in time order per signal; times in femtoseconds.
     // Logic: one character per bit, leftmost first, of "UX01ZWLH-" (lower

@@ -330,3 +330,48 @@ TEST(WdbStoreTest, RunsAppendAsValuesOneByOne) {
     EXPECT_THROW(w.appendRun(bit, times, values, 2), std::invalid_argument);
     EXPECT_THROW(w.appendRun(text, times, values, 1), std::invalid_argument);
 }
+
+// Of the objects kept, every value; of the rest, none: a record's fields
+// through the record, a vector through one of its bits. Objects of another
+// writer leave out nothing.
+TEST(WdbStoreTest, KeepsTheValuesOfTheObjectsKeptOnly) {
+    for (bool ours : {true, false}) {
+        SCOPED_TRACE(ours);
+        const std::string path = scratch("store_kept.wdb");
+        WdbWriter writer(path);
+        WdbWriter other(std::string(), false);
+        for (WdbWriter* w : {&writer, &other}) {
+            w->setPrecision(0);
+            const auto bit = w->logicType();
+            const auto nibble = w->vectorType(3, 0);
+            const auto cfg = w->recordType("cfg_t", {"mode", "on"}, {nibble, bit});
+            w->beginScope("dut");
+            w->addSignal("clk", bit);
+            w->addSignal("bus", w->vectorType(7, 0));
+            w->addSignal("cfg", cfg);
+            w->endScope();
+        }
+        const IReader& reader = *(ours ? writer : other).getReader();
+        const auto* bus = dynamic_cast<const ICompoundDataObj*>(reader.findDataObject("/dut/bus"));
+        ASSERT_NE(bus, nullptr);
+        writer.keepValuesOf({bus->getChild(3), reader.findDataObject("/dut/cfg")});
+        // clk, bus, cfg.mode and cfg.on: the first leaf of each, then the record's second.
+        const WdbWriter::SignalId clk = 0, busId = 1, mode = 2, on = 3;
+        for (int64_t t = 0; t < 100; ++t) {
+            writer.appendLogic(clk, t * 10, t % 2 ? "1" : "0");
+            writer.appendNumber(busId, t * 10, static_cast<uint64_t>(t));
+            writer.appendNumber(mode, t * 10, static_cast<uint64_t>(t % 16));
+            writer.appendLogic(on, t * 10, t % 3 ? "1" : "0");
+        }
+        writer.setLatestTime(1000);
+        writer.finish();
+
+        StaticSimClient file(path);
+        IReader& result = *file.getReader();
+        EXPECT_EQ(timesOf(result, "/dut/clk", 2000).size(), ours ? 0u : 100u);
+        EXPECT_EQ(timesOf(result, "/dut/bus", 2000).size(), 100u);
+        EXPECT_EQ(timesOf(result, "/dut/cfg.mode", 2000).size(), 100u);
+        EXPECT_EQ(timesOf(result, "/dut/cfg.on", 2000).size(), 67u);  // 0, then 1 1 0 ...
+        EXPECT_EQ(result.getLatestTime(), 1000);
+    }
+}

@@ -1,6 +1,7 @@
 // A dump given directly to render, value or edges with an early end is read
-// only as far as that end, and what is printed or drawn is byte for byte what
-// the whole import gives. An earlier import of the dump stays as it is.
+// only as far as that end, and only the values of what is shown are kept; what
+// is printed or drawn is byte for byte what the whole import gives. An earlier
+// import of the dump stays as it is.
 
 #include "OskwaveRun.h"
 
@@ -49,6 +50,9 @@ TEST(OskwaveEarlyWindowTest, ReadsADumpUpToTheEndAskedAndPrintsWhatTheWholeImpor
         {"value", vcd, "level", "7us", "--radix", "unsigned"},
         {"edges", vcd, "count", "--from", "1us", "--to", "2us"},
         {"edges", vcd, "wrapped", "--to", "30us"},
+        // The bits of a vector, and edges up to the end of the run.
+        {"render", "--vcd", vcd, "--to", "5us", "-s", "lfsr", "-e", "lfsr", "-o", png},
+        {"edges", vcd, "count", "--from", "29us"},
     };
     for (std::vector<std::string> command : commands) {
         SCOPED_TRACE(command[0] + " " + command[2]);
