@@ -721,6 +721,10 @@ TEST_F(OskwaveTest, ImportsAndRendersFstAndGhwDumpsToldByTheirContent) {
     const Result fstPicture = oskwave({"render", "--fst", fst, "-o", kDir + "/fst.png"});
     EXPECT_EQ(fstPicture.code, 0) << fstPicture.err;
     EXPECT_GT(pngSize(kDir + "/fst.png").first, 0);
+    // Of a dump drawn directly, only what is drawn was kept: the same picture.
+    ASSERT_EQ(oskwave({"render", "--db", kDir + "/from_fst.wdb", "-o", kDir + "/fst_db.png"}).code,
+              0);
+    EXPECT_EQ(firstBytes(kDir + "/fst.png", 1 << 20), firstBytes(kDir + "/fst_db.png", 1 << 20));
 
     const std::string ghw = kDir + "/run.ghw";
     const std::string ghdl = "cd '" + kDir + "' && ghdl -a --std=08 " + OSK_TEST_DATA_DIR +
@@ -737,6 +741,16 @@ TEST_F(OskwaveTest, ImportsAndRendersFstAndGhwDumpsToldByTheirContent) {
     ASSERT_EQ(state.code, 0) << state.err;
     const Result value = oskwave({"value", kDir + "/from_ghw.wdb", "/tb/state", "26ns"});
     EXPECT_THAT(value.out, HasSubstr("done"));
+    ASSERT_EQ(oskwave({"render", "--db", kDir + "/from_ghw.wdb", "--signals", "clk", "state", "q",
+                       "pair", "-e", "pair", "-o", kDir + "/ghw_db.png"})
+                  .code,
+              0);
+    ASSERT_EQ(oskwave({"render", "--ghw", ghw, "--signals", "clk", "state", "q", "pair", "-e",
+                       "pair", "-o", kDir + "/ghw.png"})
+                  .code,
+              0);
+    EXPECT_EQ(firstBytes(kDir + "/ghw.png", 1 << 20), firstBytes(kDir + "/ghw_db.png", 1 << 20));
+    EXPECT_EQ(oskwave({"value", ghw, "pair.data", "26ns"}).out, "/tb/pair.data @ 26 ns = 9\n");
     // Record fields and array elements are named as the design names them.
     struct Named {
         const char* name;
