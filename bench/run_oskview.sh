@@ -53,7 +53,9 @@ done
 # so that its result is new and ours: the time from start to the first screen
 # with rows, to the whole import, the CPU time and peak memory of the window
 # over the whole import, against `oskwave import` alone; then
-# `oskwave render --to 10us` of the dump. The results made are removed.
+# `oskwave render --to 10us` of the dump, of its default rows (every traced
+# signal, up to 1000) and of clk alone (the cost of reading the dump up to
+# 10 us: only the values drawn are kept). The results made are removed.
 # Peak memory is given twice: the peak resident set, which counts the pages
 # of shared libraries read (Qt's alone are about 15 MB), and the peak of the
 # process's private memory (its anonymous pages: what it allocated), sampled
@@ -106,13 +108,21 @@ for name in ${OSKVIEW_FIRST_SCREEN:-wide_icarus wide_verilator wide_ghdl}; do
     wait "$pid"
     read -r au as am < <(tail -1 "$fresh/time.txt")
     same=$(cmp -s "${link%.vcd}.wdb" "$fresh/alone.wdb" && echo "the same" || echo "DIFFERENT")
-    render=$( { /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KB" "$build/tools/oskwave/oskwave" \
-        render --vcd "$link" --from 0ns --to 10us -o "$fresh/early.png" >/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KB" -o "$fresh/render.txt" \
+        "$build/tools/oskwave/oskwave" render --vcd "$link" --from 0ns --to 10us \
+        -o "$fresh/early.png" >"$fresh/render.out"
+    render=$(tail -1 "$fresh/render.txt")
+    rows=$(sed -n 's/.*pixels): \([0-9]*\) rows.*/\1/p' "$fresh/render.out")
+    /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KB" -o "$fresh/render.txt" \
+        "$build/tools/oskwave/oskwave" render --vcd "$link" --from 0ns --to 10us -s clk \
+        -o "$fresh/early.png" >/dev/null
+    one=$(tail -1 "$fresh/render.txt")
     echo "run_oskview: $name: first screen after $first ms, whole import after $whole ms" \
         "($(uptime | sed 's/.*load average: //') load)"
     echo "run_oskview: $name: window over the import $(echo "$wu + $ws" | bc) s CPU," \
         "$wm KB peak, $wp KB private; oskwave import alone $(echo "$au + $as" | bc) s CPU," \
         "$am KB peak, $ap KB private ($(echo "scale=2; $wp / $ap" | bc)x); results $same"
-    echo "run_oskview: $name: oskwave render --to 10us: $render"
+    echo "run_oskview: $name: oskwave render --to 10us: $rows rows (every traced signal, up to" \
+        "1000): $render; clk alone: $one"
     rm -f "${link%.vcd}.wdb" "$fresh/alone.wdb" "$link"
 done

@@ -231,12 +231,14 @@ private:
         if (m_readEof && m_carry.empty())
             return false;
         // A part is the file from its start up to the last line end (or other
-        // space) in its first m_chunkSize bytes, however the reads come, so
-        // where parts are cut depends on the file alone, and so does the order
-        // in which their values are appended. The part keeps its own buffer:
-        // its room stays from part to part.
+        // space) in its first `chunk` bytes, however the reads come, so where
+        // parts are cut depends on the file alone, and so does the order in
+        // which their values are appended. The first part is short: a viewer
+        // shows it at once. The part keeps its own buffer: its room stays
+        // from part to part.
+        const size_t chunk = m_partsRead++ ? m_chunkSize : kChunkSize;
         size_t used = m_carry.size();
-        size_t limit = m_chunkSize;  // the bytes the part may hold; doubled for a long token
+        size_t limit = chunk;  // the bytes the part may hold; doubled for a long token
         p.text.resize(std::max(used, limit));
         std::copy(m_carry.begin(), m_carry.end(), p.text.begin());
         m_carry.clear();
@@ -253,7 +255,7 @@ private:
                 cut = used;
                 break;
             }
-            const size_t from = end > m_chunkSize / 2 ? end - m_chunkSize / 2 : 0;
+            const size_t from = end > chunk / 2 ? end - chunk / 2 : 0;
             const void* nl = ::memrchr(p.text.data() + from, '\n', end - from);
             if (nl) {
                 cut = static_cast<size_t>(static_cast<const char*>(nl) - p.text.data()) + 1;
@@ -381,6 +383,7 @@ private:
     bool m_readEof = false;
     uint64_t m_readOffset = 0;  // of the next part in the file
     size_t m_chunkSize = kChunkSize;
+    uint64_t m_partsRead = 0;
     uint64_t m_bytes = 0;  // read so far
     uint64_t m_nextProgress = 0;
 };
