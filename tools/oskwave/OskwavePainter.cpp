@@ -7,15 +7,16 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <png.h>
 #include <sys/mman.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using Osk_Model::WVColor;
@@ -75,57 +76,132 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// libpng's errors come back to writePng by a long jump; its message waits in
-// the buffer given as the error pointer.
-constexpr std::size_t kPngMessage = 256;
-void pngError(png_structp png, png_const_charp message) {
-    if (auto* text = static_cast<char*>(png_get_error_ptr(png)))
-        std::snprintf(text, kPngMessage, "%s", message);
-    png_longjmp(png, 1);
-}
-void pngWarning(png_structp, png_const_charp) {
+void putBigEndian(unsigned char* out, uint32_t v) {
+    out[0] = static_cast<unsigned char>(v >> 24);
+    out[1] = static_cast<unsigned char>(v >> 16);
+    out[2] = static_cast<unsigned char>(v >> 8);
+    out[3] = static_cast<unsigned char>(v);
 }
 
-// Writes the picture of an RGB24 surface. A wave picture is mostly runs of one
-// colour: zlib's level 3 without row filters gives a file about as small as
-// cairo's own writer (level 6 with filters tried on every row) in a third of
-// the time, which counts for a design of a thousand rows. Nothing between the
-// jump's target and its sources needs a destructor: `row` is the caller's.
-bool writePng(std::FILE* out, const unsigned char* data, int width, int height, int stride,
-              unsigned char* row, char* message) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 3);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
+// A PNG chunk: its length, type, data and the checksum of type and data.
+bool writeChunk(std::FILE* out, const char (&type)[5], const unsigned char* data, std::size_t n) {
+    unsigned char head[8];
+    putBigEndian(head, static_cast<uint32_t>(n));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0L, head + 4, 4);
+    if (n)
+        crc = crc32(crc, data, static_cast<uInt>(n));
+    unsigned char tail[4];
+    putBigEndian(tail, static_cast<uint32_t>(crc));
+    return std::fwrite(head, 1, 8, out) == 8 && (n == 0 || std::fwrite(data, 1, n, out) == n) &&
+           std::fwrite(tail, 1, 4, out) == 4;
+}
+
+// Rows [first, last) of the picture, each a filter byte (none) and its RGB
+// pixels, compressed as one piece of a deflate stream: the last piece ends the
+// stream, any other ends on a byte boundary so that the next one follows.
+struct Stripe {
+    int first = 0, last = 0;
+    std::vector<unsigned char> bytes;
+    uLong adler = 1;  // of the rows as compressed
+    bool ok = false;
+};
+
+void compressStripe(const unsigned char* data, int width, int stride, bool ends, Stripe& s) {
+    z_stream z{};
+    // zlib's level 3: a wave picture is mostly runs of one colour, and rows without
+    // filters compress about as small as with the best filter of each row, in a third
+    // of the time.
+    if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
+    std::vector<unsigned char> row(rowBytes, 0);
+    std::size_t used = 0;
+    int result = Z_OK;
+    for (int y = s.first; y < s.last && result != Z_STREAM_ERROR; ++y) {
         // A pixel of the surface is 0xXXRRGGBB in the machine's own order.
         const auto* pixels =
             reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(pixels[x]);
+            row[1 + 3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
+            row[2 + 3 * x] = static_cast<unsigned char>(pixels[x] >> 8);
+            row[3 + 3 * x] = static_cast<unsigned char>(pixels[x]);
         }
-        png_write_row(png, row);
+        s.adler = adler32(s.adler, row.data(), static_cast<uInt>(rowBytes));
+        const int flush = y + 1 < s.last ? Z_NO_FLUSH : ends ? Z_FINISH : Z_SYNC_FLUSH;
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(rowBytes);
+        do {
+            if (s.bytes.size() - used < rowBytes + 64)
+                s.bytes.resize(std::max<std::size_t>(2 * s.bytes.size(), used + 2 * rowBytes + 64));
+            z.next_out = s.bytes.data() + used;
+            z.avail_out = static_cast<uInt>(s.bytes.size() - used);
+            result = deflate(&z, flush);
+            used = s.bytes.size() - z.avail_out;
+        } while (result != Z_STREAM_ERROR &&
+                 (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END)));
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    deflateEnd(&z);
+    s.bytes.resize(used);
+    s.ok = result != Z_STREAM_ERROR;
+}
+
+// Writes the picture of an RGB24 surface as an 8-bit RGB PNG. A thousand-row
+// picture is a hundred megabytes of pixels: its rows are cut into stripes,
+// each converted and compressed on a thread of its own, and the pieces follow
+// one another in one stream, their checksums combined.
+bool writePng(std::FILE* out, const unsigned char* data, int width, int height, int stride) {
+    constexpr std::size_t kStripePixels = 1u << 20;  // a smaller picture is one stripe
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const int stripes =
+        pixels < kStripePixels
+            ? 1
+            : std::min(height,
+                       static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
+    std::vector<Stripe> parts(static_cast<std::size_t>(stripes));
+    for (int i = 0; i < stripes; ++i) {
+        parts[i].first = static_cast<int>(static_cast<int64_t>(height) * i / stripes);
+        parts[i].last = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / stripes);
+    }
+    std::vector<std::thread> threads;
+    for (int i = 1; i < stripes; ++i) {
+        Stripe& stripe = parts[i];
+        const bool ends = i + 1 == stripes;
+        try {
+            threads.emplace_back(
+                [=, &stripe] { compressStripe(data, width, stride, ends, stripe); });
+        } catch (const std::system_error&) {  // no thread to be had: here, after the first
+        }
+    }
+    compressStripe(data, width, stride, stripes == 1, parts[0]);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 1 + static_cast<int>(threads.size()); i < stripes; ++i)
+        compressStripe(data, width, stride, i + 1 == stripes, parts[i]);
+
+    uLong adler = parts[0].adler;
+    for (int i = 1; i < stripes; ++i) {
+        const auto rows = static_cast<z_off_t>(parts[i].last - parts[i].first);
+        adler =
+            adler32_combine(adler, parts[i].adler, rows * (1 + 3 * static_cast<z_off_t>(width)));
+    }
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char header[13];
+    putBigEndian(header, static_cast<uint32_t>(width));
+    putBigEndian(header + 4, static_cast<uint32_t>(height));
+    header[8] = 8;                                     // bits a sample
+    header[9] = 2;                                     // RGB
+    header[10] = header[11] = header[12] = 0;          // deflate, no filters chosen, not interlaced
+    const unsigned char zlibHeader[2] = {0x78, 0x5E};  // deflate, 32 KB window, level 3
+    unsigned char trailer[4];
+    putBigEndian(trailer, static_cast<uint32_t>(adler));
+    if (std::fwrite(kSignature, 1, 8, out) != 8 || !writeChunk(out, "IHDR", header, 13) ||
+        !writeChunk(out, "IDAT", zlibHeader, 2))
+        return false;
+    for (const Stripe& stripe : parts)
+        if (!stripe.ok || !writeChunk(out, "IDAT", stripe.bytes.data(), stripe.bytes.size()))
+            return false;
+    return writeChunk(out, "IDAT", trailer, 4) && writeChunk(out, "IEND", nullptr, 0);
 }
 
 }  // namespace
@@ -219,14 +295,12 @@ bool CairoPainter::finish(std::string& reason) {
             reason = cairo_status_to_string(cairo_surface_status(m_surface));
             return false;
         }
-        const int width = cairo_image_surface_get_width(m_surface);
-        std::vector<unsigned char> row(3 * static_cast<std::size_t>(width));
-        char message[kPngMessage] = "";
         errno = 0;
-        if (!writePng(file.stream(), data, width, cairo_image_surface_get_height(m_surface),
-                      cairo_image_surface_get_stride(m_surface), row.data(), message) ||
+        if (!writePng(file.stream(), data, cairo_image_surface_get_width(m_surface),
+                      cairo_image_surface_get_height(m_surface),
+                      cairo_image_surface_get_stride(m_surface)) ||
             std::fflush(file.stream()) != 0 || std::ferror(file.stream())) {
-            reason = message[0] ? message : std::strerror(errno ? errno : EIO);
+            reason = std::strerror(errno ? errno : EIO);
             return false;
         }
         if (!file.commit())

@@ -14,7 +14,6 @@
 #include <Tolvan/Exceptions.h>
 #include <Tolvan/IDataObj.h>
 #include <Tolvan/IReader.h>
-#include <Tolvan/WdbWriter.h>
 
 #include <algorithm>
 #include <cctype>
@@ -102,12 +101,7 @@ void Session::importDump(const std::string& dumpPath, const std::string& wdbPath
                          const Progress& progress, int64_t stopAfter, const Keep& keep) {
     Tolvan::ImportHooks hooks;
     hooks.stopAfter = stopAfter;
-    if (keep)
-        hooks.declared = [&keep](Tolvan::WdbWriter& out) {
-            const std::vector<const Tolvan::IDataObj*> objects = keep(*out.getReader());
-            if (!objects.empty())
-                out.keepValuesOf(objects);
-        };
+    hooks.keep = keep;
     try {
         Tolvan::importDump(dumpPath, wdbPath, progress, hooks);
     } catch (const Tolvan::ImportError& e) {

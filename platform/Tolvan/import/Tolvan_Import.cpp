@@ -3,6 +3,7 @@
 #include <Tolvan/FstImport.h>
 #include <Tolvan/GhwImport.h>
 #include <Tolvan/VcdImport.h>
+#include <Tolvan/WdbWriter.h>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -134,16 +135,28 @@ bool isDump(const std::string& path) {
 ImportResult importDump(const std::string& dump, const std::string& wdb,
                         const ImportProgress& progress, const ImportHooks& hooks) {
     const DumpFormat format = dumpFormatOf(dump);
+    ImportHooks withKeep;
+    if (hooks.keep) {
+        withKeep = hooks;
+        withKeep.declared = [&hooks](WdbWriter& out) {
+            const std::vector<const IDataObj*> objects = hooks.keep(*out.getReader());
+            if (!objects.empty())
+                out.keepValuesOf(objects);
+            if (hooks.declared)
+                hooks.declared(out);
+        };
+    }
+    const ImportHooks& used = hooks.keep ? withKeep : hooks;
     try {
         switch (format) {
         case DumpFormat::Fst:
-            return resultOf(format, importFst(dump, wdb, progress, hooks));
+            return resultOf(format, importFst(dump, wdb, progress, used));
         case DumpFormat::Ghw:
-            return resultOf(format, importGhw(dump, wdb, progress, hooks));
+            return resultOf(format, importGhw(dump, wdb, progress, used));
         case DumpFormat::Vcd:
             break;
         }
-        return resultOf(format, importVcd(dump, wdb, progress, 0, hooks));
+        return resultOf(format, importVcd(dump, wdb, progress, 0, used));
     } catch (const ImportError&) {
         throw;
     } catch (const std::runtime_error& e) {

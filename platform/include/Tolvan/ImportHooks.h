@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace Tolvan {
 
+class IDataObj;
+class IReader;
 class WdbWriter;
 
 struct ImportHooks {
@@ -28,6 +31,11 @@ struct ImportHooks {
     // reading once the values it has appended pass it, and the result holds
     // everything up to it (a dump is written in time order).
     int64_t stopAfter = std::numeric_limits<int64_t>::max();
+    // Which objects' values the result keeps, picked from the design once it
+    // is declared (importDump asks, before `declared`; none picked: all). A
+    // picture or a query of a few signals reads a huge dump without keeping
+    // the rest; the result then serves those objects only.
+    std::function<std::vector<const IDataObj*>(const IReader&)> keep;
 };
 
 }  // namespace Tolvan
