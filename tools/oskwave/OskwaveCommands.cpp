@@ -276,8 +276,12 @@ int render(const RenderArgs& a, const Streams& s, bool announceSample) {
         const CairoPainter measure(CairoPainter::Format::Png, std::string(), 1, 1, options.radix);
         view.layout(measure);
     }
-    CairoPainter painter(format, a.out, view.getWidth(), view.getHeight(), options.radix);
-    view.paint(painter);
+    CairoPainter painter(format, a.out, view.getWidth(), view.getHeight(), options.radix, true);
+    for (int top = 0; top < view.getHeight(); top += painter.bandHeight()) {
+        painter.beginBand(top);
+        view.paint(painter, top, top + painter.bandHeight());
+        painter.endBand();
+    }
     session.checkData();  // no picture of damaged data
     std::string reason;
     if (!painter.finish(reason))

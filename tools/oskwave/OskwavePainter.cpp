@@ -2,6 +2,7 @@
 
 #include <Kiv/Excerpt.h>
 #include <Kiv/ReplacingFile.h>
+#include <Osk_Common/ThreadSafety.h>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -12,9 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -97,120 +100,195 @@ bool writeChunk(std::FILE* out, const char (&type)[5], const unsigned char* data
            std::fwrite(tail, 1, 4, out) == 4;
 }
 
-// Rows [first, last) of the picture, each a filter byte (none) and its RGB
-// pixels, compressed as one piece of a deflate stream: the last piece ends the
-// stream, any other ends on a byte boundary so that the next one follows.
-struct Stripe {
-    int first = 0, last = 0;
-    std::vector<unsigned char> bytes;
-    uLong adler = 1;  // of the rows as compressed
-    bool ok = false;
-};
-
-void compressStripe(const unsigned char* data, int width, int stride, bool ends, Stripe& s) {
+// Compresses rows of XRGB pixels, each as a filter byte (none) and its RGB
+// pixels, into a piece of a deflate stream that ends on a byte boundary, so
+// that the next piece follows; `adler` is the checksum of the rows so made.
+bool compressRows(const unsigned char* pixels, int rows, int stride, int width,
+                  std::vector<unsigned char>& bytes, uLong& adler) {
     z_stream z{};
     // zlib's level 3: a wave picture is mostly runs of one colour, and rows without
     // filters compress about as small as with the best filter of each row, in a third
     // of the time.
     if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return;
+        return false;
     const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
     std::vector<unsigned char> row(rowBytes, 0);
     std::size_t used = 0;
     int result = Z_OK;
-    for (int y = s.first; y < s.last && result != Z_STREAM_ERROR; ++y) {
+    adler = adler32(0L, nullptr, 0);
+    for (int y = 0; y < rows && result != Z_STREAM_ERROR; ++y) {
         // A pixel of the surface is 0xXXRRGGBB in the machine's own order.
-        const auto* pixels =
-            reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        const auto* line =
+            reinterpret_cast<const uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
-            row[1 + 3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
-            row[2 + 3 * x] = static_cast<unsigned char>(pixels[x] >> 8);
-            row[3 + 3 * x] = static_cast<unsigned char>(pixels[x]);
+            row[1 + 3 * x] = static_cast<unsigned char>(line[x] >> 16);
+            row[2 + 3 * x] = static_cast<unsigned char>(line[x] >> 8);
+            row[3 + 3 * x] = static_cast<unsigned char>(line[x]);
         }
-        s.adler = adler32(s.adler, row.data(), static_cast<uInt>(rowBytes));
-        const int flush = y + 1 < s.last ? Z_NO_FLUSH : ends ? Z_FINISH : Z_SYNC_FLUSH;
+        adler = adler32(adler, row.data(), static_cast<uInt>(rowBytes));
+        const int flush = y + 1 < rows ? Z_NO_FLUSH : Z_SYNC_FLUSH;
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(rowBytes);
         do {
-            if (s.bytes.size() - used < rowBytes + 64)
-                s.bytes.resize(std::max<std::size_t>(2 * s.bytes.size(), used + 2 * rowBytes + 64));
-            z.next_out = s.bytes.data() + used;
-            z.avail_out = static_cast<uInt>(s.bytes.size() - used);
+            if (bytes.size() - used < rowBytes + 64)
+                bytes.resize(std::max<std::size_t>(2 * bytes.size(), used + 2 * rowBytes + 64));
+            z.next_out = bytes.data() + used;
+            z.avail_out = static_cast<uInt>(bytes.size() - used);
             result = deflate(&z, flush);
-            used = s.bytes.size() - z.avail_out;
-        } while (result != Z_STREAM_ERROR &&
-                 (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END)));
+            used = bytes.size() - z.avail_out;
+        } while (result != Z_STREAM_ERROR && z.avail_out == 0);
     }
     deflateEnd(&z);
-    s.bytes.resize(used);
-    s.ok = result != Z_STREAM_ERROR;
-}
-
-// Writes the picture of an RGB24 surface as an 8-bit RGB PNG. A thousand-row
-// picture is a hundred megabytes of pixels: its rows are cut into stripes,
-// each converted and compressed on a thread of its own, and the pieces follow
-// one another in one stream, their checksums combined.
-bool writePng(std::FILE* out, const unsigned char* data, int width, int height, int stride) {
-    constexpr std::size_t kStripePixels = 1u << 20;  // a smaller picture is one stripe
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const int stripes =
-        pixels < kStripePixels
-            ? 1
-            : std::min(height,
-                       static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
-    std::vector<Stripe> parts(static_cast<std::size_t>(stripes));
-    for (int i = 0; i < stripes; ++i) {
-        parts[i].first = static_cast<int>(static_cast<int64_t>(height) * i / stripes);
-        parts[i].last = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / stripes);
-    }
-    std::vector<std::thread> threads;
-    for (int i = 1; i < stripes; ++i) {
-        Stripe& stripe = parts[i];
-        const bool ends = i + 1 == stripes;
-        try {
-            threads.emplace_back(
-                [=, &stripe] { compressStripe(data, width, stride, ends, stripe); });
-        } catch (const std::system_error&) {  // no thread to be had: here, after the first
-        }
-    }
-    compressStripe(data, width, stride, stripes == 1, parts[0]);
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int i = 1 + static_cast<int>(threads.size()); i < stripes; ++i)
-        compressStripe(data, width, stride, i + 1 == stripes, parts[i]);
-
-    uLong adler = parts[0].adler;
-    for (int i = 1; i < stripes; ++i) {
-        const auto rows = static_cast<z_off_t>(parts[i].last - parts[i].first);
-        adler =
-            adler32_combine(adler, parts[i].adler, rows * (1 + 3 * static_cast<z_off_t>(width)));
-    }
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char header[13];
-    putBigEndian(header, static_cast<uint32_t>(width));
-    putBigEndian(header + 4, static_cast<uint32_t>(height));
-    header[8] = 8;                                     // bits a sample
-    header[9] = 2;                                     // RGB
-    header[10] = header[11] = header[12] = 0;          // deflate, no filters chosen, not interlaced
-    const unsigned char zlibHeader[2] = {0x78, 0x5E};  // deflate, 32 KB window, level 3
-    unsigned char trailer[4];
-    putBigEndian(trailer, static_cast<uint32_t>(adler));
-    if (std::fwrite(kSignature, 1, 8, out) != 8 || !writeChunk(out, "IHDR", header, 13) ||
-        !writeChunk(out, "IDAT", zlibHeader, 2))
-        return false;
-    for (const Stripe& stripe : parts)
-        if (!stripe.ok || !writeChunk(out, "IDAT", stripe.bytes.data(), stripe.bytes.size()))
-            return false;
-    return writeChunk(out, "IDAT", trailer, 4) && writeChunk(out, "IEND", nullptr, 0);
+    bytes.resize(used);
+    return result != Z_STREAM_ERROR;
 }
 
 }  // namespace
 
+// The pixels of a PNG, compressed as they come, a piece at a time, on threads
+// of their own: a thousand-row picture is a hundred megabytes of pixels. The
+// pieces follow one another in one stream, their checksums combined.
+class PngStream {
+public:
+    PngStream(int width, int height)
+        : m_width(width)
+        , m_height(height) {
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {  // no thread to be had: write() compresses
+        }
+    }
+    ~PngStream() {
+        {
+            Osk_Common::LockGuard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    PngStream(const PngStream&) = delete;
+    PngStream& operator=(const PngStream&) = delete;
+
+    // The next rows of the picture, from the top. With `copy` the pixels are
+    // copied now (the caller draws the next band over them); else they are
+    // read until write() returns. Waits while a few copies wait already.
+    void add(const unsigned char* pixels, int rows, int stride, bool copy) {
+        auto piece = std::make_unique<Piece>();
+        piece->rows = rows;
+        piece->stride = stride;
+        piece->pixels = pixels;
+        Osk_Common::UniqueLock lock(m_mutex);
+        lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
+            return !copy || m_threads.empty() || m_pieces.size() - m_done <= m_threads.size();
+        });
+        if (copy) {
+            // Into a copy a thread is done with: its pages are there already.
+            if (!m_spare.empty()) {
+                piece->copy = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+            piece->copy.assign(pixels, pixels + static_cast<std::size_t>(rows) * stride);
+            piece->pixels = piece->copy.data();
+        }
+        m_pieces.push_back(std::move(piece));
+        m_changed.notify_all();
+    }
+
+    // Waits for every piece and writes the file; false when it cannot.
+    bool write(std::FILE* out) {
+        Osk_Common::UniqueLock lock(m_mutex);
+        lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
+            return m_threads.empty() || m_done == m_pieces.size();
+        });
+        for (auto& piece : m_pieces)  // no thread took them
+            if (!piece->finished)
+                piece->ok = compressRows(piece->pixels, piece->rows, piece->stride, m_width,
+                                         piece->bytes, piece->adler);
+        uLong adler = adler32(0L, nullptr, 0);
+        const auto rowBytes = 1 + 3 * static_cast<z_off_t>(m_width);
+        for (const auto& piece : m_pieces)
+            adler = adler32_combine(adler, piece->adler, piece->rows * rowBytes);
+        static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        unsigned char header[13];
+        putBigEndian(header, static_cast<uint32_t>(m_width));
+        putBigEndian(header + 4, static_cast<uint32_t>(m_height));
+        header[8] = 8;                             // bits a sample
+        header[9] = 2;                             // RGB
+        header[10] = header[11] = header[12] = 0;  // deflate, no filters chosen, not interlaced
+        const unsigned char zlibHeader[2] = {0x78, 0x5E};  // deflate, 32 KB window, level 3
+        // An empty last block ends the stream; then the checksum.
+        unsigned char end[6] = {0x03, 0x00};
+        putBigEndian(end + 2, static_cast<uint32_t>(adler));
+        if (std::fwrite(kSignature, 1, 8, out) != 8 || !writeChunk(out, "IHDR", header, 13) ||
+            !writeChunk(out, "IDAT", zlibHeader, 2))
+            return false;
+        for (const auto& piece : m_pieces)
+            if (!piece->ok || !writeChunk(out, "IDAT", piece->bytes.data(), piece->bytes.size()))
+                return false;
+        return writeChunk(out, "IDAT", end, 6) && writeChunk(out, "IEND", nullptr, 0);
+    }
+
+private:
+    struct Piece {
+        const unsigned char* pixels = nullptr;
+        std::vector<unsigned char> copy;
+        int rows = 0, stride = 0;
+        std::vector<unsigned char> bytes;
+        uLong adler = 1;
+        bool ok = false;
+        bool finished = false;  // by a thread, under the mutex
+    };
+
+    void work() {
+        for (;;) {
+            Piece* piece = nullptr;
+            {
+                Osk_Common::UniqueLock lock(m_mutex);
+                lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
+                    return m_closing || m_next < m_pieces.size();
+                });
+                if (m_next == m_pieces.size())
+                    return;
+                piece = m_pieces[m_next++].get();
+            }
+            const bool ok = compressRows(piece->pixels, piece->rows, piece->stride, m_width,
+                                         piece->bytes, piece->adler);
+            {
+                Osk_Common::LockGuard lock(m_mutex);
+                piece->ok = ok;
+                piece->finished = true;
+                if (!piece->copy.empty())
+                    m_spare.push_back(std::move(piece->copy));
+                ++m_done;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_width, m_height;
+    Osk_Common::Mutex m_mutex;  // guards the list and the pieces' ends
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<Piece>> m_pieces OSK_GUARDED_BY(m_mutex);
+    std::size_t m_next OSK_GUARDED_BY(m_mutex) = 0;  // the first piece no thread took
+    std::size_t m_done OSK_GUARDED_BY(m_mutex) = 0;  // pieces finished
+    std::vector<std::vector<unsigned char>> m_spare OSK_GUARDED_BY(m_mutex);  // copies done with
+    bool m_closing OSK_GUARDED_BY(m_mutex) = false;
+    std::vector<std::thread> m_threads;
+};
+
+namespace {}  // namespace
+
 CairoPainter::CairoPainter(Format format, const std::string& path, int width, int height,
-                           Tolvan::Radix defaultRadix)
+                           Tolvan::Radix defaultRadix, bool inBands)
     : ViewPainter(defaultRadix)
     , m_format(format)
-    , m_path(path) {
+    , m_path(path)
+    , m_width(width)
+    , m_height(height)
+    , m_band(height) {
     if (format != Format::Png) {
         // A page is written as it is drawn, beside the old picture; it takes the old one's
         // place only when complete.
@@ -219,11 +297,20 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
     }
     switch (format) {
     case Format::Png: {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+        // A band of about 4 MB: it stays in the processor's caches.
+        constexpr int kBandBytes = 4 << 20;
+        if (inBands && stride > 0 && height > 0 && width > 0) {
+            m_band = std::min(height, std::max(16, kBandBytes / stride));
+            m_bands = std::make_unique<PngStream>(width, height);
+            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, m_band);
+            m_blank = true;  // cairo clears a new image: black in RGB24
+            break;
+        }
         // A picture of a thousand rows takes a hundred megabytes. Mapped in
         // huge pages where the system gives them, it is faulted in 2 MB at a
         // time, not 4 KB: a grid line down the picture touches every page,
         // and faulting them one by one took a third of the drawing.
-        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
         const std::size_t bytes =
             stride > 0 && height > 0 ? static_cast<std::size_t>(stride) * height : 0;
         if (bytes >= kHugePage) {
@@ -280,6 +367,35 @@ CairoPainter::~CairoPainter() {
         ::munmap(m_pixels, m_pixelBytes);
 }
 
+void CairoPainter::beginBand(int top) {
+    if (!m_bands)
+        return;
+    cairo_surface_flush(m_surface);
+    if (unsigned char* data = cairo_image_surface_get_data(m_surface)) {
+        std::memset(data, 0,
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface)) * m_band);
+        cairo_surface_mark_dirty(m_surface);
+    }
+    m_bandTop = top;
+    cairo_identity_matrix(m_cr);
+    cairo_translate(m_cr, 0, -top);
+    // Black again, nothing drawn.
+    m_blank = true;
+    m_filled.clear();
+}
+
+void CairoPainter::endBand() {
+    if (!m_bands)
+        return;
+    cairo_surface_flush(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int rows = std::min(m_band, m_height - m_bandTop);
+    if (!data || rows <= 0 || m_bandTop != m_rowsDrawn)
+        return;  // finish() tells
+    m_bands->add(data, rows, cairo_image_surface_get_stride(m_surface), true);
+    m_rowsDrawn += rows;
+}
+
 bool CairoPainter::finish(std::string& reason) {
     cairo_surface_flush(m_surface);
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
@@ -295,11 +411,30 @@ bool CairoPainter::finish(std::string& reason) {
             reason = cairo_status_to_string(cairo_surface_status(m_surface));
             return false;
         }
+        std::unique_ptr<PngStream> whole;
+        PngStream* png = m_bands.get();
+        if (png && m_rowsDrawn != m_height) {
+            reason = "the picture was not drawn to its end";
+            return false;
+        }
+        if (!png) {
+            // Stripes of a large picture are compressed side by side.
+            const int stride = cairo_image_surface_get_stride(m_surface);
+            const bool large = static_cast<int64_t>(m_width) * m_height >= (1 << 20);
+            const int stripes = large ? std::min(m_height, 4) : 1;
+            whole = std::make_unique<PngStream>(m_width, m_height);
+            for (int i = 0; i < stripes; ++i) {
+                const int first = static_cast<int>(static_cast<int64_t>(m_height) * i / stripes);
+                const int last =
+                    static_cast<int>(static_cast<int64_t>(m_height) * (i + 1) / stripes);
+                whole->add(data + static_cast<std::size_t>(first) * stride, last - first, stride,
+                           false);
+            }
+            png = whole.get();
+        }
         errno = 0;
-        if (!writePng(file.stream(), data, cairo_image_surface_get_width(m_surface),
-                      cairo_image_surface_get_height(m_surface),
-                      cairo_image_surface_get_stride(m_surface)) ||
-            std::fflush(file.stream()) != 0 || std::ferror(file.stream())) {
+        if (!png->write(file.stream()) || std::fflush(file.stream()) != 0 ||
+            std::ferror(file.stream())) {
             reason = std::strerror(errno ? errno : EIO);
             return false;
         }

@@ -20,6 +20,7 @@ class ReplacingFile;
 
 namespace Oskwave {
 
+class PngStream;
 using Waveview::Palette;
 using Waveview::ViewPainter;
 
@@ -33,12 +34,22 @@ public:
     static bool formatOf(const std::string& path, Format& format);
 
     // A surface of that size; an SVG or PDF surface writes as it goes, to a file that has
-    // no name until finish (see Kiv::ReplacingFile).
+    // no name until finish (see Kiv::ReplacingFile). A PNG `inBands` is drawn a band of
+    // rows at a time (see beginBand), each compressed while the next is drawn: a
+    // thousand-row picture takes a hundred megabytes at once.
     CairoPainter(Format format, const std::string& path, int width, int height,
-                 Tolvan::Radix defaultRadix);
+                 Tolvan::Radix defaultRadix, bool inBands = false);
     ~CairoPainter() override;
     CairoPainter(const CairoPainter&) = delete;
     CairoPainter& operator=(const CairoPainter&) = delete;
+
+    // The rows of a band: the whole picture but for a PNG drawn in bands.
+    int bandHeight() const { return m_band; }
+    // Drawing in bands goes from the top: beginBand(top), everything in picture
+    // rows [top, top + bandHeight()) drawn in the picture's coordinates, then
+    // endBand(). Nothing to do for a picture of one band.
+    void beginBand(int top);
+    void endBand();
 
     // Writes the picture; false with a reason when the file cannot be written.
     // SVG and PDF pages take the path's name here; a painter destroyed unfinished leaves
@@ -85,7 +96,12 @@ private:
     // A new image is black: until something else is drawn, the rectangles
     // filled on it (x, y, w, h), so that black need not be filled again where
     // none of them lies. A thousand-row picture is mostly black background.
-    void* m_pixels = nullptr;  // owned mapping under the PNG surface, when mapped
+    int m_width = 0, m_height = 0;
+    int m_band = 0;                      // rows of the surface
+    int m_bandTop = 0;                   // picture row of its first
+    int m_rowsDrawn = 0;                 // rows of the bands ended
+    std::unique_ptr<PngStream> m_bands;  // a PNG in bands: those drawn
+    void* m_pixels = nullptr;            // owned mapping under the PNG surface, when mapped
     std::size_t m_pixelBytes = 0;
     mutable bool m_blank = false;
     mutable std::vector<std::array<int, 4>> m_filled;

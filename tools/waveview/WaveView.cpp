@@ -395,8 +395,11 @@ int64_t WaveView::timeAt(int x) const {
            static_cast<int64_t>(std::llround((x - m_waveX) * m_zoom.getTimeUnitsPerPixel()));
 }
 
-void WaveView::paint(const ViewPainter& painter) const {
+void WaveView::paint(const ViewPainter& painter, int top, int bottom) const {
     const int width = m_options.width;
+    const auto inBand = [&](const Row& row) {
+        return isRowShown(row) && row.y + row.height > top && row.y < bottom;
+    };
     painter.setClip(0, 0, -1, -1);
     painter.setRowOrigin(0, 0);
     painter.drawRect(0, 0, m_waveX, m_height, Palette::kPanel, 1);
@@ -404,7 +407,7 @@ void WaveView::paint(const ViewPainter& painter) const {
     const Osk_Model::Configuration* configuration = m_model.getConfiguration();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
-        if (!isRowShown(row))
+        if (!inBand(row))
             continue;
         if (configuration->isWVDataObjectSelected(row.object))
             painter.drawRect(0, row.y, m_waveX, row.height, Palette::kSelection, 1);
@@ -418,8 +421,9 @@ void WaveView::paint(const ViewPainter& painter) const {
     Osk_Model::Ruler(kRulerGap).paint(RulerPainter(painter, *this, true, m_rowsTop, m_height),
                                       m_zoom, m_waveWidth, m_start);
 
-    paintRows(painter);
-    paintHeader(painter);
+    paintRows(painter, top, bottom);
+    if (top < m_rowsTop)
+        paintHeader(painter);
     paintMarkers(painter);
 
     painter.setClip(0, 0, -1, -1);
@@ -429,10 +433,11 @@ void WaveView::paint(const ViewPainter& painter) const {
     painter.drawLine(0, kRulerHeight - 1, width - 1, kRulerHeight - 1, Palette::kGrid, 1, 1);
 }
 
-void WaveView::paintRows(const ViewPainter& painter) const {
+void WaveView::paintRows(const ViewPainter& painter, int top, int bottom) const {
     Osk_Model::WaveformRender renderer(painter, m_zoom, &m_model, m_start, m_end, false);
     for (const Row& row : m_rows) {
-        if (!isRowShown(row))
+        // Everything of a row lies within it.
+        if (!isRowShown(row) || row.y + row.height <= top || row.y >= bottom)
             continue;
         const bool isDivider = dynamic_cast<Osk_Model::WVDivider*>(row.object) != nullptr;
         const bool isGroup = dynamic_cast<Osk_Model::WVGroup*>(row.object) != nullptr;

@@ -79,7 +79,10 @@ public:
     // Rows, columns, zoom and window; text measured with the painter given.
     // Error when the picture is too narrow or the window is empty.
     void layout(const ViewPainter& measure);
-    void paint(const ViewPainter& painter) const;
+    void paint(const ViewPainter& painter) const { paint(painter, 0, m_height); }
+    // Only what lies in picture rows [top, bottom): a tall picture is drawn a
+    // band at a time. The rest may be drawn too, or not.
+    void paint(const ViewPainter& painter, int top, int bottom) const;
 
     int getWidth() const { return m_options.width; }
     int getHeight() const { return m_height; }
@@ -118,7 +121,7 @@ private:
     void disambiguate();
     bool isExpanded(const Osk_Model::WVDataObject* object) const;
     int column(int64_t time) const;
-    void paintRows(const ViewPainter& painter) const;
+    void paintRows(const ViewPainter& painter, int top, int bottom) const;
     bool paintAnalog(const ViewPainter& painter, const Row& row) const;
     void paintHeader(const ViewPainter& painter) const;
     void paintMarkers(const ViewPainter& painter) const;
