@@ -37,6 +37,7 @@ public:
     int precision() const { return m_precision; }  // decimal exponent of the unit in fs
     int64_t scale() const { return m_scale; }      // femtoseconds per VCD time unit
     const CodeTable& codes() const { return m_codes; }
+    CodeTable& codes() { return m_codes; }
     uint64_t signals() const { return m_signals; }  // variables declared
 
 private:

@@ -185,6 +185,9 @@ public:
 
     // The values phase: reads, parses and appends the value changes.
     void values() {
+        // What the writer does not keep is read past, not parsed.
+        m_declarations.codes().dropUnless(
+            [this](uint32_t signal) { return m_out.keepsValuesOf(signal); });
         m_values = std::make_unique<ValueApplier>(m_name, m_out, m_declarations.codes(),
                                                   m_declarations.scale(), m_in.line());
         m_carry = m_in.rest();

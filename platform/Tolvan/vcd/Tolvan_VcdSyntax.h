@@ -61,7 +61,8 @@ struct Code {
     Kind kind = Kind::Bits;
     bool event = false;  // its values in $dumpvars and the like are no triggers
     uint32_t width = 1;
-    uint32_t signal = 0;  // writer signal
+    uint32_t signal = 0;   // writer signal
+    bool dropped = false;  // the writer keeps no value of it: its values are read past
 };
 
 // Identifier codes: those of up to three printable characters index a table,
@@ -80,6 +81,11 @@ public:
     uint32_t indexOf(const Code* c) const { return static_cast<uint32_t>(c - m_codes.data()); }
     size_t size() const { return m_codes.size(); }
     const Code& at(uint32_t i) const { return m_codes[i]; }
+    // Marks the codes of signals whose values the writer does not keep.
+    template <class Keeps> void dropUnless(Keeps keeps) {
+        for (Code& c : m_codes)
+            c.dropped = !keeps(c.signal);
+    }
     void add(const std::string& code, const Code& c) {
         m_codes.push_back(c);
         if (code.size() <= 3 && isShort(code.data(), code.size())) {

@@ -227,8 +227,8 @@ public:
                     return fail(t, "unknown identifier code '" + quote(t + 1, n - 1) + "'");
                 if (c->kind != Kind::Bits)
                     return fail(t, "logic value for a variable of another type");
-                if (c->event && m_inDump)
-                    break;  // the state of an event, not a trigger
+                if ((c->event && m_inDump) || c->dropped)
+                    break;  // the state of an event, not a trigger; a value not kept
                 if (c->width == 1) {
                     *m_op++ = {m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())};
                     p.data.push_back(Wdb::logicCode(t[0]));
@@ -342,13 +342,15 @@ private:
                 fail(t, "vector value without bits");
                 return false;
             }
-            return bits(*c, t, t + 1, n - 1);
+            return c->dropped || bits(*c, t, t + 1, n - 1);
         }
         if (kind == 's') {
             if (c->kind != Kind::Text) {
                 fail(t, "string value for a variable of another type");
                 return false;
             }
+            if (c->dropped)
+                return true;
             *m_op++ = {m_ctx.codes.indexOf(c), static_cast<uint32_t>(p.data.size())};
             const uint32_t len = static_cast<uint32_t>(n - 1);
             p.data.insert(p.data.end(), reinterpret_cast<const uint8_t*>(&len),
@@ -356,6 +358,8 @@ private:
             p.data.insert(p.data.end(), t + 1, t + n);
             return true;
         }
+        if (c->dropped)
+            return true;
         // A real number: the common forms parsed in place, the rest (a sign
         // before the digits, hexadecimal, out of range) as strtod reads them.
         double d = 0;

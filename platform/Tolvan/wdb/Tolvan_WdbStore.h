@@ -60,6 +60,10 @@ public:
     // From now on the values of these streams only are kept; the others'
     // are dropped as they come.
     void keepOnly(const std::vector<uint32_t>& streams);
+    // Whether the values of `stream` are kept. On the appending thread.
+    bool keeps(uint32_t stream) const {
+        return m_dropped.empty() || (stream < m_dropped.size() && !m_dropped[stream]);
+    }
     // Holds the data lock for the calling thread across many appends.
     void beginBatch();
     void endBatch();

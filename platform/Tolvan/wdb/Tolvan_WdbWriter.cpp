@@ -307,6 +307,10 @@ void WdbWriter::keepValuesOf(const std::vector<const IDataObj*>& objects) {
     m_store->keepOnly(streams);
 }
 
+bool WdbWriter::keepsValuesOf(SignalId signal) const {
+    return m_store->keeps(signal);
+}
+
 WdbWriter::Batch::Batch(WdbWriter& writer)
     : m_writer(writer) {
     m_writer.prepare();

@@ -34,7 +34,8 @@ struct ImportHooks {
     // Which objects' values the result keeps, picked from the design once it
     // is declared (importDump asks, before `declared`; none picked: all). A
     // picture or a query of a few signals reads a huge dump without keeping
-    // the rest; the result then serves those objects only.
+    // the rest; the result then serves those objects only. A VCD's values of
+    // the others are read past, not parsed: a damaged one goes unnoticed.
     std::function<std::vector<const IDataObj*>(const IReader&)> keep;
 };
 

@@ -83,6 +83,9 @@ public:
     // huge dump once without keeping the rest. An object of another reader
     // keeps every value.
     void keepValuesOf(const std::vector<const IDataObj*>& objects);
+    // Whether the values of `signal` are kept: all are, unless keepValuesOf
+    // left it out. An importer need not read the values of one that is not.
+    bool keepsValuesOf(SignalId signal) const;
 
     // Transitions, in time order per signal; times in femtoseconds.
     // Logic: one character per bit, leftmost first, of "UX01ZWLH-" (lower

@@ -342,6 +342,39 @@ TEST_F(OskwaveTest, RendersTheSimulationThroughTheLibrarysRenderer) {
     EXPECT_THAT(ruler, ::testing::Contains("40 ns"));
 }
 
+// render draws a PNG a band of rows at a time, the rows of each band only: a
+// picture wide enough to take several bands is the picture drawn at once.
+TEST_F(OskwaveTest, APictureDrawnInBandsIsThePictureDrawnAtOnce) {
+    const std::string banded = kDir + "/banded.png", whole = kDir + "/whole.png";
+    const Result r = oskwave({"render", "--db", kWdb, "--width", "20000", "--to", "100ns",
+                              "--marker", "40ns:m", "-o", banded});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Session session(in, err, false);
+    session.openDatabase(kWdb);
+    session.getModel().addTracedObjects();
+    session.addMarker(40 * kNs, "m");
+    ViewOptions options;
+    options.width = 20000;
+    options.hasTo = true;
+    options.to = 100 * kNs;
+    WaveView view(session.getModel(), options);
+    paint(view, whole);
+    // More than one band of about 4 MB (80,000 bytes a row).
+    ASSERT_GT(view.getHeight(), 2 * (4 << 20) / 80000);
+
+    cairo_surface_t* a = cairo_image_surface_create_from_png(banded.c_str());
+    cairo_surface_t* b = cairo_image_surface_create_from_png(whole.c_str());
+    ASSERT_EQ(cairo_surface_status(a), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(b), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_height(a), cairo_image_surface_get_height(b));
+    const int stride = cairo_image_surface_get_stride(a);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * cairo_image_surface_get_height(a);
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), bytes),
+              0);
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+}
+
 TEST_F(OskwaveTest, TellsSignalsOfTheSameNameApart) {
     Session session(in, err, false);
     session.openDatabase(kWdb);
