@@ -8,7 +8,6 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -32,7 +31,6 @@ namespace {
 // A monospaced font: every character has the same width, so a text is measured
 // by counting, and bus values of equal length line up.
 constexpr char kFont[] = "DejaVu Sans Mono 8";
-constexpr std::size_t kHugePage = 2u << 20;
 
 std::string lowerExtension(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
@@ -180,19 +178,22 @@ public:
         piece->rows = rows;
         piece->stride = stride;
         piece->pixels = pixels;
-        Osk_Common::UniqueLock lock(m_mutex);
-        lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
-            return !copy || m_threads.empty() || m_pieces.size() - m_done <= m_threads.size();
-        });
         if (copy) {
-            // Into a copy a thread is done with: its pages are there already.
-            if (!m_spare.empty()) {
-                piece->copy = std::move(m_spare.back());
-                m_spare.pop_back();
+            {
+                Osk_Common::UniqueLock lock(m_mutex);
+                lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
+                    return m_threads.empty() || m_pieces.size() - m_done <= m_threads.size();
+                });
+                // A copy a thread is done with: its pages are there already.
+                if (!m_spare.empty()) {
+                    piece->copy = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
             }
             piece->copy.assign(pixels, pixels + static_cast<std::size_t>(rows) * stride);
             piece->pixels = piece->copy.data();
         }
+        Osk_Common::LockGuard lock(m_mutex);
         m_pieces.push_back(std::move(piece));
         m_changed.notify_all();
     }
@@ -303,35 +304,9 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
         if (inBands && stride > 0 && height > 0 && width > 0) {
             m_band = std::min(height, std::max(16, kBandBytes / stride));
             m_bands = std::make_unique<PngStream>(width, height);
-            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, m_band);
-            m_blank = true;  // cairo clears a new image: black in RGB24
-            break;
         }
-        // A picture of a thousand rows takes a hundred megabytes. Mapped in
-        // huge pages where the system gives them, it is faulted in 2 MB at a
-        // time, not 4 KB: a grid line down the picture touches every page,
-        // and faulting them one by one took a third of the drawing.
-        const std::size_t bytes =
-            stride > 0 && height > 0 ? static_cast<std::size_t>(stride) * height : 0;
-        if (bytes >= kHugePage) {
-            const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-            void* p =
-                ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-                ::madvise(p, mapped, MADV_HUGEPAGE);
-#endif
-                m_pixels = p;
-                m_pixelBytes = mapped;
-            }
-        }
-        // Both start cleared: black in RGB24.
-        m_surface =
-            m_pixels
-                ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(m_pixels),
-                                                      CAIRO_FORMAT_RGB24, width, height, stride)
-                : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        m_blank = true;
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, m_band);
+        m_blank = true;  // cairo clears a new image: black in RGB24
         break;
     }
     case Format::Svg:
@@ -363,8 +338,6 @@ CairoPainter::~CairoPainter() {
         cairo_destroy(m_cr);
     if (m_surface)
         cairo_surface_destroy(m_surface);
-    if (m_pixels)
-        ::munmap(m_pixels, m_pixelBytes);
 }
 
 void CairoPainter::beginBand(int top) {

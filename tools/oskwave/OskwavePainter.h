@@ -5,7 +5,6 @@
 #include <ViewPainter.h>
 
 #include <array>
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,8 +100,6 @@ private:
     int m_bandTop = 0;                   // picture row of its first
     int m_rowsDrawn = 0;                 // rows of the bands ended
     std::unique_ptr<PngStream> m_bands;  // a PNG in bands: those drawn
-    void* m_pixels = nullptr;            // owned mapping under the PNG surface, when mapped
-    std::size_t m_pixelBytes = 0;
     mutable bool m_blank = false;
     mutable std::vector<std::array<int, 4>> m_filled;
 };

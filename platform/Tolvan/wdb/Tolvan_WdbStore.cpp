@@ -332,7 +332,7 @@ void Store::appendLocked(uint32_t stream, int64_t time, const uint8_t* value, si
         throw std::logic_error("the result is already written");
     if (m_streams.size() != m_design.streams.size())
         throw std::logic_error("the hierarchy is not prepared");
-    if (!m_dropped.empty() && m_dropped[stream])
+    if (!keeps(stream))
         return;
     StreamData& s = m_streams[stream];
     const StreamDesc& desc = m_design.streams[stream];
@@ -417,13 +417,13 @@ void Store::appendRuns(const Run* runs, size_t count) {
     auto lock = appendLock();
     for (size_t i = 0; i < count; ++i)
         checkRun(runs[i].signal);
-    std::vector<Run> kept;  // when only some streams are kept: their runs
-    if (!m_dropped.empty()) {
+    if (!m_dropped.empty()) {  // only some streams are kept: their runs
+        m_keptRuns.clear();
         for (size_t i = 0; i < count; ++i)
-            if (!m_dropped[runs[i].signal])
-                kept.push_back(runs[i]);
-        runs = kept.data();
-        count = kept.size();
+            if (keeps(runs[i].signal))
+                m_keptRuns.push_back(runs[i]);
+        runs = m_keptRuns.data();
+        count = m_keptRuns.size();
     }
     // With thousands of streams each run starts with waits for memory: its
     // stream, its open block, the ends of the block's vectors. They are
@@ -451,7 +451,7 @@ void Store::appendRuns(const Run* runs, size_t count) {
 
 void Store::appendRunLocked(uint32_t stream, const int64_t* times, const uint8_t* values,
                             size_t count) {
-    if (!m_dropped.empty() && m_dropped[stream])
+    if (!keeps(stream))
         return;
     const StreamDesc& desc = m_design.streams[stream];
     const size_t size = desc.encoding == Encoding::Bits ? (desc.width + 1) / 2 : 8;

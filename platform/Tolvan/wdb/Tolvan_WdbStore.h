@@ -148,6 +148,7 @@ private:
     std::unordered_map<std::string, uint32_t> m_typeIndex;  // a type's fields to its index
     std::vector<StreamData> m_streams;
     std::vector<uint8_t> m_dropped;    // by stream, once keepOnly is called; empty: none
+    std::vector<Run> m_keptRuns;       // appendRuns: the runs of streams kept, when not all are
     std::atomic<int64_t> m_latest{0};  // the latest time: set, or of the last transition
     std::string m_path;
     bool m_spill;

@@ -875,7 +875,7 @@ TEST(OskwaveDeepTest, QueriesADesignNestedThousandsOfScopesDeep) {
 }
 
 // A new picture starts black, and black fills are left out where nothing else
-// was drawn; they must still cover what was. Large enough for the mapped pixels.
+// was drawn; they must still cover what was. Large enough to be compressed in stripes side by side.
 TEST(OskwavePainterTest, BlackIsFilledOverWhatWasDrawnOnly) {
     const std::string png = kDir + "/black.png";
     {
