@@ -12,7 +12,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libxerces-c-dev libboost-filesystem-dev
     tcl8.6-dev libzstd-dev
-    libcairo2-dev libpango1.0-dev libcli11-dev
+    libcairo2-dev libpango1.0-dev libcli11-dev libisal-dev
     iverilog verilator ghdl gtkwave
     zlib1g-dev liblz4-dev libxxhash-dev
     qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core

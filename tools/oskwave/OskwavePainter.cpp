@@ -7,7 +7,9 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <isa-l/igzip_lib.h>
 #include <pango/pangocairo.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -101,44 +104,61 @@ bool writeChunk(std::FILE* out, const char (&type)[5], const unsigned char* data
 // Compresses rows of XRGB pixels, each as a filter byte (none) and its RGB
 // pixels, into a piece of a deflate stream that ends on a byte boundary, so
 // that the next piece follows; `adler` is the checksum of the rows so made.
-bool compressRows(const unsigned char* pixels, int rows, int stride, int width,
+// Memory a compressing thread uses again for every piece: new memory is a page
+// fault a page.
+struct Scratch {
+    std::vector<unsigned char> raw;
+    std::unique_ptr<unsigned char[]> out;  // not cleared: its pages are touched as written
+    std::size_t outSize = 0;
+    std::vector<uint8_t> level = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+};
+
+bool compressRows(const unsigned char* pixels, int rows, int stride, int width, Scratch& scratch,
                   std::vector<unsigned char>& bytes, uLong& adler) {
-    z_stream z{};
-    // zlib's level 3: a wave picture is mostly runs of one colour, and rows without
-    // filters compress about as small as with the best filter of each row, in a third
-    // of the time.
-    if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
     const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
-    std::vector<unsigned char> row(rowBytes, 0);
-    std::size_t used = 0;
-    int result = Z_OK;
-    adler = adler32(0L, nullptr, 0);
-    for (int y = 0; y < rows && result != Z_STREAM_ERROR; ++y) {
+    const std::size_t size = rowBytes * static_cast<std::size_t>(std::max(rows, 0));
+    if (scratch.raw.size() < size)
+        scratch.raw.resize(size);
+    unsigned char* const raw = scratch.raw.data();
+    for (int y = 0; y < rows; ++y) {
         // A pixel of the surface is 0xXXRRGGBB in the machine's own order.
         const auto* line =
             reinterpret_cast<const uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
+        unsigned char* out = raw + y * rowBytes;
+        *out++ = 0;
         for (int x = 0; x < width; ++x) {
-            row[1 + 3 * x] = static_cast<unsigned char>(line[x] >> 16);
-            row[2 + 3 * x] = static_cast<unsigned char>(line[x] >> 8);
-            row[3 + 3 * x] = static_cast<unsigned char>(line[x]);
+            const uint32_t p = line[x];
+            out[0] = static_cast<unsigned char>(p >> 16);
+            out[1] = static_cast<unsigned char>(p >> 8);
+            out[2] = static_cast<unsigned char>(p);
+            out += 3;
         }
-        adler = adler32(adler, row.data(), static_cast<uInt>(rowBytes));
-        const int flush = y + 1 < rows ? Z_NO_FLUSH : Z_SYNC_FLUSH;
-        z.next_in = row.data();
-        z.avail_in = static_cast<uInt>(rowBytes);
-        do {
-            if (bytes.size() - used < rowBytes + 64)
-                bytes.resize(std::max<std::size_t>(2 * bytes.size(), used + 2 * rowBytes + 64));
-            z.next_out = bytes.data() + used;
-            z.avail_out = static_cast<uInt>(bytes.size() - used);
-            result = deflate(&z, flush);
-            used = bytes.size() - z.avail_out;
-        } while (result != Z_STREAM_ERROR && z.avail_out == 0);
     }
-    deflateEnd(&z);
-    bytes.resize(used);
-    return result != Z_STREAM_ERROR;
+    adler = isal_adler32(1, raw, size);
+    // ISA-L's fastest level: a wave picture is mostly runs of one colour, and it
+    // compresses them a few percent larger than zlib, ten times as fast. Its
+    // output is at most the input and the headers of stored blocks.
+    const std::size_t room = size + size / 1024 + 1024;
+    if (scratch.outSize < room) {
+        scratch.out.reset(new unsigned char[room]);
+        scratch.outSize = room;
+    }
+    isal_zstream z;
+    isal_deflate_stateless_init(&z);
+    z.level = 1;
+    z.level_buf = scratch.level.data();
+    z.level_buf_size = static_cast<uint32_t>(scratch.level.size());
+    z.gzip_flag = IGZIP_DEFLATE;
+    z.flush = FULL_FLUSH;  // ends on a byte boundary, not the last block
+    z.end_of_stream = 0;
+    z.next_in = raw;
+    z.avail_in = static_cast<uint32_t>(size);
+    z.next_out = scratch.out.get();
+    z.avail_out = static_cast<uint32_t>(room);
+    if (size > UINT32_MAX / 2 || isal_deflate_stateless(&z) != COMP_OK)
+        return false;
+    bytes.assign(scratch.out.get(), z.next_out);
+    return true;
 }
 
 }  // namespace
@@ -170,30 +190,50 @@ public:
     PngStream(const PngStream&) = delete;
     PngStream& operator=(const PngStream&) = delete;
 
-    // The next rows of the picture, from the top. With `copy` the pixels are
-    // copied now (the caller draws the next band over them); else they are
-    // read until write() returns. Waits while a few copies wait already.
-    void add(const unsigned char* pixels, int rows, int stride, bool copy) {
+    // A band of `bytes` to draw on and give to add(): one a thread is done
+    // with, its pages there already, or a new one while few are in flight;
+    // else waits for one. The stream owns it.
+    unsigned char* band(std::size_t bytes) {
+        Osk_Common::UniqueLock lock(m_mutex);
+        lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
+            return !m_free.empty() || m_bands.size() < m_threads.size() + 2;
+        });
+        if (!m_free.empty()) {
+            unsigned char* band = m_free.back();
+            m_free.pop_back();
+            return band;
+        }
+        // In huge pages where the system gives them: a band is megabytes, each
+        // of its small pages a fault.
+        constexpr std::size_t kHugePage = 2 << 20;
+        const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kHugePage, size) != 0)
+            throw std::bad_alloc();
+        madvise(memory, size, MADV_HUGEPAGE);  // a hint: small pages do too
+        m_bands.emplace_back(static_cast<unsigned char*>(memory));
+        return m_bands.back().get();
+    }
+
+    // The next rows of the picture, from the top: a band of band(), drawn
+    // (`isBand`), given back once compressed; else pixels read until write()
+    // returns.
+    void add(const unsigned char* pixels, int rows, int stride, bool isBand) {
         auto piece = std::make_unique<Piece>();
         piece->rows = rows;
         piece->stride = stride;
         piece->pixels = pixels;
-        if (copy) {
-            {
-                Osk_Common::UniqueLock lock(m_mutex);
-                lock.wait(m_changed, [&]() OSK_REQUIRES(m_mutex) {
-                    return m_threads.empty() || m_pieces.size() - m_done <= m_threads.size();
-                });
-                // A copy a thread is done with: its pages are there already.
-                if (!m_spare.empty()) {
-                    piece->copy = std::move(m_spare.back());
-                    m_spare.pop_back();
-                }
-            }
-            piece->copy.assign(pixels, pixels + static_cast<std::size_t>(rows) * stride);
-            piece->pixels = piece->copy.data();
+        piece->band = isBand ? const_cast<unsigned char*>(pixels) : nullptr;
+        if (m_threads.empty() && isBand) {  // no thread: the band is compressed now
+            piece->ok =
+                compressRows(pixels, rows, stride, m_width, m_scratch, piece->bytes, piece->adler);
+            piece->finished = true;
         }
         Osk_Common::LockGuard lock(m_mutex);
+        if (piece->finished) {
+            m_free.push_back(piece->band);
+            ++m_done;
+        }
         m_pieces.push_back(std::move(piece));
         m_changed.notify_all();
     }
@@ -207,7 +247,7 @@ public:
         for (auto& piece : m_pieces)  // no thread took them
             if (!piece->finished)
                 piece->ok = compressRows(piece->pixels, piece->rows, piece->stride, m_width,
-                                         piece->bytes, piece->adler);
+                                         m_scratch, piece->bytes, piece->adler);
         uLong adler = adler32(0L, nullptr, 0);
         const auto rowBytes = 1 + 3 * static_cast<z_off_t>(m_width);
         for (const auto& piece : m_pieces)
@@ -235,7 +275,7 @@ public:
 private:
     struct Piece {
         const unsigned char* pixels = nullptr;
-        std::vector<unsigned char> copy;
+        unsigned char* band = nullptr;  // of band(): free again when compressed
         int rows = 0, stride = 0;
         std::vector<unsigned char> bytes;
         uLong adler = 1;
@@ -244,6 +284,7 @@ private:
     };
 
     void work() {
+        Scratch scratch;
         for (;;) {
             Piece* piece = nullptr;
             {
@@ -256,13 +297,13 @@ private:
                 piece = m_pieces[m_next++].get();
             }
             const bool ok = compressRows(piece->pixels, piece->rows, piece->stride, m_width,
-                                         piece->bytes, piece->adler);
+                                         scratch, piece->bytes, piece->adler);
             {
                 Osk_Common::LockGuard lock(m_mutex);
                 piece->ok = ok;
                 piece->finished = true;
-                if (!piece->copy.empty())
-                    m_spare.push_back(std::move(piece->copy));
+                if (piece->band)
+                    m_free.push_back(piece->band);
                 ++m_done;
             }
             m_changed.notify_all();
@@ -275,8 +316,13 @@ private:
     std::vector<std::unique_ptr<Piece>> m_pieces OSK_GUARDED_BY(m_mutex);
     std::size_t m_next OSK_GUARDED_BY(m_mutex) = 0;  // the first piece no thread took
     std::size_t m_done OSK_GUARDED_BY(m_mutex) = 0;  // pieces finished
-    std::vector<std::vector<unsigned char>> m_spare OSK_GUARDED_BY(m_mutex);  // copies done with
+    struct FreeMemory {
+        void operator()(unsigned char* memory) const { std::free(memory); }
+    };
+    std::vector<std::unique_ptr<unsigned char, FreeMemory>> m_bands OSK_GUARDED_BY(m_mutex);
+    std::vector<unsigned char*> m_free OSK_GUARDED_BY(m_mutex);  // bands not in use
     bool m_closing OSK_GUARDED_BY(m_mutex) = false;
+    Scratch m_scratch;  // of the caller's thread, where no other thread compresses
     std::vector<std::thread> m_threads;
 };
 
@@ -305,7 +351,8 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
             m_band = std::min(height, std::max(16, kBandBytes / stride));
             m_bands = std::make_unique<PngStream>(width, height);
         }
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, m_band);
+        // In bands, each band is drawn on a surface of its own (beginBand).
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, m_bands ? 1 : m_band);
         m_blank = true;  // cairo clears a new image: black in RGB24
         break;
     }
@@ -317,14 +364,143 @@ CairoPainter::CairoPainter(Format format, const std::string& path, int width, in
         break;
     }
     m_cr = cairo_create(m_surface);
-    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
-    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+    setUp();
     m_layout = makeLayout(m_cr, false);
     m_boldLayout = makeLayout(m_cr, true);
+    if (format == Format::Png) {
+        m_glyphs[0] = AsciiGlyphs::of(m_layout);
+        m_glyphs[1] = AsciiGlyphs::of(m_boldLayout);
+    }
     pango_layout_set_text(m_layout, "0123456789", -1);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(m_layout, &w, &h);
     m_charWidth = std::max(1, (w + 5) / 10);
+}
+
+CairoPainter::AsciiGlyphs CairoPainter::AsciiGlyphs::of(PangoLayout* layout) {
+    AsciiGlyphs ascii;
+    // Every printable character in turn, then pairs a font could join or kern.
+    std::string all;
+    for (char c = kFirst; c <= kLast; ++c)
+        all += c;
+    const std::string pairs = all + " ffi fl -> => != == <= >= :: www 0x1F __ -- ..";
+    const std::string* const samples[] = {&all, &pairs};
+    for (const std::string* sample : samples) {
+        const std::string& text = *sample;
+        pango_layout_set_text(layout, text.c_str(), -1);
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (pango_layout_get_line_count(layout) != 1 || !line || !line->runs || line->runs->next)
+            return AsciiGlyphs();
+        const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+        const PangoGlyphString* glyphs = run->glyphs;
+        if (glyphs->num_glyphs != static_cast<int>(text.size()))
+            return AsciiGlyphs();
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = glyphs->glyphs[i];
+            const int c = static_cast<unsigned char>(text[i]) - kFirst;
+            if (glyphs->log_clusters[i] != i || g.geometry.x_offset != 0 ||
+                g.geometry.y_offset != 0 || g.geometry.width != glyphs->glyphs[0].geometry.width ||
+                g.glyph == PANGO_GLYPH_EMPTY || (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 ||
+                (sample == &pairs && ascii.glyph[c] != g.glyph))
+                return AsciiGlyphs();
+            ascii.glyph[c] = g.glyph;
+        }
+        if (sample == &all) {
+            ascii.advance = glyphs->glyphs[0].geometry.width;
+            ascii.font.reset(cairo_scaled_font_reference(
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font))));
+            ascii.baseline = pango_layout_get_baseline(layout);
+            PangoRectangle logical;
+            pango_layout_get_pixel_extents(layout, nullptr, &logical);
+            ascii.height = logical.height;
+        }
+    }
+    if (!ascii.font || cairo_scaled_font_status(ascii.font.get()) != CAIRO_STATUS_SUCCESS)
+        return AsciiGlyphs();
+    return ascii;
+}
+
+void CairoPainter::AsciiGlyphs::FontRelease::operator()(cairo_scaled_font_t* font) const {
+    cairo_scaled_font_destroy(font);
+}
+
+unsigned long CairoPainter::glyphOf(int bold, uint32_t c) const {
+    AsciiGlyphs& glyphs = m_glyphs[bold];
+    if (c >= static_cast<uint32_t>(AsciiGlyphs::kFirst) &&
+        c <= static_cast<uint32_t>(AsciiGlyphs::kLast))
+        return glyphs.glyph[c - AsciiGlyphs::kFirst];
+    // Beyond ASCII, only characters that stand alone in any text: Latin letters
+    // made whole, arrows, box drawing and shapes (the view's marks). Each is
+    // laid out once; a glyph of another font or width is not taken.
+    const bool alone =
+        (c >= 0xA0 && c <= 0x24F) || (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2500 && c <= 0x25FF);
+    if (!alone)
+        return 0;
+    const auto known = glyphs.more.find(c);
+    if (known != glyphs.more.end())
+        return known->second;
+    unsigned long glyph = 0;
+    char utf8[4];
+    const int n = c < 0x800 ? 2 : 3;
+    if (n == 2) {
+        utf8[0] = static_cast<char>(0xC0 | c >> 6);
+        utf8[1] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8[0] = static_cast<char>(0xE0 | c >> 12);
+        utf8[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        utf8[2] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    PangoLayout* layout = bold ? m_boldLayout : m_layout;
+    pango_layout_set_text(layout, utf8, n);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (pango_layout_get_line_count(layout) == 1 && line && line->runs && !line->runs->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+        const PangoGlyphString* shaped = run->glyphs;
+        const PangoGlyphInfo& g = shaped->glyphs[0];
+        if (shaped->num_glyphs == 1 && g.geometry.width == glyphs.advance &&
+            g.geometry.x_offset == 0 && g.geometry.y_offset == 0 && g.glyph != PANGO_GLYPH_EMPTY &&
+            (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0 &&
+            pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)) ==
+                glyphs.font.get())
+            glyph = g.glyph;
+    }
+    glyphs.more.emplace(c, glyph);
+    return glyph;
+}
+
+bool CairoPainter::showGlyphs(int bold, double x, double top, const std::string& text) const {
+    const AsciiGlyphs& ascii = m_glyphs[bold];
+    if (!ascii.font || text.size() > 4096)
+        return false;
+    // Where pango puts them: the glyphs of the line side by side from the point,
+    // on the baseline.
+    m_glyphRun.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        // UTF-8 (printable text is valid): one to three bytes a character here.
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        uint32_t c = byte(i);
+        std::size_t n = 1;
+        if (c >= 0xE0 && c < 0xF0 && i + 2 < text.size()) {
+            c = (c & 0x0F) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+            n = 3;
+        } else if (c >= 0xC0 && c < 0xE0 && i + 1 < text.size()) {
+            c = (c & 0x1F) << 6 | (byte(i + 1) & 0x3Fu);
+            n = 2;
+        } else if (c >= 0x80) {
+            return false;
+        }
+        const unsigned long glyph = glyphOf(bold, c);
+        if (!glyph)
+            return false;
+        const double at =
+            static_cast<double>(static_cast<int64_t>(m_glyphRun.size()) * ascii.advance);
+        m_glyphRun.push_back(
+            {glyph, x + at / PANGO_SCALE, top + static_cast<double>(ascii.baseline) / PANGO_SCALE});
+        i += n;
+    }
+    cairo_set_scaled_font(m_cr, ascii.font.get());
+    cairo_show_glyphs(m_cr, m_glyphRun.data(), static_cast<int>(m_glyphRun.size()));
+    return true;
 }
 
 CairoPainter::~CairoPainter() {
@@ -340,17 +516,31 @@ CairoPainter::~CairoPainter() {
         cairo_surface_destroy(m_surface);
 }
 
+void CairoPainter::setUp() const {
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+}
+
 void CairoPainter::beginBand(int top) {
     if (!m_bands)
         return;
-    cairo_surface_flush(m_surface);
-    if (unsigned char* data = cairo_image_surface_get_data(m_surface)) {
-        std::memset(data, 0,
-                    static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface)) * m_band);
-        cairo_surface_mark_dirty(m_surface);
-    }
+    // A band of the stream's, drawn on where it lies: nothing is copied.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, m_width);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * m_band;
+    // A band begun again before it ended is drawn on again (its rows are missing then,
+    // and finish() tells).
+    unsigned char* band =
+        m_bandOpen ? cairo_image_surface_get_data(m_surface) : m_bands->band(bytes);
+    std::memset(band, 0, bytes);  // black, as a new surface
+    cairo_destroy(m_cr);
+    cairo_surface_destroy(m_surface);
+    m_surface =
+        cairo_image_surface_create_for_data(band, CAIRO_FORMAT_RGB24, m_width, m_band, stride);
+    m_cr = cairo_create(m_surface);
+    setUp();
+    m_clip = {0, 0, -1, -1};
+    m_bandOpen = true;
     m_bandTop = top;
-    cairo_identity_matrix(m_cr);
     cairo_translate(m_cr, 0, -top);
     // Black again, nothing drawn.
     m_blank = true;
@@ -361,11 +551,14 @@ void CairoPainter::endBand() {
     if (!m_bands)
         return;
     cairo_surface_flush(m_surface);
-    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    unsigned char* data = cairo_image_surface_get_data(m_surface);
     const int rows = std::min(m_band, m_height - m_bandTop);
-    if (!data || rows <= 0 || m_bandTop != m_rowsDrawn)
+    if (!data || rows <= 0 || m_bandTop != m_rowsDrawn || !m_bandOpen)
         return;  // finish() tells
+    // The stream compresses the band and draws on it again when done: the
+    // surface is not drawn on until the next band's.
     m_bands->add(data, rows, cairo_image_surface_get_stride(m_surface), true);
+    m_bandOpen = false;
     m_rowsDrawn += rows;
 }
 
@@ -461,9 +654,34 @@ void CairoPainter::path(const std::vector<WVPoint>& points) const {
     }
 }
 
+bool CairoPainter::onWholePixels(const WVColor& color, int width, int style) const {
+    return width < 2 && color.getAlpha() == 255 && dashesOf(style).empty();
+}
+
+bool CairoPainter::fillSegments(const std::vector<WVPoint>& points, const WVColor& color) const {
+    bool any = false;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const WVPoint &a = points[i - 1], &b = points[i];
+        if (a.x != b.x && a.y != b.y)
+            return false;
+        any = any || a.x != b.x || a.y != b.y;
+    }
+    if (!any)
+        return false;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const WVPoint &a = points[i - 1], &b = points[i];
+        if (a.x != b.x || a.y != b.y)
+            fillBox(originX() + std::min(a.x, b.x), originY() + std::min(a.y, b.y),
+                    std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1, color);
+    }
+    return true;
+}
+
 void CairoPainter::drawLine(int x1, int y1, int x2, int y2, const WVColor& color, int width,
                             int style) const {
     drawn();
+    if (onWholePixels(color, width, style) && fillSegments({{x1, y1}, {x2, y2}}, color))
+        return;
     cairo_move_to(m_cr, originX() + x1 + 0.5, originY() + y1 + 0.5);
     cairo_line_to(m_cr, originX() + x2 + 0.5, originY() + y2 + 0.5);
     stroke(color, width, style);
@@ -473,6 +691,8 @@ void CairoPainter::drawPolyline(const std::vector<WVPoint>& points, const WVColo
                                 int style) const {
     drawn();
     if (points.size() < 2)
+        return;
+    if (onWholePixels(color, width, style) && fillSegments(points, color))
         return;
     path(points);
     stroke(color, width, style);
@@ -493,9 +713,13 @@ void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color
     if (!text || !*text)
         return;
     // Pango takes valid UTF-8 only; names and values from a file are shown as on a terminal.
-    pango_layout_set_text(m_layout, Kiv::printable(text).c_str(), -1);
-    const int baseline = pango_layout_get_baseline(m_layout) / PANGO_SCALE;
+    const std::string shown = Kiv::printable(text);
     setColor(color);
+    if (m_glyphs[0].font &&
+        showGlyphs(0, originX() + x, originY() + y - m_glyphs[0].baseline / PANGO_SCALE, shown))
+        return;
+    pango_layout_set_text(m_layout, shown.c_str(), -1);
+    const int baseline = pango_layout_get_baseline(m_layout) / PANGO_SCALE;
     cairo_move_to(m_cr, originX() + x, originY() + y - baseline);
     pango_cairo_show_layout(m_cr, m_layout);
 }
@@ -505,11 +729,16 @@ void CairoPainter::drawTextMiddle(int x, int y, const char* text, const WVColor&
     drawn();
     if (!text || !*text)
         return;
+    const std::string shown = Kiv::printable(text);
+    setColor(color);
+    const AsciiGlyphs& ascii = m_glyphs[bold ? 1 : 0];
+    if (ascii.font &&
+        showGlyphs(bold ? 1 : 0, originX() + x, originY() + y - ascii.height / 2, shown))
+        return;
     PangoLayout* layout = bold ? m_boldLayout : m_layout;
-    pango_layout_set_text(layout, Kiv::printable(text).c_str(), -1);
+    pango_layout_set_text(layout, shown.c_str(), -1);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
-    setColor(color);
     cairo_move_to(m_cr, originX() + x, originY() + y - logical.height / 2);
     pango_cairo_show_layout(m_cr, layout);
 }
@@ -521,11 +750,26 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
     if (mode == 2) {
         drawn();
         // A value box: many values in too short a time; filled and outlined.
-        cairo_rectangle(m_cr, originX() + x + 0.5, originY() + y + 0.5, std::max(w, 1),
-                        std::max(h, 1));
-        cairo_save(m_cr);
+        const int left = originX() + x, top = originY() + y;
+        const int width = std::max(w, 1), height = std::max(h, 1);
         WVColor fill = color;
         fill.setAlpha(110);
+        if (onWholePixels(color, 1, 1)) {
+            // A solid outline covers the fill's edge pixels: the fill is its inside,
+            // the outline four sides, all on whole pixels, which cairo fills without
+            // antialiasing (a screen of busy rows is mostly value boxes).
+            if (width > 1 && height > 1)
+                fillBox(left + 1, top + 1, width - 1, height - 1, fill);
+            fillBox(left, top, width + 1, 1, color);
+            fillBox(left, top + height, width + 1, 1, color);
+            if (height > 1) {
+                fillBox(left, top + 1, 1, height - 1, color);
+                fillBox(left + width, top + 1, 1, height - 1, color);
+            }
+            return;
+        }
+        cairo_rectangle(m_cr, left + 0.5, top + 0.5, width, height);
+        cairo_save(m_cr);
         setColor(fill);
         cairo_fill_preserve(m_cr);
         cairo_restore(m_cr);
@@ -546,12 +790,80 @@ void CairoPainter::drawRect(int x, int y, int w, int h, const WVColor& color, in
         else
             drawn();
     }
-    cairo_rectangle(m_cr, box[0], box[1], box[2], box[3]);
-    cairo_fill(m_cr);
+    fillBox(box[0], box[1], box[2], box[3], color);
+}
+
+void CairoPainter::fillBox(int x, int y, int w, int h, const WVColor& color) const {
+    unsigned char* data =
+        m_format == Format::Png ? cairo_image_surface_get_data(m_surface) : nullptr;
+    if (!data) {
+        setColor(color);
+        cairo_rectangle(m_cr, x, y, w, h);
+        cairo_fill(m_cr);
+        return;
+    }
+    // The box within the clip and the band, in picture coordinates.
+    int x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+    if (m_clip[2] >= 0) {
+        x0 = std::max(x0, m_clip[0]);
+        y0 = std::max(y0, m_clip[1]);
+        x1 = std::min(x1, m_clip[0] + m_clip[2]);
+        y1 = std::min(y1, m_clip[1] + m_clip[3]);
+    }
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, m_width);
+    y0 = std::max(y0, m_bandTop);
+    y1 = std::min(y1, m_bandTop + cairo_image_surface_get_height(m_surface));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    cairo_surface_flush(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    const auto line = [&](int row) {
+        return reinterpret_cast<uint32_t*>(data +
+                                           static_cast<std::size_t>(row - m_bandTop) * stride);
+    };
+    const unsigned alpha = static_cast<unsigned>(color.getAlpha());
+    if (alpha == 255) {
+        const uint32_t pixel = 0xFF000000u | static_cast<uint32_t>(color.getRed()) << 16 |
+                               static_cast<uint32_t>(color.getGreen()) << 8 |
+                               static_cast<uint32_t>(color.getBlue());
+        for (int row = y0; row < y1; ++row)
+            std::fill(line(row) + x0, line(row) + x1, pixel);
+    } else {
+        // Blended as cairo and pixman blend: the colour premultiplied in 16 bits
+        // from cairo's doubles, kept in 8, over the pixel.
+        const double a = alpha / 255.0;
+        const auto premultiplied = [a](int c) {
+            return static_cast<uint32_t>(static_cast<uint16_t>(c / 255.0 * a * 65535.0 + 0.5) >> 8);
+        };
+        const uint32_t source[3] = {premultiplied(color.getRed()), premultiplied(color.getGreen()),
+                                    premultiplied(color.getBlue())};
+        const uint32_t keep = 255 - (static_cast<uint16_t>(a * 65535.0 + 0.5) >> 8);
+        const auto over = [keep](uint32_t s, uint32_t d) {
+            const uint32_t t = d * keep + 0x80;
+            return std::min<uint32_t>(255, s + (((t >> 8) + t) >> 8));
+        };
+        // Mostly over runs of one colour: the last pixel blended is blended once.
+        uint32_t before = 0, after = 0;
+        bool any = false;
+        for (int row = y0; row < y1; ++row)
+            for (uint32_t *p = line(row) + x0, *end = line(row) + x1; p != end; ++p) {
+                if (!any || *p != before) {
+                    before = *p;
+                    after = (before & 0xFF000000u) | over(source[0], before >> 16 & 0xFF) << 16 |
+                            over(source[1], before >> 8 & 0xFF) << 8 |
+                            over(source[2], before & 0xFF);
+                    any = true;
+                }
+                *p = after;
+            }
+    }
+    cairo_surface_mark_dirty_rectangle(m_surface, x0, y0 - m_bandTop, x1 - x0, y1 - y0);
 }
 
 void CairoPainter::setClip(int x, int y, int w, int h) const {
     cairo_reset_clip(m_cr);
+    m_clip = {x, y, w, h};
     if (w < 0)
         return;
     cairo_rectangle(m_cr, x, y, w, h);

@@ -4,8 +4,10 @@
 #include <Tolvan/VcdImport.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,7 +75,7 @@ public:
     const Code* find(const char* s, size_t n) const {
         if (n <= 3 && isShort(s, n)) {
             const uint32_t k = key(s, n);
-            return k < m_table.size() && m_table[k] ? &m_codes[m_table[k] - 1] : nullptr;
+            return m_table && k < kTableSize && m_table[k] ? &m_codes[m_table[k] - 1] : nullptr;
         }
         auto it = m_long.find(std::string(s, n));
         return it == m_long.end() ? nullptr : &m_codes[it->second];
@@ -89,8 +91,13 @@ public:
     void add(const std::string& code, const Code& c) {
         m_codes.push_back(c);
         if (code.size() <= 3 && isShort(code.data(), code.size())) {
-            if (m_table.empty())
-                m_table.assign(95u * 95u * 95u + 95u * 95u + 95u + 1, 0);
+            if (!m_table) {
+                // Zero pages the system gives as they are touched: a design of a
+                // few thousand signals uses one- and two-character codes only.
+                m_table.reset(static_cast<uint32_t*>(std::calloc(kTableSize, sizeof(uint32_t))));
+                if (!m_table)
+                    throw std::bad_alloc();
+            }
             m_table[key(code.data(), code.size())] = static_cast<uint32_t>(m_codes.size());
         } else {
             m_long[code] = static_cast<uint32_t>(m_codes.size() - 1);
@@ -112,8 +119,12 @@ private:
         return k;
     }
 
+    static constexpr size_t kTableSize = 95u * 95u * 95u + 95u * 95u + 95u + 1;
+    struct Free {
+        void operator()(uint32_t* table) const { std::free(table); }
+    };
     std::vector<Code> m_codes;
-    std::vector<uint32_t> m_table;  // short code: index + 1 into m_codes
+    std::unique_ptr<uint32_t[], Free> m_table;  // short code: index + 1 into m_codes
     std::unordered_map<std::string, uint32_t> m_long;
 };
 

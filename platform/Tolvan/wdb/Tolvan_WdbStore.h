@@ -85,6 +85,36 @@ public:
     BlockPtr block(uint32_t stream, size_t i) const override;
 
 private:
+    // Sealed blocks not yet written, oldest first: a vector and the index of
+    // its first. An empty deque takes half a kilobyte, and a mesh of small cells
+    // has thousands of streams.
+    class SealingQueue {
+    public:
+        size_t size() const { return m_blocks.size() - m_head; }
+        const BlockPtr& operator[](size_t i) const { return m_blocks[m_head + i]; }
+        std::vector<BlockPtr>::const_iterator begin() const { return m_blocks.begin() + m_head; }
+        std::vector<BlockPtr>::const_iterator end() const { return m_blocks.end(); }
+        void push_back(BlockPtr block) {
+            if (m_head > 16 && m_head * 2 > m_blocks.size()) {  // room at the front
+                m_blocks.erase(m_blocks.begin(), m_blocks.begin() + m_head);
+                m_head = 0;
+            }
+            m_blocks.push_back(std::move(block));
+        }
+        void pop_front() {
+            m_blocks[m_head++].reset();  // the block is no longer held here
+            if (m_head == m_blocks.size())
+                clear();
+        }
+        void clear() {
+            m_blocks.clear();
+            m_head = 0;
+        }
+
+    private:
+        std::vector<BlockPtr> m_blocks;
+        size_t m_head = 0;
+    };
     // What an append touches comes first: one cache line for most appends.
     struct alignas(64) StreamData {
         std::shared_ptr<DecodedBlock> open;  // the block being filled
@@ -95,7 +125,7 @@ private:
         bool keepRepeats = false;  // a repeated value is a transition too
         std::string last;  // the last value of the sealed blocks (the open one holds its own)
         std::vector<std::string> compressed;  // memory mode: bytes of the written blocks
-        std::deque<BlockPtr> sealing;         // sealed blocks not yet written, from `written`
+        SealingQueue sealing;                 // sealed blocks not yet written, from `written`
         size_t written = 0;                   // blocks whose bytes are written
         size_t sizeHint = 0;  // transitions of the last sealed block: room to reserve
     };

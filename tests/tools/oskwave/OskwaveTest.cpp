@@ -22,6 +22,7 @@
 #include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include "FileSizeLimit.h"
 #include "OskwaveRun.h"
@@ -908,4 +909,173 @@ TEST(OskwavePainterTest, BlackIsFilledOverWhatWasDrawnOnly) {
     EXPECT_EQ(pixel(705, 5), 0u);
     EXPECT_EQ(pixel(5, 500), 0x00FF00u);
     cairo_surface_destroy(image);
+}
+
+// A PNG's boxes, straight lines and most text are drawn without cairo's
+// rasteriser or pango's layout; the pixels are those cairo and pango draw. The
+// picture takes more bands than the painter keeps, so bands are drawn on again.
+TEST(OskwavePainterTest, APictureInBandsHasThePixelsCairoAndPangoDraw) {
+    const int width = 1500, height = 6000;
+    const std::string png = kDir + "/pixels.png";
+    using Osk_Model::WVColor;
+    using Osk_Model::WVPoint;
+    const auto colorOf = [](int k, int alpha) {
+        return WVColor((k * 53) % 256, (k * 97 + 40) % 256, (k * 29 + 200) % 256, alpha);
+    };
+    // ASCII, the view's marks and other characters drawn as glyphs, and text laid out.
+    const char* const names[] = {"clk", "\xe2\x96\xb8 data_out[7:0]", "u_core/\xc3\xa9tat",
+                                 "FF_0x1F \xe2\x96\xbe", "\xce\xb1 b  c"};
+    // What is drawn: the same in every band, at the picture's coordinates.
+    struct Ops {
+        virtual ~Ops() = default;
+        virtual void rect(int x, int y, int w, int h, const WVColor& c, int mode) = 0;
+        virtual void line(int x1, int y1, int x2, int y2, const WVColor& c) = 0;
+        virtual void steps(const std::vector<WVPoint>& points, const WVColor& c) = 0;
+        virtual void text(int x, int y, const char* t, const WVColor& c, int how) = 0;
+    };
+    const auto draw = [&](Ops& ops) {
+        for (int k = 0; k * 20 < height; ++k) {
+            const int y = k * 20;
+            ops.rect(0, y, width, 20, colorOf(k, 255), 1);
+            ops.rect(30 + k % 7, y + 2, 400 + k, 15, colorOf(k + 3, (k * 37) % 256), 1);
+            ops.rect(500 + k % 5, y + 3, 2 + k % 40, 13, colorOf(k + 5, 255), 2);
+            ops.line(600, y + 10, 900 + k, y + 10, colorOf(k + 7, 255));
+            ops.line(950 + k % 9, y + 2, 950 + k % 9, y + 17, colorOf(k + 9, 255));
+            ops.steps(
+                {{1000, y + 15}, {1010 + k % 13, y + 15}, {1010 + k % 13, y + 4}, {1100, y + 4}},
+                colorOf(k + 11, 255));
+            ops.text(1150, y + 14, names[k % 5], colorOf(k + 13, 255), 0);
+            ops.text(1300, y + 10, names[(k + 2) % 5], colorOf(k + 17, 255), 1 + k % 2);
+        }
+    };
+
+    struct Painted : Ops {
+        CairoPainter& p;
+        explicit Painted(CairoPainter& painter)
+            : p(painter) {}
+        void rect(int x, int y, int w, int h, const WVColor& c, int mode) override {
+            p.drawRect(x, y, w, h, c, mode);
+        }
+        void line(int x1, int y1, int x2, int y2, const WVColor& c) override {
+            p.drawLine(x1, y1, x2, y2, c, 1, 1);
+        }
+        void steps(const std::vector<WVPoint>& points, const WVColor& c) override {
+            p.drawPolyline(points, c, 1, 1);
+        }
+        void text(int x, int y, const char* t, const WVColor& c, int how) override {
+            if (how == 0)
+                p.drawText(x, y, t, c);
+            else
+                p.drawTextMiddle(x, y, t, c, how == 2);
+        }
+    };
+    {
+        CairoPainter painter(CairoPainter::Format::Png, png, width, height,
+                             Tolvan::RadixHexadecimal, true);
+        ASSERT_GT(height / painter.bandHeight(), 6);
+        Painted painted(painter);
+        for (int top = 0; top < height; top += painter.bandHeight()) {
+            painter.beginBand(top);
+            draw(painted);
+            painter.endBand();
+        }
+        std::string reason;
+        ASSERT_TRUE(painter.finish(reason)) << reason;
+    }
+
+    // The same with cairo and pango themselves: half-pixel paths stroked, text laid out.
+    struct Cairo : Ops {
+        cairo_t* cr;
+        PangoLayout* layouts[2];
+        explicit Cairo(cairo_t* c)
+            : cr(c) {
+            for (int bold = 0; bold < 2; ++bold) {
+                layouts[bold] = pango_cairo_create_layout(cr);
+                PangoFontDescription* font =
+                    pango_font_description_from_string("DejaVu Sans Mono 8");
+                if (bold)
+                    pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+                pango_layout_set_font_description(layouts[bold], font);
+                pango_font_description_free(font);
+            }
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            cairo_set_line_width(cr, 1.0);
+        }
+        ~Cairo() override {
+            g_object_unref(layouts[0]);
+            g_object_unref(layouts[1]);
+        }
+        void source(const WVColor& c) {
+            cairo_set_source_rgba(cr, c.getRed() / 255.0, c.getGreen() / 255.0, c.getBlue() / 255.0,
+                                  c.getAlpha() / 255.0);
+        }
+        void rect(int x, int y, int w, int h, const WVColor& c, int mode) override {
+            if (mode == 1) {
+                source(c);
+                cairo_rectangle(cr, x, y, w, h);
+                cairo_fill(cr);
+                return;
+            }
+            cairo_rectangle(cr, x + 0.5, y + 0.5, w, h);
+            WVColor fill = c;
+            fill.setAlpha(110);
+            source(fill);
+            cairo_fill_preserve(cr);
+            source(c);
+            cairo_stroke(cr);
+        }
+        void line(int x1, int y1, int x2, int y2, const WVColor& c) override {
+            steps({{x1, y1}, {x2, y2}}, c);
+        }
+        void steps(const std::vector<WVPoint>& points, const WVColor& c) override {
+            cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+            for (std::size_t i = 1; i < points.size(); ++i)
+                cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+            source(c);
+            cairo_stroke(cr);
+        }
+        void text(int x, int y, const char* t, const WVColor& c, int how) override {
+            PangoLayout* layout = layouts[how == 2 ? 1 : 0];
+            pango_layout_set_text(layout, t, -1);
+            PangoRectangle logical;
+            pango_layout_get_pixel_extents(layout, nullptr, &logical);
+            source(c);
+            cairo_move_to(cr, x,
+                          how == 0 ? y - pango_layout_get_baseline(layout) / PANGO_SCALE
+                                   : y - logical.height / 2);
+            pango_cairo_show_layout(cr, layout);
+        }
+    };
+    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    {
+        cairo_t* cr = cairo_create(expected);
+        Cairo drawn(cr);
+        draw(drawn);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(expected);
+    cairo_surface_t* made = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(made), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_height(made), height);
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t a, b;
+            std::memcpy(&a,
+                        cairo_image_surface_get_data(made) +
+                            y * cairo_image_surface_get_stride(made) + 4 * x,
+                        4);
+            std::memcpy(&b,
+                        cairo_image_surface_get_data(expected) +
+                            y * cairo_image_surface_get_stride(expected) + 4 * x,
+                        4);
+            if ((a & 0xFFFFFF) != (b & 0xFFFFFF) && differ++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    EXPECT_EQ(differ, 0) << "first at " << firstX << ", " << firstY;
+    cairo_surface_destroy(made);
+    cairo_surface_destroy(expected);
 }
