@@ -121,8 +121,7 @@ int callEntry(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
 }  // namespace
 
 Commands::Commands(Window& window)
-    : m_window(window)
-    , m_interp(Tcl_CreateInterp()) {
+    : m_window(window) {
     add("open", &Commands::open, 1, 1, "open FILE");
     add("add", &Commands::addSignals, 1, -1, "add PATTERN...");
     add("remove", &Commands::remove, 1, -1, "remove PATTERN...");
@@ -146,14 +145,24 @@ Commands::Commands(Window& window)
 }
 
 Commands::~Commands() {
-    Tcl_DeleteInterp(m_interp);
+    if (m_interp)
+        Tcl_DeleteInterp(m_interp);
+}
+
+Tcl_Interp* Commands::interp() {
+    // Made when the first command or script runs: most windows run none.
+    if (!m_interp) {
+        m_interp = Tcl_CreateInterp();
+        // Tcl's own "open" (of a channel) gives way to the window's.
+        for (const auto& entry : m_entries)
+            Tcl_CreateObjCommand(m_interp, entry->name.c_str(), callEntry, entry.get(), nullptr);
+    }
+    return m_interp;
 }
 
 void Commands::add(const char* name, std::string (Commands::*run)(const std::vector<std::string>&),
                    int minWords, int maxWords, const char* usage) {
     m_entries.push_back(std::make_unique<Entry>(Entry{this, name, run, minWords, maxWords, usage}));
-    // Tcl's own "open" (of a channel) gives way to the window's.
-    Tcl_CreateObjCommand(m_interp, name, callEntry, m_entries.back().get(), nullptr);
 }
 
 bool Commands::isCommand(const QString& line) const {
@@ -163,7 +172,7 @@ bool Commands::isCommand(const QString& line) const {
 }
 
 QString Commands::evaluate(const QString& line, bool& ok) {
-    const int code = Tcl_EvalEx(m_interp, line.toUtf8().constData(), -1, TCL_EVAL_GLOBAL);
+    const int code = Tcl_EvalEx(interp(), line.toUtf8().constData(), -1, TCL_EVAL_GLOBAL);
     ok = code == TCL_OK || m_quit;
     return QString::fromUtf8(Tcl_GetStringResult(m_interp));
 }
@@ -175,7 +184,7 @@ bool Commands::runScript(const QString& path, QString& error) {
         return false;
     }
     const QByteArray script = file.readAll();
-    const int code = Tcl_EvalEx(m_interp, script.constData(), script.size(), TCL_EVAL_GLOBAL);
+    const int code = Tcl_EvalEx(interp(), script.constData(), script.size(), TCL_EVAL_GLOBAL);
     if (code == TCL_OK || m_quit)
         return true;
     error = QStringLiteral("%1:%2: %3")

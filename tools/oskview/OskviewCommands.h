@@ -84,8 +84,11 @@ private:
     // The rows of a pattern; an error when none matches.
     std::vector<Osk_Model::WVDataObject*> someRows(const std::string& pattern) const;
 
+    // The interpreter, made on first use.
+    Tcl_Interp* interp();
+
     Window& m_window;
-    Tcl_Interp* m_interp;
+    Tcl_Interp* m_interp = nullptr;
     std::vector<std::unique_ptr<Entry>> m_entries;
     bool m_quit = false;
 };
