@@ -440,16 +440,8 @@ unsigned long CairoPainter::glyphOf(int bold, uint32_t c) const {
     if (known != glyphs.more.end())
         return known->second;
     unsigned long glyph = 0;
-    char utf8[4];
-    const int n = c < 0x800 ? 2 : 3;
-    if (n == 2) {
-        utf8[0] = static_cast<char>(0xC0 | c >> 6);
-        utf8[1] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        utf8[0] = static_cast<char>(0xE0 | c >> 12);
-        utf8[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        utf8[2] = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char utf8[6];
+    const int n = g_unichar_to_utf8(c, utf8);
     PangoLayout* layout = bold ? m_boldLayout : m_layout;
     pango_layout_set_text(layout, utf8, n);
     PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
@@ -475,20 +467,10 @@ bool CairoPainter::showGlyphs(int bold, double x, double top, const std::string&
     // Where pango puts them: the glyphs of the line side by side from the point,
     // on the baseline.
     m_glyphRun.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        // UTF-8 (printable text is valid): one to three bytes a character here.
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-        uint32_t c = byte(i);
-        std::size_t n = 1;
-        if (c >= 0xE0 && c < 0xF0 && i + 2 < text.size()) {
-            c = (c & 0x0F) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
-            n = 3;
-        } else if (c >= 0xC0 && c < 0xE0 && i + 1 < text.size()) {
-            c = (c & 0x1F) << 6 | (byte(i + 1) & 0x3Fu);
-            n = 2;
-        } else if (c >= 0x80) {
+    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char_validated(p, -1);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2))
             return false;
-        }
         const unsigned long glyph = glyphOf(bold, c);
         if (!glyph)
             return false;
@@ -496,7 +478,6 @@ bool CairoPainter::showGlyphs(int bold, double x, double top, const std::string&
             static_cast<double>(static_cast<int64_t>(m_glyphRun.size()) * ascii.advance);
         m_glyphRun.push_back(
             {glyph, x + at / PANGO_SCALE, top + static_cast<double>(ascii.baseline) / PANGO_SCALE});
-        i += n;
     }
     cairo_set_scaled_font(m_cr, ascii.font.get());
     cairo_show_glyphs(m_cr, m_glyphRun.data(), static_cast<int>(m_glyphRun.size()));
@@ -715,8 +696,7 @@ void CairoPainter::drawText(int x, int y, const char* text, const WVColor& color
     // Pango takes valid UTF-8 only; names and values from a file are shown as on a terminal.
     const std::string shown = Kiv::printable(text);
     setColor(color);
-    if (m_glyphs[0].font &&
-        showGlyphs(0, originX() + x, originY() + y - m_glyphs[0].baseline / PANGO_SCALE, shown))
+    if (showGlyphs(0, originX() + x, originY() + y - m_glyphs[0].baseline / PANGO_SCALE, shown))
         return;
     pango_layout_set_text(m_layout, shown.c_str(), -1);
     const int baseline = pango_layout_get_baseline(m_layout) / PANGO_SCALE;
@@ -732,8 +712,7 @@ void CairoPainter::drawTextMiddle(int x, int y, const char* text, const WVColor&
     const std::string shown = Kiv::printable(text);
     setColor(color);
     const AsciiGlyphs& ascii = m_glyphs[bold ? 1 : 0];
-    if (ascii.font &&
-        showGlyphs(bold ? 1 : 0, originX() + x, originY() + y - ascii.height / 2, shown))
+    if (showGlyphs(bold ? 1 : 0, originX() + x, originY() + y - ascii.height / 2, shown))
         return;
     PangoLayout* layout = bold ? m_boldLayout : m_layout;
     pango_layout_set_text(layout, shown.c_str(), -1);
